@@ -1,0 +1,92 @@
+#include "platform/frontends/app.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/frontends/select.h"
+#include "platform/headless.h"
+
+namespace rs {
+
+namespace {
+
+int runOn(Machine& m, FrontEnd& fe, const std::function<void(Machine&)>& body) {
+  int status = 0;
+  try {
+    body(m);
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  } catch (const RunError& e) {
+    fe.ended(m, 1);
+    std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
+    return 1;
+  }
+  fe.ended(m, status);
+  return status;
+}
+
+}  // namespace
+
+int runProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body) {
+  CLI::App app{info.description, info.name};
+  std::string script, snapshots;
+  bool window = false, terminal = false;
+  auto* headless = app.add_option("--headless", script, "run without a display, typing the keys of SCRIPT")
+                       ->type_name("SCRIPT")
+                       ->check(CLI::ExistingFile);
+  auto* snaps = app.add_option("--snapshots", snapshots, "folder for the headless runner's snapshots")
+                    ->type_name("DIR");
+  headless->needs(snaps);
+  snaps->needs(headless);
+  auto* w = app.add_flag("--window", window, "show the program in a window");
+  auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal");
+  w->excludes(t);
+  w->excludes(headless);
+  t->excludes(headless);
+  app.set_version_flag("--version", info.name + " " + info.version);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  if (!script.empty()) {
+    std::vector<ScriptTurn> turns;
+    try {
+      turns = parseScript(readFile(script));
+    } catch (const ScriptError& e) {
+      std::fprintf(stderr, "%s: %s: %s\n", info.name.c_str(), script.c_str(), e.what());
+      return 2;
+    } catch (const RunError& e) {
+      std::fprintf(stderr, "%s: cannot read %s: %s\n", info.name.c_str(), script.c_str(), e.what());
+      return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(snapshots, ec);
+    if (!std::filesystem::is_directory(snapshots, ec)) {
+      std::fprintf(stderr, "%s: cannot use %s as the snapshot folder\n", info.name.c_str(), snapshots.c_str());
+      return 2;
+    }
+    HeadlessFrontEnd fe(std::move(turns), snapshots);
+    Machine m(fe, true);
+    return runOn(m, fe, body);
+  }
+
+  FrontEndChoice choice = window ? FrontEndChoice::Window : terminal ? FrontEndChoice::Terminal : FrontEndChoice::Default;
+  std::string why;
+  std::unique_ptr<FrontEnd> fe = makeInteractiveFrontEnd(choice, info.name, &why);
+  if (!fe) {
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), why.c_str());
+    return 2;
+  }
+  Machine m(*fe, false);
+  return runOn(m, *fe, body);
+}
+
+}  // namespace rs

@@ -1,0 +1,56 @@
+#include "platform/headless.h"
+
+#include <cstdio>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/snapshot.h"
+
+namespace rs {
+
+HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptTurn> turns, std::string snapshotDir)
+    : turns_(std::move(turns)), dir_(std::move(snapshotDir)) {}
+
+void HeadlessFrontEnd::snapshot(const Machine& m) { writeSnapshot(m, dir_, next_++); }
+
+void HeadlessFrontEnd::block(Machine& m, bool wantsKey) {
+  if (!m.keys().empty()) {
+    // Keys are queued but this wait does not read them (a wait for the timer): time runs on.
+    if (m.timerRunning()) {
+      m.clock().advanceTo(m.nextTimerDue());
+      return;
+    }
+    if (wantsKey) return;
+    // Nothing can ever end this wait.
+    snapshot(m);
+    finalWritten_ = true;
+    throw ProgramExit{kScriptExhausted};
+  }
+  snapshot(m);
+  if (turn_ == turns_.size()) {
+    finalWritten_ = true;
+    throw ProgramExit{kScriptExhausted};
+  }
+  const ScriptTurn& t = turns_[turn_++];
+  if (t.wait) {
+    if (m.timerRunning()) m.clock().advanceTo(m.nextTimerDue());
+    return;
+  }
+  for (Key k : t.keys) m.keys().push(k);
+}
+
+void HeadlessFrontEnd::pause(Machine& m, double seconds) { m.clock().advanceBy(seconds); }
+
+void HeadlessFrontEnd::tone(Machine&, int frequencyHz, double ticks) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%d %g\n", frequencyHz, ticks);
+  appendFile(dir_ + "/speaker.log", line);
+}
+
+void HeadlessFrontEnd::ended(Machine& m, int) {
+  if (!finalWritten_) snapshot(m);
+  finalWritten_ = true;
+}
+
+}  // namespace rs

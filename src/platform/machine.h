@@ -1,0 +1,134 @@
+#pragma once
+// The virtual PC: one object owns the screens, the keyboard buffer, the clock and its timer, the speaker and
+// the printer. Program code talks to the machine only; a front end presents it and feeds it keys.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/front_end.h"
+#include "platform/graphics_screen.h"
+#include "platform/items.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+namespace rs {
+
+// What a wait for a key or a timer ended with.
+struct WaitResult {
+  bool timer = false;  // the timer's event came first
+  Key key{};           // the key, when !timer
+};
+
+class Machine {
+ public:
+  // Screen modes: 0 the 80 x 25 text screen, 1, 2 and 9 the graphics screens.
+  static constexpr int kText = 0;
+
+  Machine(FrontEnd& frontEnd, bool virtualClock);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- screens ----
+  int screenMode() const { return mode_; }
+  // Switches to the 80-column text screen and clears it in the current colours.
+  void textMode();
+  // Opens graphics screen 1, 2 or 9, cleared to colour 0. Any other mode is error 5.
+  void graphicsMode(int mode);
+  const TextScreen& textScreen() const { return text_; }
+  TextScreen& textScreen() { return text_; }
+  // The open graphics screen; error 5 on the text screen.
+  GraphicsScreen& graphics();
+  const GraphicsScreen* graphicsOrNull() const { return gfx_.get(); }
+
+  // Text colours: foreground 0..31 (16 added for blinking), background 0..7, border 0..15.
+  void color(int fg, int bg);
+  void color(int fg, int bg, int border);
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  int border() const { return border_; }
+  // Clears the screen (text: blanks in the current colours; graphics: colour 0) and homes the cursor.
+  void cls();
+  // Moves the cursor; outside the screen's text grid is error 5.
+  void locate(int row, int col);
+  void showCursor(bool on) { cursorOn_ = on; }
+  bool cursorVisible() const { return cursorOn_; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return col_ > columns() ? columns() : col_; }
+  int rows() const { return 25; }
+  int columns() const;
+
+  // Output items at the cursor, in the current colours.
+  ItemSink& out() { return screenSink_; }
+  // Shorthand: text at a row and column, no line break after it.
+  void write(int row, int col, std::string_view s) {
+    locate(row, col);
+    out().text(s);
+  }
+
+  // ---- keyboard ----
+  KeyQueue& keys() { return keys_; }
+  // Takes one key press without waiting (the front end gets a chance to collect input first).
+  std::optional<Key> inkey();
+  // Waits for a key press.
+  Key waitKey();
+  // Waits for a key press or the timer's next event, whichever comes first.
+  WaitResult waitKeyOrTimer();
+  // Waits for the timer's next event; keys typed meanwhile stay in the buffer.
+  void waitTimer();
+
+  // ---- clock and timer ----
+  Clock& clock() { return clock_; }
+  // Starts the timer: an event every `seconds`, the first one `seconds` from now, until stopped.
+  void startTimer(double seconds);
+  void stopTimer();
+  bool timerRunning() const { return timerOn_; }
+  // When the timer's next event is due (meaningful while it runs).
+  double nextTimerDue() const { return timerDue_; }
+  // Whether the timer's event is due now; takes it if so.
+  bool takeTimerEvent();
+  // A pause in the program's flow.
+  void pause(double seconds) { fe_.pause(*this, seconds); }
+  // Lets the front end collect input and present the screen when due (long computations call this).
+  void poll() { fe_.poll(*this); }
+
+  // ---- speaker ----
+  void tone(int frequencyHz, double ticks) { fe_.tone(*this, frequencyHz, ticks); }
+
+  FrontEnd& frontEnd() { return fe_; }
+
+  // Bumped whenever something visible changes; front ends compare it to see whether to redraw.
+  uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+ private:
+  class ScreenSink : public ItemSink {
+   public:
+    explicit ScreenSink(Machine& m) : m_(m) {}
+    int lineWidth() const override { return m_.columns(); }
+    int column() const override { return m_.col_; }
+    void putChar(uint8_t code) override;
+    void lineBreak() override;
+
+   private:
+    Machine& m_;
+  };
+
+  void newRow();
+
+  FrontEnd& fe_;
+  Clock clock_;
+  int mode_ = kText;
+  TextScreen text_;
+  std::unique_ptr<GraphicsScreen> gfx_;
+  int fg_ = 7, bg_ = 0, border_ = 0;
+  int row_ = 1, col_ = 1;
+  bool cursorOn_ = true;
+  ScreenSink screenSink_{*this};
+  KeyQueue keys_;
+  bool timerOn_ = false;
+  double timerPeriod_ = 0, timerDue_ = 0;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace rs

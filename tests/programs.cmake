@@ -1,0 +1,14 @@
+# Tests that run the built programs from outside (scripts under tests/programs/).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The checks of the outside contracts: the shared copy when this checkout sits beside it, else our own copy.
+if(EXISTS ${CMAKE_SOURCE_DIR}/../shared/contract/check_headless.py)
+  set(CONTRACT_DIR ${CMAKE_SOURCE_DIR}/../shared/contract)
+else()
+  set(CONTRACT_DIR ${CMAKE_SOURCE_DIR}/tests/contract)
+endif()
+if(TARGET rocksim AND EXISTS ${CONTRACT_DIR}/check_headless.py)
+  add_test(NAME contract_headless COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_headless.py $<TARGET_FILE:rocksim>)
+endif()
+if(TARGET rocksim_batch AND EXISTS ${CONTRACT_DIR}/check_batch.py)
+  add_test(NAME contract_batch COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_batch.py $<TARGET_FILE:rocksim_batch>)
+endif()
