@@ -1,0 +1,30 @@
+#pragma once
+// The rock in motion (Part 1.2): one RockState per run, owned by the Simulation.
+#include "platform/numbers.h"
+
+namespace rs {
+
+struct RockState {
+  Int16 rockIndex;            // K, the number of the rock, 1..rocksToRoll
+  Single launchX;             // ft, start point of the current flight segment
+  Single launchY;             // ft
+  Single vx;                  // ft/s, horizontal velocity, constant during a segment
+  Single vy;                  // ft/s, vertical velocity at the start of the segment, up positive
+  Single spin;                // rad/s, angular velocity
+  Int16 cellIndex;            // J, the cell over which the rock is moving
+  Single cellGradient;        // (beginY(J) - endY(J)) / (endX(J) - beginX(J)); positive when the cell descends
+  Single cellAngle;           // rad, ATN(cellGradient)
+  Single flightTime;          // s, time since the start of the current segment
+  Single x;                   // ft, current position of the rock's reference point
+  Single y;                   // ft
+  bool analysisDone = false;  // set once the rock has been measured at the analysis position
+  Single frame;               // animation frame number 1..4 (0 before the first step of a run)
+  Int16 heightAboveSurface;   // ft, last sampled height above the surface (Part 1.6)
+  Int16 speed;                // ft/s, last sampled speed (Part 1.6)
+  Int16 column;               // graph column of the last sample (Part 1.6)
+  Int16 screenX;              // pixel column of the rock (Part 4.3); kept while the rock is at or below the surface
+  Int16 screenY;              // pixel row of the rock (Part 4.3)
+  Single spriteYOffset;       // pixel rows between screenY and the top of the rock frame (Part 4.3)
+};
+
+}  // namespace rs

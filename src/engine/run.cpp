@@ -1,0 +1,338 @@
+// The run driver (Part 1.2), flight and cell ends (Part 1.3), impact (Part 1.4), hop test, rolling steps and
+// the stop test (Part 1.5) and the data capture (Part 1.6).
+//
+// Every formula is evaluated in extended precision (Ext) in the order it is written, and rounded to single
+// only where a value is stored: the RockState fields and the named values of the Parts (t and exitY at a cell
+// end, d of the hop test, tA, vyA and yA of the analysis measurement, u and the rebound values of Part 1.4).
+// Values only compared or used within a formula (surfaceY(x), the angle of step 19) are not stored.
+//
+// The flight step loop allocates nothing, does no I/O and makes no virtual call other than the display's
+// drawing operations, which are called only when the run has a ScreenScale.
+#include "engine/run.h"
+
+#include <cmath>
+
+#include "engine/impact.h"
+
+namespace rs {
+namespace {
+
+// What comes after a flight segment or a contact.
+enum class Next {
+  Segment,        // start a new flight segment (after a rebound, or in the next cell)
+  Impact,         // the step loop found the rock at or below the surface (drawn by the step loop)
+  CellEndImpact,  // a cell end crossed more than 0.5 ft below the end point (nothing drawn)
+  Ended,          // the rock stopped or left the last cell
+};
+
+class Runner {
+ public:
+  Runner(Simulation& sim, RandomGenerator& random, RunDisplay& display, const RunOptions& options)
+      : sim_(sim),
+        rs_(sim.rockState),
+        random_(random),
+        display_(display),
+        screen_(options.screen ? &*options.screen : nullptr),
+        demo_(options.demonstrationPlacement),
+        animate_(sim.settings.animate),
+        analysisX_(static_cast<int>(sim.slope.analysisX)),
+        cellCount_(static_cast<int>(sim.slope.cellCount)) {}
+
+  void run();
+
+ private:
+  void release(int k);
+  void rollRock();
+  void enterCell();
+  Next stepLoop();
+  Next cellEnd();
+  Next contact();
+  void rebound();
+  void sample();
+  void measureAnalysis();
+  void recordCellExit();
+  void recordStop();
+  void placeOnScreen();
+  void setSpriteYOffset();
+  SpritePlace spritePlace(bool impact) const;
+
+  // The surface line of the current cell, extended beyond its ends.
+  Ext surfaceY(Ext x) const { return cellBeginY_ - (x - cellBeginX_) * Ext(rs_.cellGradient); }
+
+  Simulation& sim_;
+  RockState& rs_;
+  RandomGenerator& random_;
+  RunDisplay& display_;
+  const ScreenScale* screen_;
+  const bool demo_;
+  const bool animate_;
+  const int analysisX_;
+  const int cellCount_;
+
+  // The current cell J, set by enterCell.
+  const SlopeCell* cell_ = nullptr;
+  Ext cellBeginX_ = 0, cellBeginY_ = 0, cellEndX_ = 0, cellEndY_ = 0;
+  bool cellRises_ = false;
+
+  // The impact speed of the last rebound, for the stop test.
+  Single impactSpeed_;
+};
+
+void Runner::run() {
+  RunSettings& settings = sim_.settings;
+  settings.rocksToRoll = static_cast<int>(settings.rockCount);
+  // The loop ends after the last rock: K is not advanced past rocksToRoll (a run of 32767 rocks finishes).
+  for (int k = 1; k <= settings.rocksToRoll; ++k) {
+    rs_.rockIndex = k;
+    if (display_.quitKeyPressed()) throw QuitKeyPressed{};
+    display_.rockStarted(checkInt16(static_cast<int>(settings.rockCount) - k), k);
+    release(k);
+    rollRock();
+  }
+}
+
+// Part 1.2 step 5.
+void Runner::release(int k) {
+  const RunSettings& settings = sim_.settings;
+  rs_.analysisDone = false;
+  rs_.launchY = Ext(static_cast<int>(sim_.slope.startYLow)) + Ext(k) * settings.startYStep;
+  rs_.vx = settings.startVX;
+  rs_.launchX = sim_.slope.beginXOf(1);
+  rs_.vy = settings.startVY;
+  rs_.spin = dv(settings.startVX, sim_.rock.radius);
+  rs_.x = rs_.launchX;
+  rs_.y = rs_.launchY;
+  rs_.cellIndex = 0;
+}
+
+void Runner::rollRock() {
+  enterCell();
+  for (;;) {
+    rs_.flightTime = 0;  // Start segment
+    Next next = stepLoop();
+    while (next == Next::Impact || next == Next::CellEndImpact) next = contact();
+    if (next == Next::Ended) return;
+  }
+}
+
+// Part 1.3, Enter cell (the caller then starts the segment).
+void Runner::enterCell() {
+  rs_.cellIndex += 1;
+  const SlopeCell& c = sim_.slope.cell(rs_.cellIndex);
+  cell_ = &c;
+  rs_.cellGradient = dv(checkInt16(c.beginY - c.endY), checkInt16(c.endX - c.beginX));
+  rs_.cellAngle = atn(rs_.cellGradient);
+  cellBeginX_ = static_cast<int>(c.beginX);
+  cellBeginY_ = static_cast<int>(c.beginY);
+  cellEndX_ = static_cast<int>(c.endX);
+  cellEndY_ = static_cast<int>(c.endY);
+  cellRises_ = c.endY > c.beginY;
+}
+
+// Part 1.3, the step loop.
+Next Runner::stepLoop() {
+  for (;;) {
+    sample();                                               // 1
+    rs_.flightTime = Ext(rs_.flightTime) + sgl(0.1);        // 2
+    const Ext t = rs_.flightTime;                           // 3
+    rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);
+    rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
+    if (Ext(rs_.x) > analysisX_ && !rs_.analysisDone) measureAnalysis();  // 4
+    if (Ext(rs_.x) > cellEndX_) return cellEnd();           // 5
+    rs_.frame = Ext(rs_.frame) + 1;                         // 6
+    if (Ext(rs_.frame) > 4) rs_.frame = 1;
+    const bool above = Ext(rs_.y) > surfaceY(rs_.x);
+    if (screen_) {
+      if (above) placeOnScreen();                           // 7
+      setSpriteYOffset();                                   // 8
+      const SpritePlace place = spritePlace(!above);        // 9
+      if (animate_) {
+        if (!above) display_.impactFlash(place);
+        else if (!place.pastEdge) display_.showFrame(place);
+      }
+      display_.tracePoint(place.traceX, place.traceY);
+    }
+    if (!above) return Next::Impact;
+  }
+}
+
+// Part 1.3, Cell end: x has passed endX(J) during the last step (or a rolling step put the launch point on
+// the cell's end point, Part 1.5 sub-step 3.2).
+Next Runner::cellEnd() {
+  const Single t = dv(cellEndX_ - Ext(rs_.launchX), rs_.vx);                                    // 1
+  const Single exitY = Ext(rs_.vy) * t - halfGravity * (Ext(t) * t) + Ext(rs_.launchY);         // 2
+  if (cellEndY_ - sgl(0.5) > Ext(exitY)) return Next::CellEndImpact;                             // 3
+  rs_.launchY = exitY;                                                                            // 4
+  rs_.vy = Ext(rs_.vy) - gravity * Ext(t);
+  recordCellExit();
+  const int j = rs_.cellIndex;
+  rs_.launchX = sim_.slope.beginXOf(j + 1);
+  if (j < cellCount_) {                                                                           // 5
+    enterCell();
+    return Next::Segment;
+  }
+  return Next::Ended;  // left the slope, no stopping place
+}
+
+// Part 1.4, locating the contact and the velocity at it, with the hop test of Part 1.5; then the rebound and
+// the stop test.
+Next Runner::contact() {
+  rs_.flightTime = Ext(rs_.flightTime) - sgl(0.1);  // 1 step back
+  do {                                               // 2 fine search
+    rs_.flightTime = Ext(rs_.flightTime) + sgl(0.01);
+    const Ext t = rs_.flightTime;
+    rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);
+    rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
+  } while (!(Ext(rs_.y) <= surfaceY(rs_.x)));
+  rs_.flightTime = Ext(rs_.flightTime) - sgl(0.005);  // 3
+  rs_.x = Ext(rs_.vx) * Ext(rs_.flightTime) + Ext(rs_.launchX);
+  rs_.y = surfaceY(rs_.x);
+
+  // 4: hop test (Part 1.5).
+  const Ext radius = sim_.rock.radius;
+  const Single d = sqr(sq(Ext(rs_.x) - Ext(rs_.launchX)) + sq(Ext(rs_.y) - Ext(rs_.launchY)));
+  if (Ext(d) > radius) {
+    rs_.launchX = rs_.x;  // a bounce
+  } else {
+    // A rolling step.
+    if (!rs_.analysisDone && Ext(rs_.launchX) + radius > analysisX_) {  // 3.1
+      rs_.launchX = analysisX_;
+      rs_.launchY = surfaceY(analysisX_);
+      measureAnalysis();
+    }
+    if (Ext(rs_.x) < cellEndX_ && Ext(rs_.launchX) + radius > cellEndX_) {  // 3.2: over the cell's end
+      rs_.launchX = cellEndX_;
+      rs_.launchY = cellEndY_;
+      return cellEnd();  // no rebound, no random number
+    }
+    rs_.launchX = Ext(rs_.launchX) + radius;  // 3.3
+    rs_.y = surfaceY(rs_.launchX);
+  }
+
+  rs_.vy = Ext(rs_.vy) - gravity * Ext(rs_.flightTime);  // 5
+  rs_.launchY = rs_.y;
+
+  rebound();  // 6 to 19
+
+  // 20: stop test (Part 1.5).
+  if (Ext(impactSpeed_) < 3 || Ext(rs_.vx) < 0) {
+    recordStop();
+    return Next::Ended;
+  }
+  return Next::Segment;
+}
+
+// Part 1.4, steps 6 to 19.
+void Runner::rebound() {
+  const ReboundValues r = computeRebound(rs_.vx, rs_.vy, rs_.spin, rs_.cellAngle, *cell_, sim_.rock, random_);
+  rs_.spin = r.spin;
+  rs_.vx = r.vx;
+  rs_.vy = r.vy;
+  impactSpeed_ = r.impactSpeed;
+}
+
+// Part 1.6, Sample: every flight step, before time advances.
+void Runner::sample() {
+  rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
+  rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
+  rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
+  const int column = rs_.column;
+  const int height = rs_.heightAboveSurface;
+  const int speed = rs_.speed;
+  Int16& heightMax = storeAt(sim_.path.heightMax, column);
+  if (heightMax < height && speed > 4) heightMax = height;
+  Int16& speedMax = storeAt(sim_.path.speedMax, column);
+  if (speedMax < speed) speedMax = speed;
+}
+
+// Part 1.6, Analysis measurement, in the order of its steps.
+void Runner::measureAnalysis() {
+  AnalysisStats& a = sim_.analysis;
+  const Single tA = dv(Ext(analysisX_) - Ext(rs_.launchX), rs_.vx);                            // 1
+  const Single vyA = Ext(rs_.vy) - gravity * Ext(tA);                                          // 2
+  const int speedA = cint(sqr(sq(vyA) + sq(rs_.vx)));                                          // 3
+  const Single yA = Ext(rs_.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rs_.launchY);           // 4
+  int heightA = cint(Ext(yA) - static_cast<int>(sim_.derived.analysisSurfaceYInt));            // 5
+  a.passCount += 1;                                                                            // 6
+  if (a.heightMax < heightA) a.heightMax = heightA;                                            // 7
+  if (a.speedMax < speedA) {                                                                   // 8
+    a.speedMax = speedA;
+    a.spinAtSpeedMax = rs_.spin;
+  }
+  if (a.speedMin > speedA) a.speedMin = speedA;                                                // 9
+  a.speedSum = Ext(a.speedSum) + speedA;                                                       // 10
+  a.speedSqSum = Ext(a.speedSqSum) + sq(speedA);
+  a.heightSum += heightA;                                                                      // 11
+  rs_.analysisDone = true;                                                                     // 12
+  if (heightA < 1) heightA = 0;                                                                // 13
+  storeAt(a.heightHistogram, heightA) += 1;                                                    // 14
+  storeAt(a.speedHistogram, speedA) += 1;
+}
+
+// Part 1.6, Cell exit for cell J, with vy advanced to the cell's end and launchY = exitY.
+void Runner::recordCellExit() {
+  CellStats& s = storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex));
+  const int exitSpeed = cint(sqr(sq(rs_.vy) + sq(rs_.vx)));  // 1
+  s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;         // 2
+  s.exitSpeedSqSum = Ext(s.exitSpeedSqSum) + sq(exitSpeed);
+  s.exitCount += 1;
+  const int exitHeight = cint(Ext(rs_.launchY) - cellEndY_);  // 3
+  s.exitHeightSum += exitHeight;
+  if (s.exitSpeedMax < exitSpeed) s.exitSpeedMax = exitSpeed;     // 4
+  if (s.exitHeightMax < exitHeight) s.exitHeightMax = exitHeight;  // 5
+}
+
+// Part 1.6, Stop: the stopping place launchX.
+void Runner::recordStop() {
+  storeAt(sim_.stops.count, cint(intf(Ext(rs_.launchX) / 10))) += 1;
+}
+
+// Part 4.3: the screen position from (x, y), set only while the rock is above the surface.
+void Runner::placeOnScreen() {
+  const ScreenScale& s = *screen_;
+  rs_.screenX = cint((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
+  rs_.screenY = cint(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
+}
+
+// Part 1.3 step 8 (Part 4.3), or Part 6.3 step 4 in the demonstration.
+void Runner::setSpriteYOffset() {
+  const int sy = rs_.screenY;
+  if (demo_) {
+    rs_.spriteYOffset = 5;
+    if (sy < 6) rs_.spriteYOffset = sy - 1;
+    return;
+  }
+  rs_.spriteYOffset = 7;
+  if (sy < 8) rs_.spriteYOffset = sy - 1;
+  if (cellRises_ && sy > 10) rs_.spriteYOffset = 9;
+}
+
+// Part 4.3 (and Part 6.3 steps 5 to 8): where the frame and the trace point go.
+SpritePlace Runner::spritePlace(bool impact) const {
+  const ScreenScale& s = *screen_;
+  SpritePlace p;
+  p.frame = static_cast<int>(Ext(rs_.frame));
+  const Ext sx = static_cast<int>(rs_.screenX);
+  const Ext top = Ext(static_cast<int>(rs_.screenY)) - Ext(rs_.spriteYOffset);
+  Ext fx = sx + Ext(s.edgeXOffset);
+  Ext fy = top;
+  if (demo_ && cellRises_) {
+    fx -= intf(4 * Ext(s.xScale));
+    fy -= intf(2 * Ext(s.yScale));
+  }
+  if (impact && !demo_) fy += 1;
+  p.frameX = static_cast<int>(roundEven(fx));
+  p.frameY = static_cast<int>(roundEven(fy));
+  p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
+  p.traceY = static_cast<int>(roundEven(top));
+  p.pastEdge = fx > 618 * Ext(s.xScale);
+  return p;
+}
+
+}  // namespace
+
+void runSimulation(Simulation& sim, RandomGenerator& random, RunDisplay& display, const RunOptions& options) {
+  Runner(sim, random, display, options).run();
+}
+
+}  // namespace rs

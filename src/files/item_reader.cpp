@@ -1,0 +1,116 @@
+#include "files/item_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace rs {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string_view numberPrefix(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return {};
+  size_t end = i;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    size_t expDigits = 0;
+    while (j < text.size() && isDigit(text[j])) ++j, ++expDigits;
+    if (expDigits > 0) end = j;
+  }
+  return text.substr(start, end - start);
+}
+
+namespace {
+
+// The number text in the form strtod and strtof take (D exponents as E).
+std::string cText(std::string_view prefix) {
+  std::string s(prefix);
+  for (char& c : s)
+    if (c == 'D' || c == 'd') c = 'E';
+  return s;
+}
+
+}  // namespace
+
+void ItemReader::skipSeparator() {
+  if (atEnd()) return;
+  const char c = bytes_[pos_];
+  if (c == ',') {
+    ++pos_;
+  } else if (c == '\r') {
+    ++pos_;
+    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  } else if (c == '\n') {
+    ++pos_;
+  }
+}
+
+std::string_view ItemReader::nextField() {
+  while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+  if (atEnd()) raise(err::InputPastEnd);
+  const size_t start = pos_;
+  while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;
+  std::string_view field(bytes_.data() + start, pos_ - start);
+  skipSeparator();
+  return field;
+}
+
+Ext ItemReader::readNumber() {
+  const std::string_view prefix = numberPrefix(nextField());
+  if (prefix.empty()) return 0;
+  const std::string text = cText(prefix);
+  const Ext v = std::strtold(text.c_str(), nullptr);
+  if (std::isinf(v)) raise(err::Overflow);
+  return v;
+}
+
+Single ItemReader::readSingle() {
+  const std::string_view prefix = numberPrefix(nextField());
+  if (prefix.empty()) return Single();
+  const std::string text = cText(prefix);
+  errno = 0;
+  const float f = std::strtof(text.c_str(), nullptr);
+  if (std::isinf(f)) raise(err::Overflow);
+  return Single::fromFloat(f);
+}
+
+int16_t ItemReader::readInteger() { return cint(readNumber()); }
+
+std::string ItemReader::readString() {
+  while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+  if (atEnd()) raise(err::InputPastEnd);
+  if (bytes_[pos_] == '"') {
+    const size_t start = ++pos_;
+    size_t close = bytes_.find('"', start);
+    if (close == std::string::npos) close = bytes_.size();
+    std::string text = bytes_.substr(start, close - start);
+    pos_ = close < bytes_.size() ? close + 1 : close;
+    while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;
+    skipSeparator();
+    return text;
+  }
+  std::string text(nextField());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace rs

@@ -1,0 +1,60 @@
+#pragma once
+// The slope data file reader of Part 2.1, in its two steps with the file held open between them:
+//
+//   SlopeFileReader reader(name);        // open: errors 53, 64, 76, 70, 75 (and 57)
+//   reader.readHeader(sim);              // step 1: the header and the per-cell arrays (62, 6, 9)
+//   ... the rock dialogs, computeRockProperties, computeStartYStep ...
+//   for (int i = 1; i <= sim.slope.cellCount; ++i) {
+//     const SlopeCell& cell = reader.readCell(sim, i);   // step 2.1, one cell: read, then cell loaded
+//     ... show its row of the slope table ...
+//   }
+//   reader.readLocation(sim);            // step 2.2 (and 2.3, the close)
+//   slopeComplete(sim);
+//
+// readCells does the loop of step 2 with a callback per cell and then the location.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/simulation.h"
+#include "files/item_reader.h"
+
+namespace rs {
+
+// The location stored when the file ends before its location line: UNKNOWN and 12 blanks (the interactive
+// program), or UNKNOWN alone (the demonstration program, Part 6.1).
+inline constexpr std::string_view unknownLocation = "UNKNOWN            ";
+inline constexpr std::string_view unknownLocationDemo = "UNKNOWN";
+
+class SlopeFileReader {
+ public:
+  // Opens the file for reading (reads its bytes): 53 not found, 64 bad name (an empty one among others),
+  // 76 path not found, 70 permission denied, 75 a folder.
+  explicit SlopeFileReader(const std::string& slopeFileName);
+  // A reader over bytes already in memory (tests).
+  static SlopeFileReader fromBytes(std::string bytes);
+
+  // Step 1: cellCount, analysisX, startYLow, startYHigh as integers into sim.slope, then the per-cell arrays
+  // (createCellArrays). Errors: 62 when the file ends first, 6 for an item outside -32768..32767, 9 for a
+  // negative cellCount.
+  void readHeader(Simulation& sim);
+
+  // Step 2.1 for cell i (1..cellCount, in order): the cell number (integer, discarded), roughness,
+  // tangentialCoeff, normalCoeff (singles), beginX, beginY, endX, endY (integers), then the cell-loaded
+  // operation of Part 1.1 (which derives roughnessAngle from the rock radius: 11 when it is 0). Returns the
+  // loaded cell. Errors: 62, 6.
+  const SlopeCell& readCell(Simulation& sim, int i);
+
+  // Step 2.2: at the end of the file the location becomes `unknownText`; otherwise one string item is read.
+  void readLocation(Simulation& sim, std::string_view unknownText = unknownLocation);
+
+  // Step 2 whole: cells 1..cellCount with `onCell(i, cell)` after each is loaded, then the location.
+  void readCells(Simulation& sim, const std::function<void(int, const SlopeCell&)>& onCell = {},
+                 std::string_view unknownText = unknownLocation);
+
+ private:
+  explicit SlopeFileReader(ItemReader items) : items_(std::move(items)) {}
+  ItemReader items_;
+};
+
+}  // namespace rs
