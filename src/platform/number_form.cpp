@@ -41,7 +41,7 @@ std::string numberText(Ext v) {
   } else {
     out += d.substr(0, 1);
     if (k > 1) out += "." + d.substr(1);
-    char eb[8];
+    char eb[16];
     std::snprintf(eb, sizeof eb, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
     out += eb;
   }

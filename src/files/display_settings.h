@@ -1,0 +1,41 @@
+#pragma once
+// The display values of the chosen monitor class, as DISSAT.DAT holds them (one line of twelve items).
+#include <string>
+
+#include "platform/numbers.h"
+
+namespace rs {
+
+// 1 monochrome, 2 CGA (four colours), 3 EGA/VGA (sixteen colours).
+enum class MonitorClass { Monochrome = 1, Cga = 2, EgaVga = 3 };
+
+struct DisplaySettings {
+  Single xScale;          // item 1: design grid (640 wide) to screen pixels, horizontally
+  Single yScale;          // item 2: design grid (200 high) to screen pixels, vertically
+  Single screenMode;      // item 3: graphics screen 2, 1 or 9
+  Single traceXOffset;    // item 4: added to the rock's pixel column for trace points and cell marks
+  Single edgeXOffset;     // item 5: added to the pixel column of rock frames, the edge test and distance ticks
+  Single savedRockCount;  // item 6: the demonstration's rock count; 0 from the interactive program
+  Single lineColour;      // item 7: axes, ticks, outline, ground fill border, legend box (not on CGA)
+  Single panelColour;     // item 8: rock frames, cell marks, legend box on CGA
+  Single traceColour;     // item 9: trace points
+  Single slopeFillColour; // item 10: the ground below the outline
+  std::string tilePattern;    // item 11: carried in the file; nothing draws with it
+  std::string savedFileName;  // item 12: the slope file name when the file was written
+
+  // The values written for a monitor class, with the given file name as item 12.
+  static DisplaySettings forMonitor(MonitorClass monitor, const std::string& fileName);
+  bool isCga() const { return xScale.value() == 0.5f; }
+};
+
+// The file's bytes: the twelve items in the item notation, one line ended by CR LF.
+std::string displaySettingsRecord(const DisplaySettings& s);
+// Reads the twelve items from a file's bytes (the item reader's errors: 62 when items are missing, ...).
+DisplaySettings parseDisplaySettings(const std::string& bytes);
+
+void writeDisplaySettings(const DisplaySettings& s);  // creates or replaces DISSAT.DAT
+DisplaySettings readDisplaySettings();                // reads DISSAT.DAT
+
+inline constexpr const char* kDisplaySettingsFile = "DISSAT.DAT";
+
+}  // namespace rs

@@ -1,0 +1,155 @@
+// The headless runner: a script typed turn by turn into a small screen of the test's own, with a snapshot at
+// every block and the exit statuses of the contract.
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine.h"
+#include "platform/script.h"
+
+namespace rs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A little program: a title for two seconds, then a question that takes 1 or 2 while "?" blinks.
+int tinyProgram(Machine& m) {
+  m.color(14, 1, 2);
+  m.cls();
+  m.showCursor(false);
+  m.write(1, 1, "TITLE");
+  m.startTimer(2);
+  m.waitTimer();
+  m.stopTimer();
+  m.cls();
+  m.write(3, 10, "CHOOSE 1 OR 2?");
+  bool on = true;
+  m.startTimer(1);
+  for (;;) {
+    WaitResult r = m.waitKeyOrTimer();
+    if (r.timer) {
+      on = !on;
+      m.write(3, 23, on ? "?" : " ");
+      continue;
+    }
+    int v = r.key.numericValue();
+    if (v == 1 || v == 2) {
+      m.stopTimer();
+      m.tone(50, 0.5);
+      return v;
+    }
+  }
+}
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("headless-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the tiny program on a script; returns the exit status as the runner would.
+  int run(const std::string& script, int* answer = nullptr) {
+    HeadlessFrontEnd fe(parseScript(script), dir.string());
+    Machine m(fe, true);
+    int status = 0;
+    try {
+      int a = tinyProgram(m);
+      if (answer) *answer = a;
+    } catch (const ProgramExit& e) {
+      status = e.status;
+    }
+    fe.ended(m, status);
+    return status;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(HeadlessTest, SnapshotAtEveryBlockAndStatusThreeWhenTheScriptRunsOut) {
+  EXPECT_EQ(run("# the title, then let the clock run\n{wait}\n"), HeadlessFrontEnd::kScriptExhausted);
+  EXPECT_TRUE(fs::exists(dir / "0001.txt"));
+  EXPECT_TRUE(fs::exists(dir / "0002.txt"));
+  EXPECT_FALSE(fs::exists(dir / "0003.txt"));
+  std::string first = slurp(dir / "0001.txt");
+  EXPECT_EQ(first.substr(0, 81), "TITLE" + std::string(75, ' ') + "\n");
+  std::string second = slurp(dir / "0002.txt");
+  EXPECT_NE(second.find("CHOOSE 1 OR 2?"), std::string::npos);
+  std::string attr = slurp(dir / "0002.attr");
+  EXPECT_EQ(attr.substr(0, attr.find('\n')), "mode text80 border 2 cursor 3,24 off");
+  std::istringstream rows(attr);
+  std::string line;
+  std::getline(rows, line);
+  int n = 0;
+  while (std::getline(rows, line)) {
+    ++n;
+    ASSERT_EQ(line.size(), 160u);
+    EXPECT_EQ(line.substr(0, 2), "1E");
+  }
+  EXPECT_EQ(n, 25);
+}
+
+TEST_F(HeadlessTest, WaitTurnsLetTheTimerFire) {
+  EXPECT_EQ(run("{wait}\n{wait 1}\n"), HeadlessFrontEnd::kScriptExhausted);
+  // After one blink event the "?" is off.
+  std::string third = slurp(dir / "0003.txt");
+  EXPECT_NE(third.find("CHOOSE 1 OR 2 "), std::string::npos);
+  EXPECT_EQ(third.find("CHOOSE 1 OR 2?"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, TypeAheadDuringATimedWaitStaysQueued) {
+  int answer = 0;
+  EXPECT_EQ(run("2\n", &answer), 0);
+  EXPECT_EQ(answer, 2);
+  // One snapshot at the title's block, one when the program ended.
+  EXPECT_TRUE(fs::exists(dir / "0002.txt"));
+  EXPECT_FALSE(fs::exists(dir / "0003.txt"));
+  EXPECT_EQ(slurp(dir / "speaker.log"), "50 0.5\n");
+}
+
+TEST_F(HeadlessTest, KeysThatDoNotAnswerAreReadAndTheNextTurnFollows) {
+  int answer = 0;
+  EXPECT_EQ(run("{wait}\nx9\n1\n", &answer), 0);
+  EXPECT_EQ(answer, 1);
+}
+
+TEST(Script, TokensAndTurns) {
+  auto turns = parseScript("# comment\n\nab{Enter}\n{wait 2}\n{F1}{Quote}{Space}x{wait}y\n");
+  ASSERT_EQ(turns.size(), 6u);
+  EXPECT_EQ(turns[0].keys, (std::vector<Key>{Key::character('a'), Key::character('b'), Key::character(13)}));
+  EXPECT_TRUE(turns[1].wait);
+  EXPECT_TRUE(turns[2].wait);
+  EXPECT_EQ(turns[3].keys, (std::vector<Key>{Key::extended(59), Key::character('"'), Key::character(' '),
+                                             Key::character('x')}));
+  EXPECT_TRUE(turns[4].wait);
+  EXPECT_EQ(turns[5].keys, (std::vector<Key>{Key::character('y')}));
+}
+
+TEST(Script, UnicodeIsTakenToThePcCharacterSet) {
+  auto turns = parseScript("\xC3\xA9\n");  // é is code 130
+  ASSERT_EQ(turns.size(), 1u);
+  EXPECT_EQ(turns[0].keys[0].code, 130);
+}
+
+TEST(Script, BadTokensAreErrors) {
+  EXPECT_THROW(parseScript("{Bogus}\n"), ScriptError);
+  EXPECT_THROW(parseScript("{Enter\n"), ScriptError);
+  EXPECT_THROW(parseScript("{wait x}\n"), ScriptError);
+}
+
+}  // namespace
+}  // namespace rs

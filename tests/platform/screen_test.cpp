@@ -1,0 +1,125 @@
+// The text screen through the machine: output items, tabs, wrapping, scrolling and typed entries.
+#include <gtest/gtest.h>
+
+#include "platform/entry.h"
+#include "platform/machine.h"
+
+namespace rs {
+namespace {
+
+std::string rowText(const Machine& m, int row) {
+  std::string s;
+  for (int c = 1; c <= 80; ++c) s += static_cast<char>(m.textScreen().at(row, c).code);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void type(Machine& m, const std::string& keys) {
+  for (char c : keys) m.keys().push(Key::character(static_cast<uint8_t>(c == '\n' ? keycode::Enter : c)));
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  NullFrontEnd fe;
+  Machine m{fe, true};
+};
+
+TEST_F(ScreenTest, ItemsFollowEachOtherAndLinesBreak) {
+  m.out().text("A").number(5).number(-2.5).endLine();
+  m.out().text("NEXT");
+  EXPECT_EQ(rowText(m, 1), "A 5 -2.5");
+  EXPECT_EQ(rowText(m, 2), "NEXT");
+  EXPECT_EQ(m.cursorRow(), 2);
+  EXPECT_EQ(m.out().column(), 5);
+}
+
+TEST_F(ScreenTest, TabWritesBlanksOrBreaksTheLine) {
+  m.out().text("ABC").tab(10).text("X");
+  EXPECT_EQ(rowText(m, 1), "ABC      X");
+  m.out().tab(11).text("Y");  // already at 11: nothing
+  EXPECT_EQ(rowText(m, 1), "ABC      XY");
+  m.out().tab(5).text("Z");  // beyond: next line, column 5
+  EXPECT_EQ(rowText(m, 2), "    Z");
+  m.out().skip(3).text("W");
+  EXPECT_EQ(rowText(m, 2), "    Z   W");
+}
+
+TEST_F(ScreenTest, EightyCharactersTakeOneRowAndTheNextWraps) {
+  m.out().text(std::string(80, 'x')).endLine();
+  EXPECT_EQ(m.cursorRow(), 2);
+  m.out().text(std::string(81, 'y'));
+  EXPECT_EQ(rowText(m, 3), "y");
+}
+
+TEST_F(ScreenTest, ALineBreakOnTheBottomRowScrolls) {
+  m.color(14, 1);
+  m.locate(1, 1);
+  m.out().text("TOP");
+  m.locate(25, 1);
+  m.out().text("BOTTOM").endLine();
+  EXPECT_EQ(m.cursorRow(), 25);
+  EXPECT_EQ(rowText(m, 24), "BOTTOM");
+  EXPECT_EQ(rowText(m, 25), "");
+  EXPECT_EQ(m.textScreen().at(25, 1).attr, makeAttr(14, 1));
+  EXPECT_NE(rowText(m, 1), "TOP");
+}
+
+TEST_F(ScreenTest, ColoursAndBlinkGoIntoTheAttribute) {
+  m.color(14 + 16, 1, 2);
+  m.write(2, 33, "!");
+  EXPECT_EQ(m.textScreen().at(2, 33).attr, 0x9E);
+  EXPECT_EQ(m.border(), 2);
+}
+
+TEST_F(ScreenTest, LocateOutsideTheScreenIsIllegal) {
+  EXPECT_THROW(m.locate(26, 1), RunError);
+  EXPECT_THROW(m.locate(1, 81), RunError);
+  EXPECT_THROW(m.locate(0, 1), RunError);
+}
+
+TEST_F(ScreenTest, NumberEntryRefusesTextAndOverflow) {
+  type(m, "abc\n40000\n123\n");
+  int16_t v = inputInteger(m, "NUMBER OF ROCKS");
+  EXPECT_EQ(v, 123);
+  EXPECT_EQ(rowText(m, 1), "NUMBER OF ROCKS? abc");
+  EXPECT_EQ(rowText(m, 2), "Redo from start");
+  EXPECT_EQ(rowText(m, 3), "NUMBER OF ROCKS? 40000");
+  EXPECT_EQ(rowText(m, 4), "Overflow");
+  EXPECT_EQ(rowText(m, 5), "Redo from start");
+  EXPECT_EQ(rowText(m, 6), "NUMBER OF ROCKS? 123");
+}
+
+TEST_F(ScreenTest, BackspaceEditsTheEntry) {
+  type(m, "1.7\b5\n");
+  EXPECT_EQ(inputNumber(m, "VX"), 1.5f);
+  EXPECT_EQ(rowText(m, 1), "VX? 1.5");
+}
+
+TEST_F(ScreenTest, TwoCodeKeysAreIgnoredInEntries) {
+  m.keys().push(Key::extended(scan::Left));
+  type(m, "AB\n");
+  EXPECT_EQ(inputText(m, "NAME"), "AB");
+}
+
+TEST(EntryNumbers, ParsingAndConversion) {
+  EXPECT_EQ(parseEntryNumber(" 12 "), 12);
+  EXPECT_EQ(parseEntryNumber("-.5"), -0.5L);
+  EXPECT_EQ(parseEntryNumber("1E3"), 1000);
+  EXPECT_EQ(parseEntryNumber(""), 0);
+  EXPECT_FALSE(parseEntryNumber("12abc"));
+  EXPECT_FALSE(parseEntryNumber("."));
+  EXPECT_FALSE(parseEntryNumber("1,2"));
+  EXPECT_EQ(numberAtStart("12abc"), 12);
+  EXPECT_EQ(numberAtStart("  2.5 FT"), 2.5L);
+  EXPECT_EQ(numberAtStart("abc"), 0);
+  EXPECT_EQ(numberAtStart("1e"), 1);
+}
+
+TEST(Keys, NumericValueOfAKey) {
+  EXPECT_EQ(Key::character('3').numericValue(), 3);
+  EXPECT_EQ(Key::character('a').numericValue(), 0);
+  EXPECT_EQ(Key::extended(scan::F1 + 2).numericValue(), 0);
+}
+
+}  // namespace
+}  // namespace rs
