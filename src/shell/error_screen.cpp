@@ -1,0 +1,43 @@
+#include "shell/error_screen.h"
+
+namespace rs {
+
+void restoreTextScreen(Machine& m) {
+  m.color(7, 0, 0);
+  m.textMode();
+}
+
+void errorRecoveryScreen(Machine& m, const std::string& slopeFileName, const RunError& error) {
+  m.color(14, 1, 2);
+  m.textMode();
+  m.showCursor(false);
+  ItemSink& out = m.out();
+
+  m.color(30, 1);
+  m.write(2, 33, "!!! PROBLEM !!!");
+  m.color(14, 1);
+  m.write(5, 30, "FILENAME: ");
+  m.color(15, 1);
+  out.text(slopeFileName);
+  m.color(14, 1);
+  m.write(8, 10, "1.  Is this file name correct?");
+  m.write(10, 10, "2.  Have Disk Drives and Directories Been Properly Set?");
+  m.write(12, 10, "3.  TRELK's description of problem:");
+  m.write(14, 14, "a.  Error Code Number: ");
+  out.number(error.code());
+  m.write(15, 14, "b.  Error Encountered in line number");
+  out.number(error.step());
+  m.write(20, 23, "PRESS  R  TO RETRY RUNNING PROGRAM");
+  m.write(22, 27, "PRESS  D  TO RETURN TO DOS");
+
+  for (;;) {
+    const Key k = m.waitKey();
+    if (k.isLetter('R')) return;
+    if (k.isLetter('D')) {
+      restoreTextScreen(m);
+      throw ProgramExit{0};
+    }
+  }
+}
+
+}  // namespace rs

@@ -1,0 +1,161 @@
+#include "shell/interactive_program.h"
+
+#include "engine/run.h"
+#include "platform/entry.h"
+#include "shell/dialogs.h"
+#include "shell/error_screen.h"
+#include "shell/slope_table_screen.h"
+#include "shell/startup_screens.h"
+#include "shell/steps.h"
+
+namespace rs {
+
+namespace {
+
+constexpr char solidBlock = static_cast<char>(219);
+
+// The run's display while the rocks roll without a picture: it only looks for the quit key before each rock.
+class QuitKeyWatch : public RunDisplay {
+ public:
+  explicit QuitKeyWatch(Machine& m) : m_(m) {}
+  bool quitKeyPressed() override {
+    const std::optional<Key> k = m_.inkey();
+    return k && (k->is('q') || k->is('Q'));
+  }
+
+ private:
+  Machine& m_;
+};
+
+}  // namespace
+
+std::string capitalised(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+void InteractiveProgram::run() {
+  startUp();
+  for (;;) {
+    switch (mainMenu()) {
+      case MenuChoice::RunAnimated:
+      case MenuChoice::RunPlain:
+        runWithRecovery(fileNameScreen());
+        break;
+      case MenuChoice::MakeSlopeFile:
+        break;
+      case MenuChoice::Quit:
+        restoreTextScreen(m_);
+        throw ProgramExit{0};
+    }
+    state_ = ProgramState{};
+  }
+}
+
+void InteractiveProgram::startUp() {
+  state_ = ProgramState{};
+  titleScreen(m_, interactiveTitle);
+  const MonitorClass monitor = monitorScreen(m_);
+  chosen_ = DisplaySettings::forMonitor(monitor, state_.slopeFileName);
+  writeDisplaySettings(chosen_);
+}
+
+void InteractiveProgram::readSettingsBack() {
+  try {
+    state_.display = readDisplaySettings();
+  } catch (const RunError&) {
+    // The file has gone or is damaged: the monitor chosen at start-up still holds, so the file is made again
+    // from it. Should that fail too, the settings in hand serve this menu and the next display tries again.
+    state_.display = chosen_;
+    try {
+      writeDisplaySettings(chosen_);
+    } catch (const RunError&) {
+    }
+  }
+  state_.slopeFileName = state_.display.savedFileName;
+}
+
+MenuChoice InteractiveProgram::mainMenu() {
+  m_.color(14, 1, 2);
+  m_.cls();
+  readSettingsBack();
+  m_.write(3, 38, "MENU");
+  m_.write(8, 20, "1.  Run Rock Simulator WITH Animation");
+  m_.write(11, 20, "2.  Run Rock Simulator WITHOUT Animation");
+  m_.write(14, 20, "3.  Make Data File For Rock Simulator Program");
+  m_.write(17, 20, "4.  Quit");
+  m_.write(22, 25, "PRESS NUMBER OF YOUR SELECTION");
+  int choice = 0;
+  while (choice < 1 || choice > 4) choice = m_.waitKey().numericValue();
+  state_.sim.settings.animate = choice == 1;
+  return static_cast<MenuChoice>(choice);
+}
+
+std::string InteractiveProgram::fileNameScreen() {
+  m_.cls();
+  m_.write(9, 18, "ENTER   The COMPLETE NAME   Of The Slope Data File");
+  m_.write(11, 18, "To Be Used For Simulation  (Such as: VELDMORE.DAT)");
+  m_.write(17, 18, "Filename = ");
+  m_.color(0, 1);
+  m_.write(17, 29, std::string(15, solidBlock));
+  m_.color(14, 0);
+  m_.locate(17, 29);
+  m_.showCursor(true);
+  std::string typed = readLine(m_);
+  m_.showCursor(false);
+  m_.color(14, 1);
+  return typed;
+}
+
+void InteractiveProgram::runWithRecovery(const std::string& typedName) {
+  try {
+    runSetUp(typedName);
+  } catch (const RunError& e) {
+    errorRecoveryScreen(m_, state_.slopeFileName, e);
+  }
+}
+
+void InteractiveProgram::runSetUp(const std::string& typedName) {
+  Simulation& sim = state_.sim;
+  {
+    StepScope s(step::fileName);
+    state_.slopeFileName = capitalised(typedName);
+    setRunDefaults(sim);
+  }
+  {
+    StepScope s(step::slopeHeader);
+    state_.slopeFile.emplace(state_.slopeFileName);
+    state_.slopeFile->readHeader(sim);
+  }
+  defaultsScreen(m_, sim);
+  m_.cls();
+  slopeTableScreen(m_, sim, *state_.slopeFile, state_.slopeFileName);
+  state_.slopeFile.reset();
+  spaceBarResumes(m_);
+  runAndResults();
+}
+
+void InteractiveProgram::runAndResults() {
+  Simulation& sim = state_.sim;
+  {
+    StepScope s(step::slopeComplete);
+    slopeComplete(sim);
+  }
+  QuitKeyWatch display(m_);
+  try {
+    StepScope s(step::run);
+    runSimulation(sim, random_, display);
+  } catch (const QuitKeyPressed&) {
+    restoreTextScreen(m_);
+    throw;
+  }
+}
+
+void runInteractiveProgram(Machine& m) {
+  InteractiveProgram program(m);
+  program.run();
+}
+
+}  // namespace rs
