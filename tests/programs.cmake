@@ -12,3 +12,10 @@ endif()
 if(TARGET rocksim_batch AND EXISTS ${CONTRACT_DIR}/check_batch.py)
   add_test(NAME contract_batch COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_batch.py $<TARGET_FILE:rocksim_batch>)
 endif()
+# The interactive program walked through its screens by headless scripts.
+if(TARGET rocksim)
+  foreach(suite startup run_setup errors)
+    add_test(NAME shell_${suite} COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/shell_${suite}_test.py
+             $<TARGET_FILE:rocksim>)
+  endforeach()
+endif()

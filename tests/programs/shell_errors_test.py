@@ -1,0 +1,141 @@
+"""rocksim's error recovery screen, the return to the menu with cleared state, and the ways out."""
+import os
+import tempfile
+import unittest
+
+import shell_harness as h
+
+EGA_SETTINGS = b'1,1.75,9,-1,-2,0,15,6,10,1,"TOVK",""\r\n'
+
+
+def to_name(name):
+    return h.START_EGA + "2\n" + name + "{Enter}\n"
+
+
+ACCEPT_2FT = "n\n2{Enter}\n"
+
+FIXED_TEXTS = [
+    (2, 33, "!!! PROBLEM !!!"),
+    (8, 10, "1.  Is this file name correct?"),
+    (10, 10, "2.  Have Disk Drives and Directories Been Properly Set?"),
+    (12, 10, "3.  TRELK's description of problem:"),
+    (20, 23, "PRESS  R  TO RETRY RUNNING PROGRAM"),
+    (22, 27, "PRESS  D  TO RETURN TO DOS"),
+]
+
+
+class ErrorScreen(unittest.TestCase):
+    def problem(self, run):
+        sc = run.first_with("!!! PROBLEM !!!")
+        for r, c, t in FIXED_TEXTS:
+            self.assertEqual(sc.at(r, c, len(t)), t)
+        self.assertEqual(sc.header.split()[2:4], ["border", "2"])
+        return sc
+
+    def code_and_step(self, sc):
+        self.assertEqual(sc.at(14, 14, 23), "a.  Error Code Number: ")
+        self.assertEqual(sc.at(15, 14, 36), "b.  Error Encountered in line number")
+        return sc.row(14)[36:].strip(), sc.row(15)[50:].strip()
+
+    def test_missing_file(self):
+        run = h.Run(to_name("nosuch.dat"))
+        sc = self.problem(run)
+        self.assertEqual(sc.row(5).rstrip(), " " * 29 + "FILENAME: NOSUCH.DAT")
+        self.assertEqual(self.code_and_step(sc), ("53", "200"))
+        self.assertEqual(sc.row(14)[13:39], "a.  Error Code Number:  53")
+        self.assertEqual(sc.row(15)[13:53], "b.  Error Encountered in line number 200")
+        # colours: blinking yellow title, the name in bright white, the rest yellow on blue
+        self.assertEqual({sc.attr(2, c) for c in range(33, 48)}, {0x9E})
+        self.assertEqual({sc.attr(5, c) for c in range(30, 40)}, {0x1E})
+        self.assertEqual({sc.attr(5, c) for c in range(40, 50)}, {0x1F})
+        self.assertEqual(sc.attr(8, 10), 0x1E)
+        self.assertEqual(sc.attr(25, 80), 0x1E)
+        self.assertEqual(run.status, 3)
+
+    def test_empty_name(self):
+        run = h.Run(to_name(""))
+        sc = self.problem(run)
+        self.assertEqual(sc.row(5).rstrip(), " " * 29 + "FILENAME:")
+        self.assertEqual(self.code_and_step(sc)[0], "64")
+
+    def test_header_promising_more_cells_than_the_file_holds(self):
+        files = {"SHORT.DAT": h.slope_file(h.straight_cells(3), cell_count=5)}
+        run = h.Run(to_name("short.dat") + ACCEPT_2FT, files=files)
+        sc = self.problem(run)
+        self.assertEqual(sc.at(5, 40, 10), "SHORT.DAT ")
+        # cell 4 takes the location line for its cell number and then finds the end of the file
+        self.assertEqual(self.code_and_step(sc), ("62", "1004"))
+
+    def test_errors_of_the_dialogs_and_the_set_up(self):
+        good = h.slope_file(h.straight_cells(3))
+        cases = [
+            ("shape below 0", good, "y\nn\nn\nn\ny\n-1{Enter}\n", ("5", "500")),
+            ("shape above 255", good, "y\nn\nn\nn\ny\n256{Enter}\n", ("5", "500")),
+            ("shape 4 has no radius", good, "y\nn\nn\nn\ny\n4{Enter}\ny\n", ("11", "1001")),
+            ("no rocks", good, "y\ny\n0{Enter}\nn\nn\ny\n3{Enter}\n2{Enter}\ny\n", ("11", "610")),
+            ("last cell ends at 0", b"1,5,100,110\r\n1,.5,.8,.3,0,100,0,90\r\n", ACCEPT_2FT + "{Space}\n",
+             ("11", "800")),
+            ("cell without width", b"2,30,100,110\r\n1,.5,.8,.3,0,100,20,90\r\n2,.5,.8,.3,20,90,20,80\r\n",
+             ACCEPT_2FT + "{Space}\n", ("11", "910")),
+            ("coordinate out of range", b"1,5,100,110\r\n1,.5,.8,.3,0,100,40000,90\r\n", ACCEPT_2FT,
+             ("6", "1001")),
+        ]
+        for name, data, answers, expected in cases:
+            with self.subTest(case=name):
+                run = h.Run(to_name("s.dat") + answers, files={"S.DAT": data})
+                self.assertEqual(self.code_and_step(self.problem(run)), expected)
+                self.assertEqual(run.status, 3)
+
+    def test_retry_returns_to_the_menu_with_cleared_state_and_settings_intact(self):
+        files = {"SHORT.DAT": h.slope_file(h.straight_cells(3), cell_count=5),
+                 "GOOD.DAT": h.slope_file(h.straight_cells(3))}
+        script = (to_name("short.dat") + "y\ny\n50{Enter}\ny\n7{Enter}\n2{Enter}\nn\ny\n3{Enter}\n1{Enter}\ny\n"
+                  "x\nr\n"                     # x is ignored, r retries
+                  "2\ngood.dat{Enter}\n" + ACCEPT_2FT)
+        run = h.Run(script, files=files)
+        problem = run.first_with("!!! PROBLEM !!!")
+        index = run.screens.index(problem)
+        self.assertEqual(run.screens[index + 1].rows, problem.rows)  # after the x
+        menu = run.screens[index + 2]
+        self.assertEqual(menu.at(3, 38, 4), "MENU")
+        self.assertEqual(menu.header.split()[2:4], ["border", "2"])
+        self.assertEqual(run.file("DISSAT.DAT"), EGA_SETTINGS)
+        t = run.last
+        # the next run starts from the defaults again
+        self.assertEqual(t.row(2)[36:76], " 691 LB. SPHERICAL ROCK   2 FT. DIAMETER")
+        self.assertEqual(t.at(6, 5, 23), "NUMBER OF ROCKS     100")
+        self.assertEqual(t.at(6, 45, 31), "INITIAL X VELOCITY   1 FT./SEC.")
+        self.assertEqual(t.at(7, 45, 31), "INITIAL Y VELOCITY  -1 FT./SEC.")
+
+    def test_d_ends_the_program(self):
+        for key in ("d", "D"):
+            with self.subTest(key=key):
+                run = h.Run(to_name("nosuch.dat") + key + "\n")
+                self.assertEqual(run.status, 0)
+                self.assertEqual(run.last.rows, [" " * 80] * 25)
+                self.assertTrue(all(a == 0x07 for row in run.last.attrs for a in row))
+                self.assertTrue(run.last.header.startswith("mode text80 border 0 "))
+
+
+class QuitKeyAndRuns(unittest.TestCase):
+    def test_q_between_rocks_ends_the_program_with_the_text_screen_restored(self):
+        files = {"S.DAT": h.slope_file(h.straight_cells(3))}
+        for key in ("q", "Q"):
+            with self.subTest(key=key):
+                run = h.Run(to_name("s.dat") + ACCEPT_2FT + "{Space}" + key + "\n", files=files)
+                self.assertEqual(run.status, 0)
+                self.assertEqual(run.last.rows, [" " * 80] * 25)
+                self.assertTrue(all(a == 0x07 for row in run.last.attrs for a in row))
+                self.assertTrue(run.last.header.startswith("mode text80 border 0 "))
+
+    def test_an_error_before_any_run_ends_the_program_with_its_message(self):
+        # A folder in place of DISSAT.DAT: the settings cannot be written at start-up.
+        work = tempfile.mkdtemp(prefix="rocksim-shell-")
+        os.makedirs(os.path.join(work, "DISSAT.DAT", "x"))
+        run = h.Run(h.START_EGA + "4\n", work=work)
+        self.assertEqual(run.status, 1)
+        self.assertIn("Path/File access error", run.stderr)
+
+
+if __name__ == "__main__":
+    h.main(__name__)

@@ -1,0 +1,136 @@
+// The menu's reading of DISSAT.DAT, which falls back on the monitor chosen at start-up, and small pieces of
+// the run set-up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "shell/interactive_program.h"
+#include "shell/slope_table_screen.h"
+
+namespace rs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string egaRecord = "1,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n";
+
+class MenuSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = fs::current_path();
+    dir = fs::temp_directory_path() / ("shell-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    // Start-up: the title's five seconds pass with a 3 typed, which answers the monitor question.
+    m.keys().push(Key::character('3'));
+    program.startUp();
+  }
+  void TearDown() override {
+    fs::current_path(saved);
+    fs::remove_all(dir);
+  }
+  MenuChoice menu(char key) {
+    m.keys().push(Key::character(key));
+    return program.mainMenu();
+  }
+
+  fs::path saved, dir;
+  NullFrontEnd fe;
+  Machine m{fe, true};
+  InteractiveProgram program{m};
+};
+
+TEST_F(MenuSettings, StartUpWritesTheChosenClass) {
+  EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord);
+  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
+  EXPECT_FALSE(program.state().sim.settings.animate);
+  EXPECT_EQ(menu('1'), MenuChoice::RunAnimated);
+  EXPECT_TRUE(program.state().sim.settings.animate);
+}
+
+TEST_F(MenuSettings, FileThatDisappearedIsMadeAgain) {
+  fs::remove("DISSAT.DAT");
+  EXPECT_EQ(menu('1'), MenuChoice::RunAnimated);
+  EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord);
+  EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
+}
+
+TEST_F(MenuSettings, DamagedFileIsMadeAgain) {
+  for (const char* damaged : {"", "1,1.75,9", "1,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\"", "99999999999999999999999999999999999999999,1"}) {
+    writeFile("DISSAT.DAT", damaged);
+    EXPECT_EQ(menu('4'), MenuChoice::Quit) << damaged;
+    EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord) << damaged;
+    EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord) << damaged;
+  }
+}
+
+TEST_F(MenuSettings, FileThatCannotBeMadeAgainLeavesTheChosenSettingsInUse) {
+  fs::remove("DISSAT.DAT");
+  fs::create_directories("DISSAT.DAT/inside");  // neither readable nor replaceable
+  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
+}
+
+TEST_F(MenuSettings, FileOfTheDemonstrationIsTakenAsItStands) {
+  const std::string demo = "1,1.75,9,0,-2,12,15,6,10,1,\"TOVK\",\"DEMO.DAT\"\r\n";
+  writeFile("DISSAT.DAT", demo);
+  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(readFile("DISSAT.DAT"), demo);
+  EXPECT_EQ(program.state().display.traceXOffset.value(), 0.0f);
+  EXPECT_EQ(program.state().slopeFileName, "DEMO.DAT");
+}
+
+TEST_F(MenuSettings, MenuIgnoresKeysOutsideItsRange) {
+  for (Key k : {Key::character('0'), Key::character('5'), Key::character('q'), Key::extended(scan::F1)})
+    m.keys().push(k);
+  EXPECT_EQ(menu('3'), MenuChoice::MakeSlopeFile);
+  EXPECT_TRUE(m.keys().empty());
+}
+
+TEST(RunSetUp, NameInCapitalsOnlyForAToZ) {
+  EXPECT_EQ(capitalised("abc.dat"), "ABC.DAT");
+  EXPECT_EQ(capitalised("c:\\slopes\\z-1.dat"), "C:\\SLOPES\\Z-1.DAT");
+  EXPECT_EQ(capitalised("\x82t\xe9.dat"), "\x82T\xe9.DAT");  // PC and Latin-1 accented letters stay
+  EXPECT_EQ(capitalised(""), "");
+}
+
+TEST(RunSetUp, RockDescriptions) {
+  RockSpec rock;
+  rock.density = 165;
+  struct Case {
+    int shape;
+    Ext diameter, thickness;
+    int length;
+    const char* text;
+  } cases[] = {
+      {3, 2, 0, 0, " 691 LB. SPHERICAL ROCK   2 FT. DIAMETER"},
+      {1, 2, 0.5, 0, " 259 LB. DISK SHAPED ROCK: DIAMETER = 2 FT. X .5 FT. THICK"},
+      {2, 2, 0, 4, " 2072 LB. CYLINDRICAL ROCK   2 FT. X 4 FT."},
+      {3, 0.5, 0, 0, " 10 LB. SPHERICAL ROCK   .5 FT. DIAMETER"},
+  };
+  for (const Case& c : cases) {
+    rock.shape = c.shape;
+    computeRockProperties(rock, c.diameter, c.thickness, c.length);
+    EXPECT_EQ(rockDescription(rock), c.text);
+  }
+  // Shape numbers without size questions keep what the rock had and are described as disks.
+  RockSpec none;
+  for (int shape : {0, 4, 255}) {
+    none.shape = shape;
+    EXPECT_EQ(rockDescription(none), " 0 LB. DISK SHAPED ROCK: DIAMETER = 0 FT. X 0 FT. THICK");
+  }
+}
+
+TEST(RunSetUp, TableTopRow) {
+  EXPECT_EQ(tableTopRow(1), 5);
+  EXPECT_EQ(tableTopRow(14), 5);
+  EXPECT_EQ(tableTopRow(15), 4);
+  EXPECT_EQ(tableTopRow(0), 5);
+}
+
+}  // namespace
+}  // namespace rs
