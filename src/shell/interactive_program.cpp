@@ -1,9 +1,11 @@
 #include "shell/interactive_program.h"
 
 #include "engine/run.h"
+#include "files/create_dialog.h"
 #include "platform/entry.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
+#include "shell/file_case.h"
 #include "shell/slope_table_screen.h"
 #include "shell/startup_screens.h"
 #include "shell/steps.h"
@@ -45,6 +47,8 @@ void InteractiveProgram::run() {
         runWithRecovery(fileNameScreen());
         break;
       case MenuChoice::MakeSlopeFile:
+        // Declining at the dialog's first question comes back to the menu with nothing cleared.
+        if (runCreateDialog(m_) == CreateOutcome::Declined) continue;
         break;
       case MenuChoice::Quit:
         restoreTextScreen(m_);
@@ -126,7 +130,7 @@ void InteractiveProgram::runSetUp(const std::string& typedName) {
   }
   {
     StepScope s(step::slopeHeader);
-    state_.slopeFile.emplace(state_.slopeFileName);
+    state_.slopeFile.emplace(existingFileName(state_.slopeFileName));
     state_.slopeFile->readHeader(sim);
   }
   defaultsScreen(m_, sim);

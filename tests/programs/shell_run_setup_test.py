@@ -44,6 +44,12 @@ class FileNameScreen(unittest.TestCase):
         self.assertEqual(run.last.at(2, 1, 8), " AC.DAT ")
 
 
+    def test_file_in_small_letters_is_found(self):
+        run = h.Run(to_name("made.dat") + ACCEPT_2FT, files={"made.dat": h.slope_file(h.straight_cells(2))})
+        self.assertEqual(run.last.at(2, 1, 10), " MADE.DAT ")
+        self.assertTrue(run.last.contains("RESUMES"))
+
+
 class DefaultsAndTable(unittest.TestCase):
     def test_defaults_screen_and_two_foot_sphere(self):
         cells = h.straight_cells(3)

@@ -112,6 +112,11 @@ class MainMenu(unittest.TestCase):
             self.assertEqual(sc.rows, menus[0].rows)
         self.assertEqual(run.status, 3)
 
+    def test_making_a_file_declined_comes_back_to_the_menu(self):
+        run = h.Run(h.START_EGA + "3\nn\n")
+        self.assertTrue(run.screens[3].contains("IMPORTANT !!!"))
+        self.assertEqual(run.last.rows, expected_screen(MENU))
+
     def test_quit_restores_light_grey_on_black(self):
         run = h.Run(h.START_EGA + "x\n4\n")
         self.assertEqual(run.status, 0)
