@@ -12,7 +12,9 @@
 
 #include <cmath>
 
+#include "engine/capture.h"
 #include "engine/impact.h"
+#include "engine/step_math.h"
 
 namespace rs {
 namespace {
@@ -233,65 +235,28 @@ void Runner::rebound() {
 
 // Part 1.6, Sample: every flight step, before time advances.
 void Runner::sample() {
-  rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
-  rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
-  rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
-  const int column = rs_.column;
-  const int height = rs_.heightAboveSurface;
-  const int speed = rs_.speed;
-  Int16& heightMax = storeAt(sim_.path.heightMax, column);
-  if (heightMax < height && speed > 4) heightMax = height;
-  Int16& speedMax = storeAt(sim_.path.speedMax, column);
-  if (speedMax < speed) speedMax = speed;
+  rs_.column = cintFast(intFast(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
+  rs_.heightAboveSurface = cintFast(Ext(rs_.y) - surfaceY(rs_.x));
+  rs_.speed = cintFast(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
+  recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);
 }
 
-// Part 1.6, Analysis measurement, in the order of its steps.
 void Runner::measureAnalysis() {
-  AnalysisStats& a = sim_.analysis;
-  const Single tA = dv(Ext(analysisX_) - Ext(rs_.launchX), rs_.vx);                            // 1
-  const Single vyA = Ext(rs_.vy) - gravity * Ext(tA);                                          // 2
-  const int speedA = cint(sqr(sq(vyA) + sq(rs_.vx)));                                          // 3
-  const Single yA = Ext(rs_.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rs_.launchY);           // 4
-  int heightA = cint(Ext(yA) - static_cast<int>(sim_.derived.analysisSurfaceYInt));            // 5
-  a.passCount += 1;                                                                            // 6
-  if (a.heightMax < heightA) a.heightMax = heightA;                                            // 7
-  if (a.speedMax < speedA) {                                                                   // 8
-    a.speedMax = speedA;
-    a.spinAtSpeedMax = rs_.spin;
-  }
-  if (a.speedMin > speedA) a.speedMin = speedA;                                                // 9
-  a.speedSum = Ext(a.speedSum) + speedA;                                                       // 10
-  a.speedSqSum = Ext(a.speedSqSum) + sq(speedA);
-  a.heightSum += heightA;                                                                      // 11
-  rs_.analysisDone = true;                                                                     // 12
-  if (heightA < 1) heightA = 0;                                                                // 13
-  storeAt(a.heightHistogram, heightA) += 1;                                                    // 14
-  storeAt(a.speedHistogram, speedA) += 1;
+  measureAtAnalysis(sim_.analysis, rs_, analysisX_, sim_.derived.analysisSurfaceYInt);
 }
 
-// Part 1.6, Cell exit for cell J, with vy advanced to the cell's end and launchY = exitY.
 void Runner::recordCellExit() {
-  CellStats& s = storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex));
-  const int exitSpeed = cint(sqr(sq(rs_.vy) + sq(rs_.vx)));  // 1
-  s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;         // 2
-  s.exitSpeedSqSum = Ext(s.exitSpeedSqSum) + sq(exitSpeed);
-  s.exitCount += 1;
-  const int exitHeight = cint(Ext(rs_.launchY) - cellEndY_);  // 3
-  s.exitHeightSum += exitHeight;
-  if (s.exitSpeedMax < exitSpeed) s.exitSpeedMax = exitSpeed;     // 4
-  if (s.exitHeightMax < exitHeight) s.exitHeightMax = exitHeight;  // 5
+  rs::recordCellExit(storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex)), rs_.vx, rs_.vy, rs_.launchY,
+                     static_cast<int>(cell_->endY));
 }
 
-// Part 1.6, Stop: the stopping place launchX.
-void Runner::recordStop() {
-  storeAt(sim_.stops.count, cint(intf(Ext(rs_.launchX) / 10))) += 1;
-}
+void Runner::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
 
 // Part 4.3: the screen position from (x, y), set only while the rock is above the surface.
 void Runner::placeOnScreen() {
   const ScreenScale& s = *screen_;
-  rs_.screenX = cint((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
-  rs_.screenY = cint(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
+  rs_.screenX = cintFast((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
+  rs_.screenY = cintFast(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
 }
 
 // Part 1.3 step 8 (Part 4.3), or Part 6.3 step 4 in the demonstration.
@@ -317,8 +282,8 @@ SpritePlace Runner::spritePlace(bool impact) const {
   Ext fx = sx + Ext(s.edgeXOffset);
   Ext fy = top;
   if (demo_ && cellRises_) {
-    fx -= intf(4 * Ext(s.xScale));
-    fy -= intf(2 * Ext(s.yScale));
+    fx -= intFast(4 * Ext(s.xScale));
+    fy -= intFast(2 * Ext(s.yScale));
   }
   if (impact && !demo_) fy += 1;
   p.frameX = static_cast<int>(roundEven(fx));

@@ -1,0 +1,61 @@
+#pragma once
+// The update rules of the data capture (Part 1.6), each in the order of its steps, which decides
+// spinAtSpeedMax, the clamping of heightA and which error comes first. The engine calls them at the moments
+// Parts 1.3 to 1.5 name; they are here on their own so that the rules can be tested one by one.
+#include "engine/model.h"
+#include "engine/rock_state.h"
+#include "engine/step_math.h"
+#include "engine/stores.h"
+
+namespace rs {
+
+// Sample, every flight step before time advances (steps 2 and 3; step 1 computes the three values).
+inline void recordSample(PathProfile& path, int column, int heightAboveSurface, int speed) {
+  Int16& heightMax = storeAt(path.heightMax, column);
+  if (heightMax < heightAboveSurface && speed > 4) heightMax = heightAboveSurface;
+  Int16& speedMax = storeAt(path.speedMax, column);
+  if (speedMax < speed) speedMax = speed;
+}
+
+// Analysis measurement, steps 1 to 14, from the current segment (launchX, launchY, vx, vy) and spin; sets
+// rock.analysisDone.
+inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, int analysisSurfaceYInt) {
+  const Single tA = dv(Ext(analysisX) - Ext(rock.launchX), rock.vx);                       // 1
+  const Single vyA = Ext(rock.vy) - gravity * Ext(tA);                                     // 2
+  const int speedA = cintFast(sqr(sq(vyA) + sq(rock.vx)));                                 // 3
+  const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);     // 4
+  int heightA = cintFast(Ext(yA) - analysisSurfaceYInt);                                   // 5
+  a.passCount += 1;                                                                        // 6
+  if (a.heightMax < heightA) a.heightMax = heightA;                                        // 7
+  if (a.speedMax < speedA) {                                                               // 8
+    a.speedMax = speedA;
+    a.spinAtSpeedMax = rock.spin;
+  }
+  if (a.speedMin > speedA) a.speedMin = speedA;                                            // 9
+  a.speedSum = Ext(a.speedSum) + speedA;                                                   // 10
+  a.speedSqSum = Ext(a.speedSqSum) + sq(speedA);
+  a.heightSum += heightA;                                                                  // 11
+  rock.analysisDone = true;                                                                // 12
+  if (heightA < 1) heightA = 0;                                                            // 13
+  storeAt(a.heightHistogram, heightA) += 1;                                                // 14
+  storeAt(a.speedHistogram, speedA) += 1;
+}
+
+// Cell exit for one cell, with vy already advanced to the cell's end and launchY = exitY (steps 1 to 5).
+inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, int endY) {
+  const int exitSpeed = cintFast(sqr(sq(vy) + sq(vx)));        // 1
+  s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;            // 2
+  s.exitSpeedSqSum = Ext(s.exitSpeedSqSum) + sq(exitSpeed);
+  s.exitCount += 1;
+  const int exitHeight = cintFast(Ext(launchY) - endY);        // 3
+  s.exitHeightSum += exitHeight;
+  if (s.exitSpeedMax < exitSpeed) s.exitSpeedMax = exitSpeed;      // 4
+  if (s.exitHeightMax < exitHeight) s.exitHeightMax = exitHeight;  // 5
+}
+
+// Stop: the rock stopped at launchX.
+inline void recordStop(StopCounts& stops, Single launchX) {
+  storeAt(stops.count, cintFast(intFast(Ext(launchX) / 10))) += 1;
+}
+
+}  // namespace rs
