@@ -19,3 +19,8 @@ if(TARGET rocksim)
              $<TARGET_FILE:rocksim>)
   endforeach()
 endif()
+if(TARGET rocksim)
+  # New slope data files typed through the menu, compared byte for byte, and one of them run.
+  add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file_check.py
+           $<TARGET_FILE:rocksim> ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file)
+endif()
