@@ -94,7 +94,7 @@ Ext inputNumber(Machine& m, std::string_view prompt) {
     auto v = parseEntryNumber(line);
     if (v) {
       float f = static_cast<float>(*v);
-      if (!std::isinf(f) || std::isinf(*v)) return f;
+      if (!std::isinf(f)) return f;
       m.out().text("Overflow").endLine();
     }
     m.out().text("Redo from start").endLine();

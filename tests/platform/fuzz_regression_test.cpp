@@ -1,0 +1,52 @@
+// Inputs that the fuzz targets (tests/fuzz) found to break the platform code, kept as ordinary cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/entry.h"
+#include "platform/machine.h"
+
+namespace rs {
+namespace {
+
+std::string rowText(const Machine& m, int row) {
+  std::string s;
+  for (int c = 1; c <= 80; ++c) s += static_cast<char>(m.textScreen().at(row, c).code);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void typeLine(Machine& m, const std::string& text) {
+  for (char c : text) m.keys().push(Key::character(static_cast<uint8_t>(c)));
+  m.keys().push(Key::character(keycode::Enter));
+}
+
+// An exponent so large that the entry's value is infinite even in extended precision was taken as an
+// infinite starting velocity. Like any value beyond the single range it is refused and asked again.
+TEST(NumberEntryBeyondTheSingleRange, IsRefusedAndAskedAgain) {
+  for (const char* typed : {"1E99999", "-1E99999", "3.5E38"}) {
+    SCOPED_TRACE(typed);
+    NullFrontEnd fe;
+    Machine m(fe, true);
+    typeLine(m, typed);
+    typeLine(m, "2.5");
+    const Ext v = inputNumber(m, "VX");
+    EXPECT_EQ(v, 2.5L);
+    EXPECT_EQ(rowText(m, 1), std::string("VX? ") + typed);
+    EXPECT_EQ(rowText(m, 2), "Overflow");
+    EXPECT_EQ(rowText(m, 3), "Redo from start");
+    EXPECT_EQ(rowText(m, 4), "VX? 2.5");
+  }
+}
+
+TEST(NumberEntryBeyondTheSingleRange, TheLargestSingleIsStillTaken) {
+  NullFrontEnd fe;
+  Machine m(fe, true);
+  typeLine(m, "3.4E38");
+  const Ext v = inputNumber(m, "VX");
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(static_cast<float>(v), 3.4e38f);
+}
+
+}  // namespace
+}  // namespace rs
