@@ -106,11 +106,11 @@ ConsoleFont parsePsf2(const std::vector<uint8_t>& b, const std::string& name) {
   return f;
 }
 
-// Code points to try, in order, for the glyph of a PC character: the code page's own one first, then
-// close equivalents that console fonts carry instead.
-std::vector<char32_t> codePointsFor(uint8_t code) {
+// Close equivalents of a PC character's code point that console fonts carry instead of it; tried only
+// when no font has the character's own code point.
+std::vector<char32_t> alternativesFor(uint8_t code) {
   const char32_t cp = cp437ToUnicode(code);
-  std::vector<char32_t> out{cp};
+  std::vector<char32_t> out;
   switch (cp) {
     case U'\u25BA': out.push_back(U'\u25B6'); break;  // black right-pointing pointer -> triangle
     case U'\u25C4': out.push_back(U'\u25C0'); break;  // black left-pointing pointer -> triangle
@@ -148,13 +148,33 @@ std::vector<ConsoleFont> fontsOfHeight(int height, const std::string& dir) {
   return out;
 }
 
-// Copies the glyph for `code` from the first font that has it into dst (height rows), scaling the rows
-// when the font is of another height: each target row is the union of the source rows it covers.
-bool copyGlyph(const std::vector<ConsoleFont>& fonts, uint8_t code, int height, uint8_t* dst) {
-  for (char32_t cp : codePointsFor(code)) {
+bool blank(const ConsoleFont& f, int g) {
+  const uint8_t* p = f.glyph(g);
+  for (int i = 0; i < f.height * f.bytesPerRow; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+// Copies the glyph of the first of the code points that one of the fonts has into dst (height rows),
+// scaling the rows when the font is of another height: each target row is the union of the source rows it
+// covers. An empty glyph for a visible character is a defect of that font and passed over.
+// With `distinct`, a visible glyph that the font also shows for another PC character is passed over too:
+// some fonts draw an equivalent code point with a merely similar shape (a triangle as an arrow), and two
+// PC characters must not look the same.
+bool copyGlyph(const std::vector<ConsoleFont>& fonts, const std::vector<char32_t>& codePoints, int height,
+               uint8_t* dst, bool distinct = false) {
+  auto sharedWithAnother = [](const ConsoleFont& f, int g) {
+    for (int c = 1; c < 256; ++c)
+      if (f.find(cp437ToUnicode(static_cast<uint8_t>(c))) == g) return true;
+    return false;
+  };
+  for (char32_t cp : codePoints) {
     for (const ConsoleFont& f : fonts) {
       const int g = f.find(cp);
       if (g < 0) continue;
+      const bool empty = blank(f, g);
+      if (empty && cp != U' ' && cp != U'\u00A0') continue;
+      if (distinct && !empty && sharedWithAnother(f, g)) continue;
       const uint8_t* src = f.glyph(g);
       for (int y = 0; y < height; ++y) {
         int from = y * f.height / height, to = (y + 1) * f.height / height;
@@ -203,23 +223,28 @@ Font::Font(int height, std::vector<uint8_t> rows) : height_(height), rows_(std::
 
 Font loadPcFont(int height, const std::string& dir) {
   if (height <= 0 || height > 64) throw std::invalid_argument("unsupported font height " + std::to_string(height));
+  // Each character is looked for by its own code point in the fonts of this height, then in those of
+  // other heights (scaled), and only then by an equivalent code point, in the same order.
   const std::vector<ConsoleFont> own = fontsOfHeight(height, dir);
+  std::vector<ConsoleFont> others;
+  bool othersRead = false;
   std::vector<uint8_t> rows(static_cast<size_t>(256) * height, 0);
-  std::vector<uint8_t> missing;
-  for (int code = 0; code < 256; ++code)
-    if (!copyGlyph(own, static_cast<uint8_t>(code), height, rows.data() + static_cast<size_t>(code) * height))
-      missing.push_back(static_cast<uint8_t>(code));
-  if (!missing.empty()) {
-    // Fonts of other heights, tallest first, for the characters none of this height shows.
-    std::vector<ConsoleFont> others;
-    for (int h : {16, 14, 8})
-      if (h != height)
-        for (ConsoleFont& f : fontsOfHeight(h, dir)) others.push_back(std::move(f));
-    if (own.empty() && others.empty())
-      throw std::runtime_error("no PC console font found in " + dir +
-                               "; please install the Debian package console-setup-linux");
-    // A character that no font shows stays blank.
-    for (uint8_t code : missing) copyGlyph(others, code, height, rows.data() + static_cast<size_t>(code) * height);
+  for (int code = 0; code < 256; ++code) {
+    uint8_t* dst = rows.data() + static_cast<size_t>(code) * height;
+    const std::vector<char32_t> ownPoint{cp437ToUnicode(static_cast<uint8_t>(code))};
+    const std::vector<char32_t> alternatives = alternativesFor(static_cast<uint8_t>(code));
+    if (copyGlyph(own, ownPoint, height, dst)) continue;
+    if (!othersRead) {
+      for (int h : {16, 14, 8})
+        if (h != height)
+          for (ConsoleFont& f : fontsOfHeight(h, dir)) others.push_back(std::move(f));
+      othersRead = true;
+      if (own.empty() && others.empty())
+        throw std::runtime_error("no PC console font found in " + dir +
+                                 "; please install the Debian package console-setup-linux");
+    }
+    if (copyGlyph(others, ownPoint, height, dst) || copyGlyph(own, alternatives, height, dst, true)) continue;
+    copyGlyph(others, alternatives, height, dst, true);  // a character that no font shows stays blank
   }
   return Font(height, std::move(rows));
 }
