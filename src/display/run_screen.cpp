@@ -1,0 +1,166 @@
+#include "display/run_screen.h"
+
+namespace rs {
+
+RunScreen::RunScreen(Machine& m, const DisplaySettings& settings, const RunScreenVariant& variant)
+    : m_(m), ds_(settings), variant_(variant) {}
+
+const PanelLayout& RunScreen::panel() const { return cga() ? variant_.cgaPanel : variant_.panel; }
+
+int RunScreen::countColumn() const {
+  const PanelLayout& p = panel();
+  return cga() ? p.countColumn : cint(p.countColumn * Ext(ds_.xScale));
+}
+
+void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
+  // The screen, cleared to colour 0.
+  mode_ = cint(ds_.screenMode);
+  m_.graphicsMode(mode_);
+  g_ = &m_.graphics();
+  traceColour_ = cint(ds_.traceColour);
+
+  // CGA: a blue background, colour 1 brown, 2 green, 3 bright white.
+  if (mode_ == 1) {
+    g_->setBackground(1);
+    g_->mapColour(2, 2);
+    g_->mapColour(3, 15);
+    g_->mapColour(1, 6);
+  }
+
+  frames_ = buildRockFrames(*g_, cint(ds_.panelColour));
+
+  // Title row and panel.
+  const PanelLayout& p = panel();
+  const int length = static_cast<int>(slopeFileName.size());
+  const int titleColumn = p.titleColumn != 0 ? p.titleColumn : cint(p.titleCentre - Ext(length) / 2);
+  m_.write(1, titleColumn, slopeFileName);
+  if (!p.rocksLeftText.empty()) {
+    m_.locate(2, p.rocksLeftColumn);
+    m_.out().formatted(p.rocksLeftText, {Ext(static_cast<int>(sim.settings.rockCount))});
+  }
+  m_.write(4, p.nowRollingColumn, p.nowRollingText);
+
+  scales_ = drawSlopePicture(m_, ds_, sim, variant_);
+  m_.touch();
+}
+
+RunOptions RunScreen::runOptions() const {
+  RunOptions o;
+  o.screen = ScreenScale{scales_.pixelsPerFootX, scales_.pixelsPerFootY, ds_.xScale,
+                         ds_.yScale,             ds_.edgeXOffset,        ds_.traceXOffset};
+  o.demonstrationPlacement = variant_.demonstrationPlacement;
+  return o;
+}
+
+void RunScreen::run(Simulation& sim, RandomGenerator& random) {
+  pointsSincePoll_ = 0;
+  runSimulation(sim, random, *this, runOptions());
+  m_.touch();
+}
+
+bool RunScreen::quitKeyPressed() {
+  const std::optional<Key> k = m_.inkey();
+  return k && k->isLetter('Q');
+}
+
+void RunScreen::rockStarted(int rocksToCome, int rockIndex) {
+  const PanelLayout& p = panel();
+  const int column = countColumn();
+  if (!p.rocksLeftText.empty()) {
+    m_.locate(2, column);
+    m_.out().formatted("####", {Ext(rocksToCome)});
+  }
+  m_.locate(4, column);
+  m_.out().formatted(p.rockNumberField, {Ext(rockIndex)});
+}
+
+void RunScreen::tracePoint(int x, int y) {
+  g_->plot(x, y, traceColour_);
+  m_.touch();
+  if (++pointsSincePoll_ >= tracePointsPerPoll) {
+    pointsSincePoll_ = 0;
+    m_.poll();
+  }
+}
+
+const Image& RunScreen::frame(int k) const {
+  if (k < 1 || k > rockFrameCount) raise(err::SubscriptOutOfRange);
+  return frames_[k - 1];
+}
+
+void RunScreen::showFrame(const SpritePlace& place) {
+  const Image& f = frame(place.frame);
+  g_->putXor(f, place.frameX, place.frameY);
+  m_.touch();
+  m_.poll();  // the front end presents while the rock is on the screen
+  m_.pause(rockFramePause);
+  g_->putXor(f, place.frameX, place.frameY);
+  m_.touch();
+}
+
+void RunScreen::impactFlash(const SpritePlace& place) {
+  if (place.pastEdge) {
+    m_.tone(impactToneHz, impactToneTicks);
+    return;
+  }
+  const Image& f = frame(place.frame);
+  g_->putXor(f, place.frameX, place.frameY);
+  m_.touch();
+  m_.poll();
+  m_.tone(impactToneHz, impactToneTicks);
+  m_.pause(rockFramePause);
+  g_->putXor(f, place.frameX, place.frameY);
+  m_.touch();
+}
+
+void RunScreen::writePrompt(bool on) {
+  const PanelLayout& p = panel();
+  m_.locate(4, p.promptColumn);
+  if (on) {
+    m_.out().text(p.promptText);
+  } else {
+    m_.out().skip(p.promptOffWidth);
+  }
+}
+
+void RunScreen::endOfRun(const Simulation& sim) {
+  const PanelLayout& p = panel();
+  m_.locate(4, p.totalColumn);
+  m_.out().formatted(p.totalText, {Ext(static_cast<int>(sim.settings.rockCount))});
+  m_.locate(2, p.clearColumn);
+  m_.out().skip(p.clearWidth);
+  if (p.promptText.empty()) return;
+
+  writePrompt(true);
+  // The prompt blinks: hidden after one second, shown again after the next.
+  m_.startTimer(1);
+  int blinkPhase = 0;
+  for (;;) {
+    const WaitResult r = m_.waitKeyOrTimer();
+    if (r.timer) {
+      blinkPhase += 1;
+      if (blinkPhase == 1) writePrompt(false);
+      if (blinkPhase == 2) {
+        blinkPhase = 0;
+        writePrompt(true);
+      }
+      continue;
+    }
+    if (r.key.is(' ')) break;
+  }
+  m_.stopTimer();
+  m_.textMode();
+  m_.color(14, 1, 2);
+  m_.cls();
+  g_ = nullptr;
+}
+
+void runOnScreen(Machine& m, const DisplaySettings& settings, const std::string& slopeFileName, Simulation& sim,
+                 RandomGenerator& random, const RunScreenVariant& variant) {
+  RunScreen screen(m, settings, variant);
+  screen.setUp(slopeFileName, sim);
+  screen.run(sim, random);
+  screen.endOfRun(sim);
+}
+
+}  // namespace rs

@@ -1,0 +1,136 @@
+#pragma once
+// Slopes of known geometry, the display settings of each monitor class, a front end that records what the
+// run screen asks of it, and a display that records what the engine asks for.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "display/run_screen.h"
+#include "engine/run_display.h"
+#include "engine/simulation.h"
+#include "files/display_settings.h"
+#include "files/slope_file.h"
+#include "platform/errors.h"
+#include "platform/front_end.h"
+#include "platform/machine.h"
+
+namespace rs::test {
+
+// 400 ft wide and 120 ft high (startYHigh 120, lowest point 0): pixelsPerFootY 0.635, pixelsPerFootX
+// 1.5875. A long descending cell from (0, 100) to (300, 0), then level cells: 10 ft (too narrow for its
+// number), 70 ft, and 20 ft whose middle lies beyond text column 75. Analysis position 250.
+inline constexpr const char* slope400x120 =
+    "4,250,105,120\r\n"
+    "1,.5,.8,.35,0,100,300,0\r\n"
+    "2,.5,.8,.35,300,0,310,0\r\n"
+    "3,.5,.8,.35,310,0,380,0\r\n"
+    "4,.5,.8,.35,380,0,400,0\r\n"
+    "\"WIDE TEST SLOPE\"\r\n";
+
+// 100 ft wide and 200 ft high: pixelsPerFootY 0.825, pixelsPerFootX 2.0625. Down from (0, 190) to a ditch at
+// (50, 0) on design row 175 (the baseline), then up to (100, 40) on design row 142: the ground lies in two
+// parts. Analysis position 75, on the rising cell.
+inline constexpr const char* slope100x200 =
+    "2,75,195,200\r\n"
+    "1,.5,.8,.35,0,190,50,0\r\n"
+    "2,.5,.8,.35,50,0,100,40\r\n"
+    "\"DITCH\"\r\n";
+
+// A slope file with the analysis position and the rest given.
+inline std::string slopeWithAnalysisAt(int analysisX) {
+  return "4," + std::to_string(analysisX) +
+         ",105,120\r\n"
+         "1,.5,.8,.35,0,100,300,0\r\n"
+         "2,.5,.8,.35,300,0,310,0\r\n"
+         "3,.5,.8,.35,310,0,380,0\r\n"
+         "4,.5,.8,.35,380,0,400,0\r\n";
+}
+
+// A complete run set-up over the slope: a sphere of 2 ft at 165 lb/ft³ (691 lb), rockCount rocks.
+inline Simulation simulationOf(const std::string& slopeBytes, int rockCount = 5, bool animate = false) {
+  Simulation sim;
+  setRunDefaults(sim);
+  SlopeFileReader reader = SlopeFileReader::fromBytes(slopeBytes);
+  reader.readHeader(sim);
+  sim.rock.shape = shapeSphere;
+  sim.rock.density = 165;
+  computeRockProperties(sim.rock, 2);
+  sim.settings.rockCount = rockCount;
+  sim.settings.animate = animate;
+  computeStartYStep(sim);
+  reader.readCells(sim);
+  slopeComplete(sim);
+  return sim;
+}
+
+inline DisplaySettings settingsFor(MonitorClass monitor) { return DisplaySettings::forMonitor(monitor, "X.DAT"); }
+
+// Records pauses, tones and polls; waits only for the timer (a wait for a key with none queued is a fault
+// of the test).
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  struct Tone {
+    int hz;
+    double ticks;
+  };
+  void block(Machine& m, bool wantsKey) override {
+    if (m.timerRunning() && (!wantsKey || m.keys().empty())) {
+      m.clock().advanceTo(m.nextTimerDue());
+      return;
+    }
+    throw std::logic_error("the program waits for a key and none is queued");
+  }
+  void poll(Machine&) override { ++polls; }
+  void pause(Machine& m, double seconds) override {
+    pauses.push_back(seconds);
+    m.clock().advanceBy(seconds);
+    if (onPause) onPause(m);
+  }
+  void tone(Machine&, int hz, double ticks) override { tones.push_back({hz, ticks}); }
+  void ended(Machine&, int) override {}
+
+  int polls = 0;
+  std::vector<double> pauses;
+  std::vector<Tone> tones;
+  std::function<void(Machine&)> onPause;
+};
+
+// What the engine asked a display to do, in order.
+class RecordingDisplay : public RunDisplay {
+ public:
+  struct Point {
+    int x, y;
+  };
+  void tracePoint(int x, int y) override { points.push_back({x, y}); }
+  void showFrame(const SpritePlace& p) override { frames.push_back(p); }
+  void impactFlash(const SpritePlace& p) override { flashes.push_back(p); }
+
+  std::vector<Point> points;
+  std::vector<SpritePlace> frames;
+  std::vector<SpritePlace> flashes;
+};
+
+inline int errorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// The characters of the open screen's text grid from a column on, as a string.
+inline std::string gridText(const Machine& m, int row, int column, int length) {
+  const GraphicsScreen& g = *m.graphicsOrNull();
+  std::string s;
+  for (int c = column; c < column + length; ++c) s += static_cast<char>(g.textAt(row, c));
+  return s;
+}
+
+// The whole row of the text grid.
+inline std::string gridRow(const Machine& m, int row) {
+  return gridText(m, row, 1, m.graphicsOrNull()->textColumns());
+}
+
+}  // namespace rs::test
