@@ -207,6 +207,22 @@ TEST(GraphicsScreenFill, WindingRegionIsFilledCompletely) {
   EXPECT_EQ(s.pixel(5, 5), 0);
 }
 
+TEST(GraphicsScreenFill, ShapeBoundedByTheBackgroundColour) {
+  // A solid shape drawn in the foreground on colour 0 and recoloured by a fill whose border is colour 0.
+  GraphicsScreen s(9);
+  const int rows[][2] = {{4, 6}, {4, 7}, {2, 8}, {1, 10}, {1, 9}, {3, 7}, {4, 6}};
+  int shape = 0;
+  for (int i = 0; i < 7; ++i) {
+    s.plot(rows[i][0], i + 1);
+    s.lineTo(rows[i][1], i + 1, 15);
+    shape += rows[i][1] - rows[i][0] + 1;
+  }
+  s.fill(5, 4, 6, 0);
+  EXPECT_EQ(countOf(s, 6), shape);
+  EXPECT_EQ(countOf(s, 15), 0);
+  EXPECT_EQ(countOf(s, 0), 640 * 350 - shape);
+}
+
 TEST(GraphicsScreenFill, SeedsThatFillNothing) {
   GraphicsScreen s(2);
   s.line(0, 10, 639, 10, 1);
