@@ -24,3 +24,8 @@ if(TARGET rocksim)
   add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file_check.py
            $<TARGET_FILE:rocksim> ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file)
 endif()
+if(TARGET rocksim_batch)
+  # rocksim_batch from outside: hand-worked figures, set-up error order, run errors, usage errors, text form.
+  add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
+           $<TARGET_FILE:rocksim_batch>)
+endif()

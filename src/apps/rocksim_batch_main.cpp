@@ -9,6 +9,8 @@
 // Exit status 0 when all runs finished, 2 for a usage error, 1 for a run-time error ("error CODE: MESSAGE"
 // on stderr; with --json the document is still printed, with the runs finished before the error).
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,17 @@ int parseCint(const std::string& name, const std::string& text) {
   const long double r = std::nearbyintl(parseNumber(name, text));
   if (r < -32768.0L || r > 32767.0L) throw UsageError{name + ": outside -32768..32767: " + text};
   return static_cast<int>(r);
+}
+
+// A whole number typed on the command line (the whole text), within [low, high].
+long long parseWhole(const std::string& name, const std::string& text, long long low, long long high) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(begin, &end, 10);
+  if (text.empty() || end == begin || *end != '\0' || errno == ERANGE) throw UsageError{name + ": not a whole number: " + text};
+  if (v < low || v > high) throw UsageError{name + ": out of range: " + text};
+  return v;
 }
 
 // A single with 9 significant digits, so that it reads back to the same float.
@@ -164,7 +177,7 @@ void printHeading(const rs::Simulation& sim, const std::string& fileName) {
             << "  Y =" << rs::numberText(sim.settings.startVY) << " FT./SEC.\n";
 }
 
-void printRun(const rs::Simulation& sim, int k) {
+void printRun(const rs::Simulation& sim, long long k) {
   const rs::AnalysisStats& a = sim.analysis;
   std::cout << "\nRUN " << k << "\n";
   std::cout << "ANALYSIS POINT X =" << rs::numberText(static_cast<int>(sim.slope.analysisX))
@@ -213,8 +226,7 @@ void printRun(const rs::Simulation& sim, int k) {
 int main(int argc, char** argv) {
   CLI::App app{"rocksim_batch: rolls rocks down a slope data file without screens and prints the results"};
   std::string slopeFile, diameter, thickness, length, density, rocks, vx, vy, shape = "sphere";
-  long long seed = rs::RandomGenerator::startSeed;
-  int runs = 1;
+  std::string seedText, runsText;
   bool json = false;
   app.add_option("SLOPEFILE", slopeFile, "slope data file (Part 2.1)")->required();
   app.add_option("--diameter", diameter, "rock diameter in feet")->required();
@@ -225,13 +237,15 @@ int main(int argc, char** argv) {
   app.add_option("--rocks", rocks, "number of rocks (default 100)");
   app.add_option("--vx", vx, "starting X velocity in ft/s (default 1)");
   app.add_option("--vy", vy, "starting Y velocity in ft/s (default -1)");
-  app.add_option("--runs", runs, "number of runs one after another (default 1)")->check(CLI::NonNegativeNumber);
-  app.add_option("--seed", seed, "random generator state (default 327680), taken modulo 2^24");
+  app.add_option("--runs", runsText, "number of runs one after another (default 1)");
+  app.add_option("--seed", seedText, "random generator state (default 327680), taken modulo 2^24");
   app.add_flag("--json", json, "print one JSON document");
 
   rs::Simulation sim;
   rs::Single diameterValue, thicknessValue;
   int lengthValue = 0;
+  long long runs = 1;
+  long long seed = rs::RandomGenerator::startSeed;
   try {
     app.parse(argc, argv);
     // The run defaults of Part 3.2 step 5, then what the command line changes.
@@ -252,6 +266,8 @@ int main(int argc, char** argv) {
     if (!rocks.empty()) sim.settings.rockCount = parseCint("--rocks", rocks);
     if (!vx.empty()) sim.settings.startVX = parseSingle("--vx", vx);
     if (!vy.empty()) sim.settings.startVY = parseSingle("--vy", vy);
+    if (!runsText.empty()) runs = parseWhole("--runs", runsText, 0, 1000000000);
+    if (!seedText.empty()) seed = parseWhole("--seed", seedText, LLONG_MIN, LLONG_MAX);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
@@ -280,7 +296,7 @@ int main(int argc, char** argv) {
     doc["settings"] = settingsJson(sim);
     if (!json) printHeading(sim, slopeFile);
     rs::RunDisplay noDisplay;
-    for (int k = 1; k <= runs; ++k) {
+    for (long long k = 1; k <= runs; ++k) {
       rs::clearRunStores(sim);
       rs::runSimulation(sim, random, noDisplay);
       if (json)

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""rocksim_batch from outside: figures of a slope worked out by hand, the order of set-up errors, errors in a run,
+the text form. Usage: batch_test.py path/to/rocksim_batch"""
+import json, os, subprocess, sys, tempfile
+
+exe = os.path.abspath(sys.argv[1])
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global failed
+    if not ok:
+        failed += 1
+        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
+
+
+work = tempfile.mkdtemp(prefix="batch-")
+
+
+def slope(name, text):
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(text.encode("ascii"))
+    return path
+
+
+def run(*args):
+    return subprocess.run([exe] + [str(a) for a in args], capture_output=True, text=True, timeout=120)
+
+
+# A level cell from (0, 0) to (20, 0), analysis position 10, rocks released at (0, 100) with vx 20, vy 0: every
+# rock crosses X = 10 at t = 0.5 (y = 96, vy = -16: speed CINT(25.6) = 26, height 96) and leaves the slope at
+# t = 1 (y = 84, vy = -32: speed CINT(37.7) = 38, height 84) without touching it.
+level = slope("LEVEL.DAT", '1,10,100,100\r\n1,.5,.85,.35,0,0,20,0\r\n"LEVEL"\r\n')
+p = run(level, "--diameter", 2, "--rocks", 3, "--vx", 20, "--vy", 0, "--json")
+check("level run status", p.returncode == 0, p.stderr)
+d = json.loads(p.stdout)
+a = d["runs"][0]["analysis"]
+check("passCount", a["passCount"] == 3, a["passCount"])
+check("speeds", (a["speedMax"], a["speedMin"], a["speedSum"], a["speedSqSum"]) == (26, 26, 78, 2028), a)
+check("heights", (a["heightMax"], a["heightSum"]) == (96, 288), a)
+check("histograms", a["heightHistogram"][96] == 3 and a["speedHistogram"][26] == 3)
+check("spin of the fastest rock: startVX / radius", a["spinAtSpeedMax"] == 20, a["spinAtSpeedMax"])
+c = d["runs"][0]["cells"][0]
+check("cell exit", (c["exitSpeedMax"], c["exitHeightMax"], c["exitSpeedSum"], c["exitSpeedSqSum"], c["exitCount"],
+                    c["exitHeightSum"]) == (38, 84, 114, 4332, 3, 252), c)
+check("no stops", sum(d["runs"][0]["stops"]) == 0)
+s = d["runs"][0]["summary"]
+m, i = d["rock"]["mass"], d["rock"]["inertia"]
+check("summary", s["averageSpeed"] == 26 and s["averageHeight"] == 96 and s["speedDeviation"] == 0, s)
+check("kinetic energy", abs(s["kineticEnergyMax"] - (0.5 * m * 676 + 0.5 * i * 400)) < 0.01, s)
+check("settings", d["settings"] == {"rockCount": 3, "startVX": 20, "startVY": 0, "startYStep": 0}, d["settings"])
+check("stopIntervalCount CINT(20 / 10 + 1)", d["slope"]["stopIntervalCount"] == 3)
+check("columnScale 60 / 20", d["slope"]["columnScale"] == 3)
+
+# Singles are written with 9 significant digits.
+three = slope("THREE.DAT", '3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n'
+                           '3,1.5,.8,.3,60,50,150,40\r\n"THREE"\r\n')
+p = run(three, "--diameter", 2, "--json")
+check("9 significant digits", '"analysisSurfaceY":43.3333321' in p.stdout and '"mass":21.596859,' in p.stdout and '"columnScale":0.400000006' in p.stdout,
+      p.stdout[:300])
+
+# 342 rocks of 96 ft pass 32767 in heightSum: error 6 in run 1, which prints no run.
+p = run(level, "--diameter", 2, "--rocks", 342, "--vx", 20, "--vy", 0, "--json", "--runs", 2)
+check("overflow status 1", p.returncode == 1 and p.stderr.strip() == "error 6: Overflow", p.stderr)
+e = json.loads(p.stdout)
+check("error document after set-up", e["runs"] == [] and e["slope"] is not None and e["error"] == {"code": 6, "message": "Overflow"}, e["error"])
+
+# Set-up order: startYStep (rockCount 0: error 11) comes before the cells are read (a file without cells: 62).
+header = slope("HEADER.DAT", "3,120,105,110\r\n")
+p = run(header, "--diameter", 2, "--rocks", 0)
+check("rockCount 0 before the cells", p.returncode == 1 and "error 11:" in p.stderr and p.stdout == "", p.stderr)
+p = run(header, "--diameter", 2)
+check("missing cells: 62", p.returncode == 1 and p.stderr.strip() == "error 62: Input past end of file", p.stderr)
+p = run(three, "--diameter", 0, "--json")
+check("radius 0 when the cells are loaded: 11", p.returncode == 1 and json.loads(p.stdout)["error"]["code"] == 11)
+p = run("", "--diameter", 2)
+check("empty name: 64", p.returncode == 1 and "error 64:" in p.stderr, p.stderr)
+
+# Usage errors: status 2, a message, nothing on stdout.
+for args in (["--diameter", "x"], ["--diameter", 2, "--rocks", 40000], ["--diameter", 2, "--shape", "cylinder"],
+             ["--diameter", 2, "--runs", -1], ["--diameter", 2, "--bogus"]):
+    p = run(three, *args)
+    check(f"usage error {args}", p.returncode == 2 and p.stdout == "" and p.stderr != "", p.returncode)
+
+# A cylinder takes CINT of its length (2.5 → 2): radius 1; a disk needs its thickness.
+p = run(three, "--diameter", 2, "--shape", "cylinder", "--length", 2.5, "--json")
+r = json.loads(p.stdout)["rock"]
+check("cylinder", r["shape"] == 2 and r["radius"] == 1, r)
+p = run(three, "--diameter", 2, "--shape", "disk", "--thickness", .5, "--json")
+check("disk weight 259", json.loads(p.stdout)["rock"]["weight"] == 259)
+
+# --runs 0 prints no runs; --seed is taken modulo 2^24.
+p = run(three, "--diameter", 2, "--runs", 0, "--json")
+check("--runs 0", json.loads(p.stdout)["runs"] == [])
+check("--seed mod 2^24", run(three, "--diameter", 2, "--json", "--seed", 327680 + 2 ** 24).stdout == run(three, "--diameter", 2, "--json").stdout)
+check("another seed, other figures", run(three, "--diameter", 2, "--json", "--seed", 1).stdout != run(three, "--diameter", 2, "--json").stdout)
+
+# The text form shows the summary page's figures and the cell table.
+p = run(level, "--diameter", 2, "--rocks", 3, "--vx", 20, "--vy", 0)
+check("text form", p.returncode == 0 and "MAXIMUM VELOCITY =  26 FT./SEC." in p.stdout and "MAXIMUM BOUNCE HEIGHT =  96 FEET" in p.stdout, p.stdout)
+
+print("batch tests:", "all passed" if not failed else f"{failed} failed")
+sys.exit(1 if failed else 0)
