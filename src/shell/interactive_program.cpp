@@ -1,8 +1,10 @@
 #include "shell/interactive_program.h"
 
+#include "display/run_screen.h"
 #include "engine/run.h"
 #include "files/create_dialog.h"
 #include "platform/entry.h"
+#include "results/result_pages.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
 #include "shell/file_case.h"
@@ -15,19 +17,6 @@ namespace rs {
 namespace {
 
 constexpr char solidBlock = static_cast<char>(219);
-
-// The run's display while the rocks roll without a picture: it only looks for the quit key before each rock.
-class QuitKeyWatch : public RunDisplay {
- public:
-  explicit QuitKeyWatch(Machine& m) : m_(m) {}
-  bool quitKeyPressed() override {
-    const std::optional<Key> k = m_.inkey();
-    return k && (k->is('q') || k->is('Q'));
-  }
-
- private:
-  Machine& m_;
-};
 
 }  // namespace
 
@@ -147,14 +136,24 @@ void InteractiveProgram::runAndResults() {
     StepScope s(step::slopeComplete);
     slopeComplete(sim);
   }
-  QuitKeyWatch display(m_);
+  RunScreen screen(m_, state_.display);
+  {
+    StepScope s(step::runScreen);
+    screen.setUp(state_.slopeFileName, sim);
+  }
   try {
     StepScope s(step::run);
-    runSimulation(sim, random_, display);
+    screen.run(sim, random_);
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;
   }
+  {
+    StepScope s(step::endOfRun);
+    screen.endOfRun(sim);
+  }
+  StepScope s(step::results);
+  showResults(m_, resultsInputOf(sim, state_.slopeFileName));
 }
 
 void runInteractiveProgram(Machine& m) {

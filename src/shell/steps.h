@@ -20,6 +20,7 @@ inline constexpr int spaceBar = 710;        // the note and the wait for the spa
 inline constexpr int slopeComplete = 800;   // the values derived from the complete slope
 inline constexpr int runScreen = 900;       // setting up the run screen and drawing the slope
 inline constexpr int run = 910;             // the rocks rolling
+inline constexpr int endOfRun = 920;        // the total and the end-of-run prompt
 inline constexpr int results = 950;         // the result pages and the results menu
 // Reading cell i of the slope data file and printing its table row: cellBase + i.
 inline constexpr int cellBase = 1000;

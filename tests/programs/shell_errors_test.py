@@ -75,8 +75,8 @@ class ErrorScreen(unittest.TestCase):
             ("no rocks", good, "y\ny\n0{Enter}\nn\nn\ny\n3{Enter}\n2{Enter}\ny\n", ("11", "610")),
             ("last cell ends at 0", b"1,5,100,110\r\n1,.5,.8,.3,0,100,0,90\r\n", ACCEPT_2FT + "{Space}\n",
              ("11", "800")),
-            ("cell without width", b"2,30,100,110\r\n1,.5,.8,.3,0,100,20,90\r\n2,.5,.8,.3,20,90,20,80\r\n",
-             ACCEPT_2FT + "{Space}\n", ("11", "910")),
+            ("rock without horizontal speed", good, "y\nn\ny\n0{Enter}\n-1{Enter}\nn\ny\n3{Enter}\n2{Enter}\ny\n{Space}\n",
+             ("11", "910")),
             ("coordinate out of range", b"1,5,100,110\r\n1,.5,.8,.3,0,100,40000,90\r\n", ACCEPT_2FT,
              ("6", "1001")),
         ]
@@ -85,6 +85,14 @@ class ErrorScreen(unittest.TestCase):
                 run = h.Run(to_name("s.dat") + answers, files={"S.DAT": data})
                 self.assertEqual(self.code_and_step(self.problem(run)), expected)
                 self.assertEqual(run.status, 3)
+
+    def test_error_during_an_animated_run_leaves_the_graphics_screen(self):
+        answers = "y\nn\ny\n0{Enter}\n-1{Enter}\nn\ny\n3{Enter}\n2{Enter}\ny\n{Space}\n"
+        script = h.START_EGA + "1\ns.dat{Enter}\n" + answers
+        run = h.Run(script, files={"S.DAT": h.slope_file(h.straight_cells(3))})
+        sc = self.problem(run)
+        self.assertEqual(self.code_and_step(sc), ("11", "910"))
+        self.assertTrue(sc.header.startswith("mode text80 border 2 "))
 
     def test_retry_returns_to_the_menu_with_cleared_state_and_settings_intact(self):
         files = {"SHORT.DAT": h.slope_file(h.straight_cells(3), cell_count=5),
@@ -107,6 +115,12 @@ class ErrorScreen(unittest.TestCase):
         self.assertEqual(t.at(6, 45, 31), "INITIAL X VELOCITY   1 FT./SEC.")
         self.assertEqual(t.at(7, 45, 31), "INITIAL Y VELOCITY  -1 FT./SEC.")
 
+    def test_after_retry_the_next_run_uses_the_monitor_chosen_at_start_up(self):
+        script = h.START_CGA + "1\nnosuch.dat{Enter}\nr\n1\ns.dat{Enter}\n" + ACCEPT_2FT + "{Space}\n"
+        run = h.Run(script, files={"S.DAT": h.slope_file(h.straight_cells(3))})
+        self.assertTrue(run.first_with("!!! PROBLEM !!!"))
+        self.assertTrue(run.last.header.startswith("mode gfx1 "), run.last.header)
+
     def test_d_ends_the_program(self):
         for key in ("d", "D"):
             with self.subTest(key=key):
@@ -115,6 +129,25 @@ class ErrorScreen(unittest.TestCase):
                 self.assertEqual(run.last.rows, [" " * 80] * 25)
                 self.assertTrue(all(a == 0x07 for row in run.last.attrs for a in row))
                 self.assertTrue(run.last.header.startswith("mode text80 border 0 "))
+
+
+class WholeRuns(unittest.TestCase):
+    def test_run_to_the_results_and_back_then_the_next_run_continues_the_random_sequence(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "DITCH.DAT"), "rb") as f:
+            ditch = f.read()
+        one_run = "2\nditch.dat{Enter}\nn\n2{Enter}\n" + "{Space}\n" * 16 + "3\n"
+        run = h.Run(h.START_EGA + one_run + one_run, files={"DITCH.DAT": ditch})
+        summaries = [sc for sc in run.screens if sc.contains("ANALYSIS POINT X =")]
+        menus = [i for i, sc in enumerate(run.screens) if sc.contains("PRESS NUMBER OF YOUR SELECTION")]
+        self.assertEqual(len(menus), 3)  # the first display, after each run
+        self.assertEqual(run.file("DISSAT.DAT"), EGA_SETTINGS)
+        tables = [sc for sc in run.screens if sc.contains("INITIAL Y ZONE")]
+        self.assertEqual(len(tables), 2)
+        self.assertEqual(tables[0].rows, tables[1].rows)  # the second run starts from the same defaults
+        self.assertEqual(len(summaries), 2)
+        self.assertNotEqual(summaries[0].rows[3:7], summaries[1].rows[3:7],
+                            "the second run repeated the first one's figures")
+        self.assertEqual(run.status, 3)
 
 
 class QuitKeyAndRuns(unittest.TestCase):
@@ -131,6 +164,7 @@ class QuitKeyAndRuns(unittest.TestCase):
     def test_an_error_before_any_run_ends_the_program_with_its_message(self):
         # A folder in place of DISSAT.DAT: the settings cannot be written at start-up.
         work = tempfile.mkdtemp(prefix="rocksim-shell-")
+        h._folders.append(work)
         os.makedirs(os.path.join(work, "DISSAT.DAT", "x"))
         run = h.Run(h.START_EGA + "4\n", work=work)
         self.assertEqual(run.status, 1)

@@ -1,10 +1,20 @@
 """Runs the built rocksim headless in a fresh folder and reads back what it left: snapshots, files, status."""
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
 EXE = None  # set by main() from the command line
+_folders = []  # removed when the tests end, unless ROCKSIM_KEEP_RUNS is set
+
+
+@atexit.register
+def _remove_folders():
+    if not os.environ.get("ROCKSIM_KEEP_RUNS"):
+        for d in _folders:
+            shutil.rmtree(d, ignore_errors=True)
 
 
 class Screen:
@@ -37,7 +47,10 @@ class Run:
     """A headless run of rocksim: `script` is the script's text, `files` maps names to bytes put beside it."""
 
     def __init__(self, script, files=None, work=None):
-        self.work = work or tempfile.mkdtemp(prefix="rocksim-shell-")
+        if work is None:
+            work = tempfile.mkdtemp(prefix="rocksim-shell-")
+            _folders.append(work)
+        self.work = work
         self.snapdir = os.path.join(self.work, "snaps")
         os.makedirs(self.snapdir, exist_ok=True)
         for name, data in (files or {}).items():
