@@ -11,10 +11,12 @@ using namespace rs;
 
 namespace {
 
+// Seven significant digits are within 5E-7 of the value, relatively; reading them into a single adds at most
+// half a unit in the last place (6E-8). Below the normal range only the absolute error counts.
 bool closeTo(Single written, Single read) {
-  const float a = written.value(), b = read.value();
+  const double a = written.value(), b = read.value();
   if (a == b) return true;
-  return std::fabs(a - b) <= 5e-7f * std::fmax(std::fabs(a), std::fabs(b)) + 1e-38f;
+  return std::fabs(a - b) <= 5.6e-7 * std::fabs(a) + 1e-38;
 }
 
 }  // namespace
