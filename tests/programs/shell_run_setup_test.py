@@ -130,6 +130,15 @@ class DefaultsAndTable(unittest.TestCase):
         self.assertTrue(t.row(2).startswith(" LOCATION: TEST SLOPE"))
         self.assertFalse(t.contains("S.DAT"))
 
+    def test_value_too_wide_for_its_field_shifts_the_row(self):
+        cells = [(0.5, 0.85, 1, 0, 100, 20, 90), (12.5, 0.85, 0.35, 20, 90, 40, 80)]
+        run = h.Run(to_name("s.dat") + ACCEPT_2FT, files={"S.DAT": h.slope_file(cells)})
+        rows = run.last.rows
+        plain = cell_row(1, (0.5, 0.85, 0.35, 0, 100, 20, 90))
+        self.assertEqual(rows[11].rstrip(), plain[:41] + "%1.00" + plain[44:])
+        plain = cell_row(2, (0.5, 0.85, 0.35, 20, 90, 40, 80))
+        self.assertEqual(rows[12].rstrip(), plain[:13] + "%12.5" + plain[16:])
+
     def test_file_without_location(self):
         _, t = self.table_of(3, location=None)
         self.assertEqual(t.row(3), " LOCATION: UNKNOWN" + " " * 62)
