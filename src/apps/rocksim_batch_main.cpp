@@ -3,7 +3,7 @@
 //   rocksim_batch SLOPEFILE --diameter D [--shape sphere|cylinder|disk] [--thickness T] [--length L]
 //                 [--density RHO] [--rocks N] [--vx VX] [--vy VY] [--runs K] [--seed S] [--json]
 //
-// Sets up as the interactive program does (Part 3.2): the run defaults, the file opened and its header read,
+// Sets up as the interactive program does: the run defaults, the file opened and its header read,
 // the rock properties, startYStep, the cells with their roughness angles, the location, slope complete; then
 // K runs one after another, the stores cleared before each run and the random generator going on.
 // Exit status 0 when all runs finished, 2 for a usage error, 1 for a run-time error ("error CODE: MESSAGE"
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
   std::string slopeFile, diameter, thickness, length, density, rocks, vx, vy, shape = "sphere";
   std::string seedText, runsText;
   bool json = false;
-  app.add_option("SLOPEFILE", slopeFile, "slope data file (Part 2.1)")->required();
+  app.add_option("SLOPEFILE", slopeFile, "slope data file")->required();
   app.add_option("--diameter", diameter, "rock diameter in feet")->required();
   app.add_option("--shape", shape, "rock shape")->check(CLI::IsMember({"sphere", "cylinder", "disk"}));
   app.add_option("--thickness", thickness, "disk thickness in feet");
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   long long seed = rs::RandomGenerator::startSeed;
   try {
     app.parse(argc, argv);
-    // The run defaults of Part 3.2 step 5, then what the command line changes.
+    // The run defaults step 5, then what the command line changes.
     rs::setRunDefaults(sim);
     diameterValue = parseSingle("--diameter", diameter);
     if (shape == "disk") {

@@ -1,7 +1,7 @@
 #pragma once
-// The update rules of the data capture (Part 1.6), each in the order of its steps, which decides
+// The update rules of the data capture, each in the order of its steps, which decides
 // spinAtSpeedMax, the clamping of heightA and which error comes first. The engine calls them at the moments
-// Parts 1.3 to 1.5 name; they are here on their own so that the rules can be tested one by one.
+// name; they are here on their own so that the rules can be tested one by one.
 #include "engine/model.h"
 #include "engine/rock_state.h"
 #include "engine/step_math.h"

@@ -1,4 +1,4 @@
-// Part 1.4, the rebound (steps 6 to 19).
+// the rebound (steps 6 to 19).
 #include "engine/impact.h"
 
 #include <cmath>

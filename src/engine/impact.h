@@ -1,6 +1,6 @@
 #pragma once
-// The rebound of Part 1.4, steps 6 to 19, as a function of the rock's state at the contact: the velocity
-// at the contact (vx, vy), the spin before the contact, the cell and the rock. Every value that Part 1.4
+// The rebound as a function of the rock's state at the contact: the velocity
+// at the contact (vx, vy), the spin before the contact, the cell and the rock. Every value of the rebound
 // tables is a stored single and is returned, for the stop test and for tests of the contact example.
 #include "engine/model.h"
 #include "engine/random.h"

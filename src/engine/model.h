@@ -1,5 +1,5 @@
 #pragma once
-// The slope, rock and run model of Part 1.1: the records as the Parts name them, with their units and number
+// The slope, rock and run model: the records as the Parts name them, with their units and number
 // formats. Integers are 16-bit (Int16, error 6 when a value outside -32768..32767 is stored), singles are
 // 32-bit floats (Single, rounded on store); every formula is evaluated in extended precision (Ext).
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace rs {
 
-// Gravity in ft/s², held as two whole numbers and used in every formula of Parts 1.3 to 1.6.
+// Gravity in ft/s², held as two whole numbers and used in every formula.
 inline constexpr int gravity = 32;
 inline constexpr int halfGravity = 16;
 
@@ -30,7 +30,7 @@ struct SlopeCell {
   Single roughnessAngle;   // rad, ATN(roughness / radius), derived when the cell is loaded
 };
 
-// The slope as loaded from a slope data file (Part 2.1).
+// The slope as loaded from a slope data file.
 struct SlopeProfile {
   std::string location;  // location text; "UNKNOWN" and 12 blanks when the file has no location line
   Int16 cellCount;       // N, number of cells
@@ -38,7 +38,7 @@ struct SlopeProfile {
   Int16 startYLow;       // ft, first bound of the initial Y zone (header item 3): the release heights start here
   Int16 startYHigh;      // ft, second bound (header item 4): the last rock starts here; top of the drawing
   // The cells with indices 0..N + 1: index 0 holds no cell; index N + 1 exists only for the array of beginX
-  // values, which has one more entry (Part 1.1), and stays all 0. Sized by createCellArrays.
+  // values, which has one more entry, and stays all 0. Sized by createCellArrays.
   std::vector<SlopeCell> cells;
 
   // Cell i, 0..cellCount; error 9 outside.
@@ -65,7 +65,7 @@ struct RunSettings {
   Int16 rockCount;     // number of rocks to roll
   Single startVX;      // ft/s, starting horizontal velocity of every rock
   Single startVY;      // ft/s, starting vertical velocity of every rock (up positive)
-  bool animate = false;  // a run WITH animation (Part 3.2)
+  bool animate = false;  // a run WITH animation
   Int16 rocksToRoll;   // rockCount as copied when the rock loop starts
   Single startYStep;   // ft, (startYHigh - startYLow) / rockCount
 };

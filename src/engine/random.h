@@ -1,8 +1,8 @@
 #pragma once
-// The program's one random generator (Part 1.4): a 24-bit linear congruential generator,
+// The program's one random generator: a 24-bit linear congruential generator,
 // s = (s × 214013 + 2531011) mod 2^24, u = s / 2^24, started at 327680 and never reseeded. The program owns
 // it and passes it to every run, so that a second run continues the sequence of the first; it is not part of
-// the state cleared when a run's state is cleared. Only the impact of Part 1.4 draws from it, once per contact.
+// the state cleared when a run's state is cleared. Only the impact draws from it, once per contact.
 #include <cstdint>
 
 #include "platform/numbers.h"

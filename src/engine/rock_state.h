@@ -1,5 +1,5 @@
 #pragma once
-// The rock in motion (Part 1.2): one RockState per run, owned by the Simulation.
+// The rock in motion: one RockState per run, owned by the Simulation.
 #include "platform/numbers.h"
 
 namespace rs {
@@ -19,12 +19,12 @@ struct RockState {
   Single y;                   // ft
   bool analysisDone = false;  // set once the rock has been measured at the analysis position
   Single frame;               // animation frame number 1..4 (0 before the first step of a run)
-  Int16 heightAboveSurface;   // ft, last sampled height above the surface (Part 1.6)
-  Int16 speed;                // ft/s, last sampled speed (Part 1.6)
-  Int16 column;               // graph column of the last sample (Part 1.6)
-  Int16 screenX;              // pixel column of the rock (Part 4.3); kept while the rock is at or below the surface
-  Int16 screenY;              // pixel row of the rock (Part 4.3)
-  Single spriteYOffset;       // pixel rows between screenY and the top of the rock frame (Part 4.3)
+  Int16 heightAboveSurface;   // ft, last sampled height above the surface
+  Int16 speed;                // ft/s, last sampled speed
+  Int16 column;               // graph column of the last sample
+  Int16 screenX;              // pixel column of the rock; kept while the rock is at or below the surface
+  Int16 screenY;              // pixel row of the rock
+  Single spriteYOffset;       // pixel rows between screenY and the top of the rock frame
 };
 
 }  // namespace rs

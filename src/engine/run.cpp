@@ -1,9 +1,9 @@
-// The run driver (Part 1.2), flight and cell ends (Part 1.3), impact (Part 1.4), hop test, rolling steps and
-// the stop test (Part 1.5) and the data capture (Part 1.6).
+// The run driver: the rock loop, flight and cell ends, impact, hop test, rolling steps, the stop test and
+// the data capture.
 //
 // Every formula is evaluated in extended precision (Ext) in the order it is written, and rounded to single
 // only where a value is stored: the RockState fields and the named values of the Parts (t and exitY at a cell
-// end, d of the hop test, tA, vyA and yA of the analysis measurement, u and the rebound values of Part 1.4).
+// end, d of the hop test, tA, vyA and yA of the analysis measurement, u and the rebound values).
 // Values only compared or used within a formula (surfaceY(x), the angle of step 19) are not stored.
 //
 // The flight step loop allocates nothing, does no I/O and makes no virtual call other than the display's
@@ -93,7 +93,7 @@ void Runner::run() {
   }
 }
 
-// Part 1.2 step 5.
+// Releases rock K: its launch point, velocities and spin.
 void Runner::release(int k) {
   const RunSettings& settings = sim_.settings;
   rs_.analysisDone = false;
@@ -117,7 +117,7 @@ void Runner::rollRock() {
   }
 }
 
-// Part 1.3, Enter cell (the caller then starts the segment).
+// Enter cell (the caller then starts the segment).
 void Runner::enterCell() {
   rs_.cellIndex += 1;
   const SlopeCell& c = sim_.slope.cell(rs_.cellIndex);
@@ -131,7 +131,7 @@ void Runner::enterCell() {
   cellRises_ = c.endY > c.beginY;
 }
 
-// Part 1.3, the step loop.
+// The step loop of a flight segment.
 Next Runner::stepLoop() {
   for (;;) {
     sample();                                               // 1
@@ -158,8 +158,8 @@ Next Runner::stepLoop() {
   }
 }
 
-// Part 1.3, Cell end: x has passed endX(J) during the last step (or a rolling step put the launch point on
-// the cell's end point, Part 1.5 sub-step 3.2).
+// Cell end: x has passed endX(J) during the last step (or a rolling step put the launch point on
+// the cell's end point).
 Next Runner::cellEnd() {
   const Single t = dv(cellEndX_ - Ext(rs_.launchX), rs_.vx);                                    // 1
   const Single exitY = Ext(rs_.vy) * t - halfGravity * (Ext(t) * t) + Ext(rs_.launchY);         // 2
@@ -176,7 +176,7 @@ Next Runner::cellEnd() {
   return Next::Ended;  // left the slope, no stopping place
 }
 
-// Part 1.4, locating the contact and the velocity at it, with the hop test of Part 1.5; then the rebound and
+// Locating the contact and the velocity at it, with the hop test; then the rebound and
 // the stop test.
 Next Runner::contact() {
   rs_.flightTime = Ext(rs_.flightTime) - sgl(0.1);  // 1 step back
@@ -190,7 +190,7 @@ Next Runner::contact() {
   rs_.x = Ext(rs_.vx) * Ext(rs_.flightTime) + Ext(rs_.launchX);
   rs_.y = surfaceY(rs_.x);
 
-  // 4: hop test (Part 1.5).
+  // 4: hop test.
   const Ext radius = sim_.rock.radius;
   const Single d = sqr(sq(Ext(rs_.x) - Ext(rs_.launchX)) + sq(Ext(rs_.y) - Ext(rs_.launchY)));
   if (Ext(d) > radius) {
@@ -216,7 +216,7 @@ Next Runner::contact() {
 
   rebound();  // 6 to 19
 
-  // 20: stop test (Part 1.5).
+  // 20: stop test.
   if (Ext(impactSpeed_) < 3 || Ext(rs_.vx) < 0) {
     recordStop();
     return Next::Ended;
@@ -224,7 +224,7 @@ Next Runner::contact() {
   return Next::Segment;
 }
 
-// Part 1.4, steps 6 to 19.
+// The rebound from the contact's velocity.
 void Runner::rebound() {
   const ReboundValues r = computeRebound(rs_.vx, rs_.vy, rs_.spin, rs_.cellAngle, *cell_, sim_.rock, random_);
   rs_.spin = r.spin;
@@ -233,7 +233,7 @@ void Runner::rebound() {
   impactSpeed_ = r.impactSpeed;
 }
 
-// Part 1.6, Sample: every flight step, before time advances.
+// Sample: every flight step, before time advances.
 void Runner::sample() {
   rs_.column = cintFast(intFast(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
   rs_.heightAboveSurface = cintFast(Ext(rs_.y) - surfaceY(rs_.x));
@@ -252,14 +252,14 @@ void Runner::recordCellExit() {
 
 void Runner::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
 
-// Part 4.3: the screen position from (x, y), set only while the rock is above the surface.
+// The screen position from (x, y), set only while the rock is above the surface.
 void Runner::placeOnScreen() {
   const ScreenScale& s = *screen_;
   rs_.screenX = cintFast((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
   rs_.screenY = cintFast(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
 }
 
-// Part 1.3 step 8 (Part 4.3), or Part 6.3 step 4 in the demonstration.
+// The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
 void Runner::setSpriteYOffset() {
   const int sy = rs_.screenY;
   if (demo_) {
@@ -272,7 +272,7 @@ void Runner::setSpriteYOffset() {
   if (cellRises_ && sy > 10) rs_.spriteYOffset = 9;
 }
 
-// Part 4.3 (and Part 6.3 steps 5 to 8): where the frame and the trace point go.
+// Where the frame and the trace point go.
 SpritePlace Runner::spritePlace(bool impact) const {
   const ScreenScale& s = *screen_;
   SpritePlace p;

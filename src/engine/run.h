@@ -1,5 +1,5 @@
 #pragma once
-// The run driver (Part 1.2) and the path of each rock (Parts 1.3 to 1.6).
+// The run driver and the path of each rock.
 #include <optional>
 
 #include "engine/random.h"
@@ -8,12 +8,12 @@
 
 namespace rs {
 
-// The drawing scales with which the engine computes the rock's screen position (Part 4.3):
+// The drawing scales with which the engine computes the rock's screen position:
 // screenX = CINT((x × pixelsPerFootX + 12) × xScale), screenY = CINT(((startYHigh - y) × pixelsPerFootY + 10) × yScale).
 struct ScreenScale {
-  Single pixelsPerFootX;  // design columns per foot (Part 4.2)
-  Single pixelsPerFootY;  // design rows per foot (Part 4.2)
-  Single xScale;          // DisplaySettings.xScale (Part 2.2)
+  Single pixelsPerFootX;  // design columns per foot
+  Single pixelsPerFootY;  // design rows per foot
+  Single xScale;          // DisplaySettings.xScale
   Single yScale;          // DisplaySettings.yScale
   Single edgeXOffset;     // DisplaySettings.edgeXOffset: fx = screenX + edgeXOffset
   Single traceXOffset;    // DisplaySettings.traceXOffset: trace point column = screenX + traceXOffset
@@ -24,17 +24,17 @@ struct RunOptions {
   // operations; without one (the batch runner, the benchmark) it computes no screen positions and draws
   // nothing. Progress and the quit key are asked for in both cases.
   std::optional<ScreenScale> screen;
-  // The demonstration's placement of the frames (Part 6.3 steps 4 to 8, Part 1.3 end of step 9):
+  // The demonstration's placement of the frames:
   // spriteYOffset 5 (screenY - 1 when screenY < 6, no rising-cell rule); on a rising cell the frame (not the
   // trace point) INT(4 × xScale) pixels further left and INT(2 × yScale) rows higher, the edge test on that
   // X; the impact flash at the flight place, not one row lower.
   bool demonstrationPlacement = false;
 };
 
-// Run (Part 1.2): rolls rocks 1..rockCount over the loaded slope with the rock and settings of `sim`,
+// Run: rolls rocks 1..rockCount over the loaded slope with the rock and settings of `sim`,
 // filling the stores (which the caller has left cleared). Uses sim.settings.animate to choose the drawing.
 // Returns when all rocks have ended; throws QuitKeyPressed when the display reports q or Q before a rock,
-// and RunError for the run-time errors of Parts 1.3 to 1.6 (the stores are then incomplete).
+// and RunError for the run-time errors (the stores are then incomplete).
 void runSimulation(Simulation& sim, RandomGenerator& random, RunDisplay& display, const RunOptions& options = {});
 
 }  // namespace rs

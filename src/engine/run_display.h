@@ -1,5 +1,5 @@
 #pragma once
-// What a run shows, as the engine asks for it (Parts 1.2, 1.3, 1.4 and 4.3). The engine decides when each
+// What a run shows, as the engine asks for it. The engine decides when each
 // operation is called and computes every position; the display only draws (and sounds the impact tone).
 // A display that draws nothing is RunDisplay itself: every operation has a do-nothing form.
 //
@@ -15,7 +15,7 @@
 namespace rs {
 
 // Where the display places the rock at one moment, in screen pixels, computed by the engine from RockState
-// (screenX, screenY, spriteYOffset, frame) and the ScreenScale, by the rules of Part 4.3 (and of Part 6.3 for
+// (screenX, screenY, spriteYOffset, frame) and the ScreenScale (and for
 // the demonstration's placement).
 struct SpritePlace {
   int frame = 1;          // RockFrame number 1..4
@@ -26,7 +26,7 @@ struct SpritePlace {
   bool pastEdge = false;  // fx > 618 × xScale: no frame is placed (an impact flash then sounds the tone only)
 };
 
-// The quit key pressed between rocks (Part 1.2 step 3). Thrown by the engine; it is a ProgramExit, so the
+// The quit key pressed between rocks. Thrown by the engine; it is a ProgramExit, so the
 // program's main ends the program with it. Restoring the text screen (80 columns, colours 7 on 0, border 0,
 // cleared) is the program's job, not the engine's.
 struct QuitKeyPressed : ProgramExit {};
@@ -39,7 +39,7 @@ class RunDisplay {
   // "q" or "Q" (the engine then throws QuitKeyPressed). Called before each rock is released.
   virtual bool quitKeyPressed() { return false; }
 
-  // Progress (Part 4.4): rock `rockIndex` (K) starts; `rocksToCome` = rockCount - K.
+  // Progress: rock `rockIndex` (K) starts; `rocksToCome` = rockCount - K.
   virtual void rockStarted(int rocksToCome, int rockIndex) {
     (void)rocksToCome;
     (void)rockIndex;

@@ -1,10 +1,10 @@
 #pragma once
-// The engine's state for one run and the operations of Part 1.1 on it. One Simulation holds every record of
+// The engine's state for one run and the operations on it. One Simulation holds every record of
 // a run: the slope, the rock, the run settings, the derived values, the rock in motion and the stores. A
 // fresh Simulation is the cleared state of the Overview (every number 0, strings empty, arrays released),
 // except AnalysisStats.speedMin, which starts at its run value 1000.
 //
-// The order of a run's set-up (Part 3.2): setRunDefaults; the slope file header (SlopeProfile fields, then
+// The order of a run's set-up: setRunDefaults; the slope file header (SlopeProfile fields, then
 // createCellArrays); the rock (rock.shape and rock.density, then computeRockProperties); computeStartYStep;
 // cellLoaded for cells 1..N in order; the location; slopeComplete; then runSimulation (engine/run.h).
 #include <vector>
@@ -27,11 +27,11 @@ struct Simulation {
   StopCounts stops;
 };
 
-// The run defaults of Part 3.2 step 5: speedMin 1000, startVX 1, startVY -1, density 165, rockCount 100,
+// The run defaults: speedMin 1000, startVX 1, startVY -1, density 165, rockCount 100,
 // shape 3 (sphere). (gravity and halfGravity are the constants of engine/model.h.)
 void setRunDefaults(Simulation& sim);
 
-// Rock properties (Part 1.1, Algorithms step 1), from rock.shape and rock.density and the entered dimensions:
+// Rock properties, from rock.shape and rock.density and the entered dimensions:
 // the diameter D in feet (all shapes), the disk's thickness, the cylinder's length in whole feet. Sets
 // radius, mass and inertia (and thickness, cylinderRadius, cylinderLength). A shape other than 1, 2 or 3
 // computes nothing.
@@ -40,20 +40,20 @@ void computeRockProperties(RockSpec& rock, Single diameter, Single thickness = S
 // INT(mass × 32): the rock's weight in pounds as the programs show it.
 int rockWeight(const RockSpec& rock);
 
-// Creates the per-cell arrays for slope.cellCount (Part 2.1 step 1.3): slope.cells with indices
+// Creates the per-cell arrays for slope.cellCount: slope.cells with indices
 // 0..cellCount + 1 and cellStats with indices 0..cellCount, all 0. Error 9 for a negative cellCount.
 void createCellArrays(Simulation& sim);
 
-// startYStep = (startYHigh - startYLow) / rockCount (Part 3.2, slope table screen step 3). Error 11 when
+// startYStep = (startYHigh - startYLow) / rockCount. Error 11 when
 // rockCount is 0 (error 6 first when the integer difference leaves 16 bits).
 void computeStartYStep(Simulation& sim);
 
-// Cell loaded (Part 1.1, Algorithms steps 2 and 3): stores `cell` as cell i (1..cellCount), derives its
+// Cell loaded: stores `cell` as cell i (1..cellCount), derives its
 // roughnessAngle from the current rock radius and, when beginX < analysisX <= endX, the analysis elevations.
 // Error 11 when the radius is 0.
 void cellLoaded(Simulation& sim, int i, const SlopeCell& cell);
 
-// Slope complete (Part 1.1, Algorithms step 4): stopIntervalCount, columnScale and the stopping-place table
+// Slope complete: stopIntervalCount, columnScale and the stopping-place table
 // with entries 0..stopIntervalCount + 1. Error 11 when endX(N) is 0.
 void slopeComplete(Simulation& sim);
 

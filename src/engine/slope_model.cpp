@@ -1,4 +1,4 @@
-// Part 1.1: the slope and rock model, its derived values and the set-up operations on a Simulation.
+// the slope and rock model, its derived values and the set-up operations on a Simulation.
 #include <algorithm>
 
 #include "engine/simulation.h"
@@ -52,7 +52,7 @@ void computeRockProperties(RockSpec& rock, Single diameter, Single thickness, in
       rock.inertia = sq(rock.radius) * rock.mass / sgl(2.5);
       break;
     default:
-      break;  // no size questions, nothing computed (Part 3.3)
+      break;  // no size questions, nothing computed
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The stores filled during a run (Part 1.6). Sizes are fixed for a run; an index outside them is error 9,
+// The stores filled during a run. Sizes are fixed for a run; an index outside them is error 9,
 // a 16-bit count or sum passing 32767 is error 6.
 #include <array>
 #include <vector>
@@ -19,7 +19,7 @@ struct AnalysisStats {
   Int16 speedMax;        // ft/s, largest velocity
   Single spinAtSpeedMax; // rad/s, spin of the rock that set speedMax, at its measurement
   // ft/s, smallest velocity; 1000 while no rock has been measured. The start value 1000 is set with the run
-  // defaults (Part 3.2 step 5); a fresh record holds it already, as every run starts from it.
+  // defaults; a fresh record holds it already, as every run starts from it.
   Int16 speedMin{1000};
   Single speedSum;       // ft/s, sum of the velocities
   Single speedSqSum;     // ft²/s², sum of the squared velocities

@@ -1,6 +1,6 @@
 #pragma once
-// The item notation of Part 2.1, as read: the reader of slope data files, DISSAT.DAT (Part 2.2) and
-// ROCKSIZE.DAT (Part 6.2). It works over the bytes of a whole file (read with rs::readFile).
+// The item notation, as read: the reader of slope data files, DISSAT.DAT and
+// ROCKSIZE.DAT. It works over the bytes of a whole file (read with rs::readFile).
 //
 // - Items are taken one after the other; a line end (CR LF, or a lone CR or LF) separates items exactly as a
 //   comma does, so the reader does not depend on how the items are spread over lines.

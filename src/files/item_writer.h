@@ -1,5 +1,5 @@
 #pragma once
-// The item notation of Part 2.1, as written (slope data files, DISSAT.DAT, ROCKSIZE.DAT):
+// The item notation, as written (slope data files, DISSAT.DAT, ROCKSIZE.DAT):
 // - the items of one record stand on one line, separated by a single comma, no blanks; a record ends with
 //   carriage return and line feed;
 // - an integer in decimal, "-" in front when negative;

@@ -1,5 +1,5 @@
 #pragma once
-// The slope data file reader of Part 2.1, in its two steps with the file held open between them:
+// The slope data file reader, in its two steps with the file held open between them:
 //
 //   SlopeFileReader reader(name);        // open: errors 53, 64, 76, 70, 75 (and 57)
 //   reader.readHeader(sim);              // step 1: the header and the per-cell arrays (62, 6, 9)
@@ -22,7 +22,7 @@
 namespace rs {
 
 // The location stored when the file ends before its location line: UNKNOWN and 12 blanks (the interactive
-// program), or UNKNOWN alone (the demonstration program, Part 6.1).
+// program), or UNKNOWN alone (the demonstration program).
 inline constexpr std::string_view unknownLocation = "UNKNOWN            ";
 inline constexpr std::string_view unknownLocationDemo = "UNKNOWN";
 
@@ -41,7 +41,7 @@ class SlopeFileReader {
 
   // Step 2.1 for cell i (1..cellCount, in order): the cell number (integer, discarded), roughness,
   // tangentialCoeff, normalCoeff (singles), beginX, beginY, endX, endY (integers), then the cell-loaded
-  // operation of Part 1.1 (which derives roughnessAngle from the rock radius: 11 when it is 0). Returns the
+  // operation (which derives roughnessAngle from the rock radius: 11 when it is 0). Returns the
   // loaded cell. Errors: 62, 6.
   const SlopeCell& readCell(Simulation& sim, int i);
 

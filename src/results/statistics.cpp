@@ -1,4 +1,4 @@
-// Part 5.1: statistics.
+// statistics.
 #include "results/statistics.h"
 
 namespace rs {

@@ -1,5 +1,5 @@
 #pragma once
-// Part 5.1: the figures computed from the run's stores, and the forms in which the pages show them.
+// the figures computed from the run's stores, and the forms in which the pages show them.
 // Both computations are pure: they read the stores and return values; nothing is stored back.
 #include "engine/model.h"
 #include "engine/stores.h"
@@ -25,7 +25,7 @@ AnalysisSummary computeAnalysisSummary(const AnalysisStats& stats, const RockSpe
 // Precondition: cell.exitCount >= 1 (the cell data page checks it first).
 CellSummary computeCellSummary(const CellStats& cell);
 
-// The shown values of the summary page (Part 5.1, Shown forms), each for its formatted field.
+// The shown values of the summary page, each for its formatted field.
 struct AnalysisShown {
   int speedMax;        // "###": speedMax
   int averageSpeed;    // "###": INT(averageSpeed + 0.5)

@@ -1,4 +1,4 @@
-// Part 1.6: the update rules of the data capture, one by one.
+// the update rules of the data capture, one by one.
 #include <gtest/gtest.h>
 
 #include "engine/capture.h"

@@ -1,4 +1,4 @@
-// A fixed scenario whose figures are pinned: the three-cell slope of Part 2.1 (examples/THREE.DAT) with a 2 ft
+// A fixed scenario whose figures are pinned: the three-cell slope (examples/THREE.DAT) with a 2 ft
 // sphere and the defaults, two runs with one generator. Any change in the arithmetic shows here first. And
 // invariants that hold for any run: every rock stops or leaves the last cell; the histograms count the
 // rocks measured.

@@ -29,7 +29,7 @@ struct RunSpec {
   float startVY = -1;
 };
 
-// The set-up of Part 3.2 without a file: defaults, header, arrays, rock, startYStep, cells, slope complete.
+// The set-up without a file: defaults, header, arrays, rock, startYStep, cells, slope complete.
 inline Simulation makeSimulation(const SlopeSpec& slope, const RunSpec& run = {}) {
   Simulation sim;
   setRunDefaults(sim);

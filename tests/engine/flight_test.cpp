@@ -1,4 +1,4 @@
-// Part 1.3 (flight and cell ends) and the contact of Part 1.4, step by step, through what the engine shows
+// and the contact, step by step, through what the engine shows
 // the display at every flight step.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using test::RecordingDisplay;
 long double L(float f) { return f; }
 float F(long double v) { return static_cast<float>(v); }
 
-// The example of Parts 1.3 and 1.4: a rock released at (0, 100) with vx 1 and vy -1 over a cell from (0, 50)
+// The example: a rock released at (0, 100) with vx 1 and vy -1 over a cell from (0, 50)
 // to (100, 0), cellGradient 0.5.
 class FlightExample : public ::testing::Test {
  protected:
@@ -91,7 +91,7 @@ TEST_F(FlightExample, ContactAndRebound) {
   EXPECT_NEAR(contactVY, -57.16, 1e-3);
 
   // The first step after the contact: a bounce (the flight was far longer than the radius), so the new
-  // segment starts at the contact, with the rebound of Part 1.4 computed from the contact's velocity and the
+  // segment starts at the contact, with the rebound computed from the contact's velocity and the
   // program's first random number.
   const test::Event& next = traces[18];
   EXPECT_EQ(next.state.launchX.value(), contactX);
@@ -107,7 +107,7 @@ TEST_F(FlightExample, ContactAndRebound) {
   EXPECT_NEAR(r.impactSpeed.value(), std::sqrt(57.16 * 57.16 + 1), 1e-3);
 }
 
-// The screen position follows the transform of Part 4.3 while the rock is above the surface, and keeps the
+// The screen position follows the transform while the rock is above the surface, and keeps the
 // last position above it at the impact, where the trace point is drawn.
 TEST_F(FlightExample, ScreenPositionAndTrace) {
   const test::Event& aboveStep = traces[16];

@@ -1,4 +1,4 @@
-// Part 1.4, the rebound (steps 6 to 19) and its random number.
+// the rebound (steps 6 to 19) and its random number.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,7 +34,7 @@ int errorCode(const std::function<void()>& f) {
   return 0;
 }
 
-// The generator of Part 1.4: s = (s × 214013 + 2531011) mod 2^24 from 327680, u = s / 2^24.
+// The generator: s = (s × 214013 + 2531011) mod 2^24 from 327680, u = s / 2^24.
 TEST(RandomGenerator, SequenceFromTheStartSeed) {
   RandomGenerator g;
   uint32_t s = 327680;
@@ -49,7 +49,7 @@ TEST(RandomGenerator, SequenceFromTheStartSeed) {
   EXPECT_EQ(RandomGenerator(327680 + (1u << 24)).state(), 327680u);
 }
 
-// The contact of the example of Parts 1.3 and 1.4, checked against the formulas evaluated in double.
+// The contact of the example, checked against the formulas evaluated in double.
 TEST(Rebound, FormulasInTheirOrder) {
   const RockSpec rock = sphere(1);
   const SlopeCell cell = cellWith(static_cast<float>(std::atan(1.0)), .85f, .35f);
@@ -133,7 +133,7 @@ TEST(Rebound, HeadOnContactKeepsOnlyTheSpin) {
   EXPECT_NEAR(r.reboundTangentialSpeed.value(), std::sqrt(spin * spin * I * ff / (m + I)), 1e-4);
 }
 
-// The failures of Part 1.4: vx = 0 divides by zero before the random number is drawn; a normalCoeff of 0
+// The failures: vx = 0 divides by zero before the random number is drawn; a normalCoeff of 0
 // divides by zero in step 14; a tangentialCoeff above 1 can make the square root of step 15 fail.
 TEST(Rebound, Failures) {
   const RockSpec rock = sphere(1);

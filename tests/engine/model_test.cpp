@@ -1,4 +1,4 @@
-// Part 1.1: rock properties, cell loaded, slope complete, and the set-up values of Part 3.2.
+// rock properties, cell loaded, slope complete, and the set-up values.
 #include <gtest/gtest.h>
 
 #include "engine/simulation.h"
@@ -164,7 +164,7 @@ TEST(CreateCellArrays, NegativeCellCountIsSubscriptError) {
 }
 
 // startYStep = (startYHigh - startYLow) / rockCount: with 100 and 120 and 100 rocks, 0.2, so that rock 1 starts
-// at 100.2, rock 50 at 110 and rock 100 at 120 (Part 1.2).
+// at 100.2, rock 50 at 110 and rock 100 at 120.
 TEST(StartYStep, ReleaseHeights) {
   Simulation sim;
   setRunDefaults(sim);

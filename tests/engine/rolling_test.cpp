@@ -1,4 +1,4 @@
-// Part 1.5: the hop test, rolling steps and the stop test, on smooth slopes (roughness 0) where the path can
+// the hop test, rolling steps and the stop test, on smooth slopes (roughness 0) where the path can
 // be followed by reasoning.
 #include <gtest/gtest.h>
 

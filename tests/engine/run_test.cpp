@@ -1,4 +1,4 @@
-// Part 1.2, the run driver, and what the engine asks of the display (Parts 1.3, 1.4, 4.3, 6.3).
+// the run driver, and what the engine asks of the display.
 #include <gtest/gtest.h>
 
 #include "engine_fixtures.h"

@@ -1,4 +1,4 @@
-// Part 2.1: the item notation, as read and as written.
+// the item notation, as read and as written.
 #include <gtest/gtest.h>
 
 #include "files/item_reader.h"
@@ -35,7 +35,7 @@ struct NumberCase {
 };
 
 // Numbers in the writer's forms and ordinary ones; what is not a number reads as 0 and one that starts with a
-// number takes that number (the reading kept for what Part 2.1 leaves open).
+// number takes that number (the reading we keep where the file format leaves it open).
 TEST(ItemReader, NumericItems) {
   const NumberCase cases[] = {{".85", .85},   {"0.85", .85}, {"-.5", -.5},   {"20", 20},     {"1E+07", 1e7},
                               {"1.5e-2", .015}, {"+3", 3},     {"12abc", 12},  {"abc", 0},     {"", 0},

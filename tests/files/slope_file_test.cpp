@@ -1,4 +1,4 @@
-// Part 2.1: the slope data file reader, in its two steps, with its edge cases and errors.
+// the slope data file reader, in its two steps, with its edge cases and errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 namespace rs {
 namespace {
 
-// The example of Part 2.1, in the standard layout.
+// The example, in the standard layout.
 const std::string kThree =
     "3,120,105,110\r\n"
     "1,.5,.85,.35,0,100,20,80\r\n"
