@@ -1,0 +1,180 @@
+#pragma once
+// Records of a finished run set up in code, a front end that answers every wait for a key and keeps the
+// screen as it stood, and helpers to read screens and files.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/simulation.h"
+#include "platform/front_end.h"
+#include "platform/machine.h"
+#include "results/result_pages.h"
+
+namespace rs::test {
+
+inline const std::string axis = "\xB4";
+inline const std::string halfBlock = "\xDF";
+inline const std::string fullBlock = "\xDB";
+
+inline std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+inline std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A screen row as bytes, trailing blanks removed.
+inline std::string rowText(const TextScreen& s, int row) {
+  std::string out;
+  for (int c = 1; c <= TextScreen::kColumns; ++c) out += static_cast<char>(s.at(row, c).code);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+inline std::string rowText(const Machine& m, int row) { return rowText(m.textScreen(), row); }
+
+// The first column of row `row` holding a character other than a blank (0 for an empty row).
+inline int firstColumn(const TextScreen& s, int row) {
+  for (int c = 1; c <= TextScreen::kColumns; ++c)
+    if (s.at(row, c).code != ' ') return c;
+  return 0;
+}
+
+// A run's records: a slope of `cellCount` cells 100 ft wide ending at X 100 × cellCount (300 ft for
+// three), the analysis position at X 250 on a surface 20 ft high, a 1 ft sphere of 2.5 slugs.
+struct Records {
+  Simulation sim;
+  std::string name = "SLOPE12.DAT";
+
+  explicit Records(int cellCount = 3) {
+    SlopeProfile& s = sim.slope;
+    s.cellCount = cellCount;
+    s.analysisX = 250;
+    s.startYLow = 120;
+    s.startYHigh = 125;
+    s.location = "HIGHWAY 9 CUT";
+    createCellArrays(sim);
+    for (int i = 1; i <= cellCount; ++i) {
+      SlopeCell& c = s.cell(i);
+      c.roughness = sgl(.5);
+      c.tangentialCoeff = sgl(.85);
+      c.normalCoeff = sgl(.35);
+      c.beginX = 100 * (i - 1);
+      c.beginY = 40 * (cellCount - i + 1);
+      c.endX = 100 * i;
+      c.endY = 40 * (cellCount - i);
+    }
+    setEndX(100 * cellCount);
+    sim.derived.analysisSurfaceY = 20;
+    sim.derived.analysisSurfaceYInt = 20;
+    sim.rock.shape = shapeSphere;
+    sim.rock.density = 165;
+    sim.rock.radius = .5;
+    sim.rock.mass = 2.5;
+    sim.rock.inertia = .1;
+    sim.settings.rockCount = 100;
+    sim.settings.startVX = 1;
+    sim.settings.startVY = -1;
+  }
+
+  // The slope's horizontal extent: the graph columns per foot and the stopping intervals that follow.
+  void setEndX(int endX) {
+    sim.derived.columnScale = Ext(60) / endX;
+    sim.derived.stopIntervalCount = cint(Ext(endX) / 10 + 1);
+    sim.stops.count.assign(static_cast<size_t>(sim.derived.stopIntervalCount + 2), 0);
+  }
+
+  // A rock measured at the analysis position, as the data capture records it.
+  void passRock(int speed, int height, float spin = 0) {
+    AnalysisStats& a = sim.analysis;
+    ++a.passCount;
+    a.speedSum = Ext(a.speedSum) + speed;
+    a.speedSqSum = Ext(a.speedSqSum) + Ext(speed) * speed;
+    a.heightSum += height;
+    if (speed > a.speedMax) {
+      a.speedMax = speed;
+      a.spinAtSpeedMax = Single::fromFloat(spin);
+    }
+    if (speed < a.speedMin) a.speedMin = speed;
+    if (height > a.heightMax) a.heightMax = height;
+    ++a.heightHistogram[static_cast<size_t>(std::max(0, height))];
+    ++a.speedHistogram[static_cast<size_t>(speed)];
+  }
+
+  // A rock leaving cell i at its end.
+  void leaveCell(int i, int speed, int height) {
+    CellStats& c = sim.cellStats[static_cast<size_t>(i)];
+    ++c.exitCount;
+    c.exitSpeedSum = Ext(c.exitSpeedSum) + speed;
+    c.exitSpeedSqSum = Ext(c.exitSpeedSqSum) + Ext(speed) * speed;
+    c.exitHeightSum += height;
+    if (speed > c.exitSpeedMax) c.exitSpeedMax = speed;
+    if (height > c.exitHeightMax) c.exitHeightMax = height;
+  }
+
+  ResultsInput input() const { return resultsInputOf(sim, name); }
+};
+
+// Answers every wait for a key with the key `answer` gives for it (waits counted from 0), after keeping
+// the screen as it stood. A wait for the timer alone is a fault of the code under test.
+class Pager : public FrontEnd {
+ public:
+  std::function<Key(Machine&, int)> answer = [](Machine&, int) { return Key::character(' '); };
+  std::vector<TextScreen> screens;
+  std::vector<int> foregrounds;
+
+  void block(Machine& m, bool wantsKey) override {
+    if (!wantsKey) throw std::logic_error("waits for the timer alone");
+    if (screens.size() >= 200) throw std::logic_error("too many waits");
+    screens.push_back(m.textScreen());
+    foregrounds.push_back(m.foreground());
+    m.keys().push(answer(m, static_cast<int>(screens.size()) - 1));
+  }
+  void poll(Machine&) override {}
+  void pause(Machine&, double) override {}
+  void tone(Machine&, int, double) override {}
+  void ended(Machine&, int) override {}
+};
+
+// Keys answered in order; past their end, a fault.
+inline std::function<Key(Machine&, int)> keysInOrder(std::vector<Key> keys) {
+  return [keys](Machine&, int n) {
+    if (n >= static_cast<int>(keys.size())) throw std::logic_error("more waits than keys");
+    return keys[static_cast<size_t>(n)];
+  };
+}
+
+inline Key ch(char c) { return Key::character(static_cast<uint8_t>(c)); }
+
+// A folder of its own for a test's files, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rocksim-results-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string fileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace rs::test
