@@ -68,14 +68,16 @@ class Int16 {
 
 // CINT: nearest whole number, halves to the even neighbour, as a 16-bit integer (error 6 outside the range).
 inline int16_t cint(Ext v) {
-  if (std::isnan(v)) raise(err::Overflow);
-  Ext r = std::nearbyintl(v);  // the default rounding mode is to nearest, ties to even
-  if (r < -32768.0L || r > 32767.0L) raise(err::Overflow);
+  if (std::isnan(v) || v < -40000.0L || v > 40000.0L) raise(err::Overflow);
+  // llrintl rounds in the current mode, which the programs never change from nearest-even; unlike
+  // nearbyintl it does not save and restore the floating-point environment.
+  long long r = std::llrintl(v);
+  if (r < -32768 || r > 32767) raise(err::Overflow);
   return static_cast<int16_t>(r);
 }
 
 // Nearest whole number, halves to even, without the 16-bit limit (pixel positions, long counters).
-inline long long roundEven(Ext v) { return static_cast<long long>(std::nearbyintl(v)); }
+inline long long roundEven(Ext v) { return std::llrintl(v); }
 
 // INT: the floor, as a value of the same kind (a formula value).
 inline Ext intf(Ext v) { return std::floor(v); }
