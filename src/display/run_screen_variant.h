@@ -106,9 +106,13 @@ inline constexpr PanelLayout demonstrationPanel{
 struct RunScreenVariant {
   PanelLayout cgaPanel = interactivePanelCga;  // on the CGA screen (screen mode 1)
   PanelLayout panel = interactivePanel;        // on the monochrome and EGA/VGA screens
-  // The height and distance labels on every screen, CGA included, drawn right after the scales are fixed
-  // (before the marker, axes, outline and ground); otherwise after the cell marks and not on CGA.
-  bool labelsOnEveryScreen = false;
+  // The height and distance labels on the CGA screen too (they are always drawn on the others).
+  bool labelsOnCga = false;
+  // The labels drawn right after the scales are fixed, before the marker, axes, outline, ground and cell
+  // numbers (which then write over them where they meet); otherwise after the cell numbers. On CGA the
+  // ground below the outline reaches the left edge and the bottom row, so labels drawn first are painted
+  // over there and remain only in the text grid.
+  bool labelsFirst = false;
   // The analysis position's label (N(analysisX) and an apostrophe) on the CGA screen; the marker is drawn
   // on every screen.
   bool analysisLabelOnCga = true;
@@ -122,7 +126,8 @@ struct RunScreenVariant {
 inline constexpr RunScreenVariant demonstrationRunScreen{
     .cgaPanel = demonstrationPanelCga,
     .panel = demonstrationPanel,
-    .labelsOnEveryScreen = true,
+    .labelsOnCga = true,
+    .labelsFirst = true,
     .analysisLabelOnCga = false,
     .heightTickRow = 8,
     .demonstrationPlacement = true,

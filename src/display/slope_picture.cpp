@@ -36,7 +36,8 @@ class SlopePicture {
         fillColour_(cint(ds.slopeFillColour)) {}
 
   void draw() {
-    if (variant_.labelsOnEveryScreen) {
+    const bool labels = !cga_ || variant_.labelsOnCga;
+    if (labels && variant_.labelsFirst) {
       heightLabel();
       distanceLabel();
     }
@@ -45,7 +46,7 @@ class SlopePicture {
     const int lastRow = outline();
     if (mode_ == 1 || mode_ == 9) groundFill(lastRow);
     cellMarks();
-    if (!variant_.labelsOnEveryScreen && !cga_) {
+    if (labels && !variant_.labelsFirst) {
       heightLabel();
       distanceLabel();
     }

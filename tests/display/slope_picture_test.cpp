@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "display/run_screen.h"
 #include "display/slope_picture.h"
@@ -68,16 +69,17 @@ struct ClassCase {
   MonitorClass monitor;
   const char* name;
   int mode, width, height;
-  Rgb background, outline, ground;
+  Rgb background, outline, ground, trace, rock;
 };
 
-const Rgb black{0, 0, 0}, blue{0, 0, 0xAA}, green{0, 0xAA, 0}, white{0xFF, 0xFF, 0xFF};
+const Rgb black{0, 0, 0}, blue{0, 0, 0xAA}, green{0, 0xAA, 0}, brown{0xAA, 0x55, 0}, lightGreen{0x55, 0xFF, 0x55},
+    white{0xFF, 0xFF, 0xFF};
 
 TEST(RunScreenSetUp, ScreenAndColoursOfEachMonitorClass) {
   for (const ClassCase& c : {
-           ClassCase{MonitorClass::Monochrome, "mono", 2, 640, 200, black, white, black},
-           ClassCase{MonitorClass::Cga, "cga", 1, 320, 200, blue, green, green},
-           ClassCase{MonitorClass::EgaVga, "ega", 9, 640, 350, black, white, blue},
+           ClassCase{MonitorClass::Monochrome, "mono", 2, 640, 200, black, white, black, white, white},
+           ClassCase{MonitorClass::Cga, "cga", 1, 320, 200, blue, green, green, white, brown},
+           ClassCase{MonitorClass::EgaVga, "ega", 9, 640, 350, black, white, blue, lightGreen, brown},
        }) {
     SCOPED_TRACE(c.name);
     SetUpScreen s(c.monitor, slope400x120);
@@ -95,7 +97,34 @@ TEST(RunScreenSetUp, ScreenAndColoursOfEachMonitorClass) {
     // Deep in the ground near the left: design position (20, 160).
     const DisplaySettings ds = settingsFor(c.monitor);
     EXPECT_EQ(s.g().rgbOf(s.pixel(cint(20 * Ext(ds.xScale)), cint(160 * Ext(ds.yScale)))), c.ground);
+    // The rocks: every frame pixel of the shape in one colour.
+    EXPECT_EQ(s.g().rgbOf(s.screen.frames()[0].at(0, 3)), c.rock);
+    // The trace: the first point of a run, at the top row of the first rock's frame box.
+    RecordingDisplay calls;
+    Simulation twin = s.sim;
+    RandomGenerator twinRandom;
+    runSimulation(twin, twinRandom, calls, s.screen.runOptions());
+    ASSERT_FALSE(calls.points.empty());
+    RandomGenerator random;
+    s.screen.run(s.sim, random);
+    EXPECT_EQ(s.g().rgbOf(s.pixel(calls.points[0].x, calls.points[0].y)), c.trace);
   }
+}
+
+TEST(RunScreenSetUp, TheEngineGetsTheScalesAndTheVariantsFramePlacement) {
+  for (const RunScreenVariant& v : {RunScreenVariant{}, demonstrationRunScreen}) {
+    SetUpScreen s(MonitorClass::EgaVga, slope400x120, v);
+    const RunOptions o = s.screen.runOptions();
+    ASSERT_TRUE(o.screen.has_value());
+    EXPECT_EQ(o.screen->pixelsPerFootY.value(), 0.635f);
+    EXPECT_EQ(o.screen->pixelsPerFootX.value(), s.screen.scales().pixelsPerFootX.value());
+    EXPECT_EQ(o.screen->xScale.value(), 1.0f);
+    EXPECT_EQ(o.screen->yScale.value(), 1.75f);
+    EXPECT_EQ(o.screen->edgeXOffset.value(), -2.0f);
+    EXPECT_EQ(o.screen->traceXOffset.value(), -1.0f);
+    EXPECT_EQ(o.demonstrationPlacement, v.demonstrationPlacement);
+  }
+  EXPECT_TRUE(demonstrationRunScreen.demonstrationPlacement);
 }
 
 TEST(RunScreenSetUp, CgaColourMapping) {
@@ -334,6 +363,36 @@ TEST(SlopeLabels, HeightAndDistanceOnEveryScreenButCgaAndInTheDemonstrationOnCga
   EXPECT_EQ(column1(d.m, 7, 19), " " + height + " ");
   EXPECT_EQ(gridText(d.m, 24, 3, 14), " " + distance + " ");
   d.keep("demo-cga");
+  SetUpScreen de(MonitorClass::EgaVga, slope400x120, demonstrationRunScreen);
+  EXPECT_EQ(column1(de.m, 7, 19), " " + height + " ");
+  EXPECT_EQ(gridText(de.m, 24, 13, 14), " " + distance + " ");
+  de.keep("demo-ega");
+}
+
+TEST(SlopeLabels, DrawnFirstTheyGiveWayToTheCellNumbersAndOnCgaToTheGround) {
+  // The ditch slope's cell 2 has its number in row 24, column 21, inside the distance label
+  // (the left arrow, " 100 FEET ", the right arrow from column 14).
+  SetUpScreen interactive(MonitorClass::EgaVga, slope100x200);
+  EXPECT_EQ(gridText(interactive.m, 24, 14, 12), "\x1b 100 FEET \x1a");
+  SetUpScreen demo(MonitorClass::EgaVga, slope100x200, demonstrationRunScreen);
+  EXPECT_EQ(gridText(demo.m, 24, 14, 12), "\x1b 100 F2ET \x1a");
+
+  // On CGA the labels drawn first lie in the ground, which is painted over them: in the bottom text row
+  // (pixel rows 184 to 191) only ground colour remains, though the text grid holds the label.
+  auto colours = [](const SetUpScreen& s) {
+    std::set<int> out;
+    for (int y = 184; y <= 191; ++y)
+      for (int x = 24; x < 24 + 12 * 8; ++x) out.insert(s.pixel(x, y));
+    return out;
+  };
+  SetUpScreen first(MonitorClass::Cga, slope400x120, demonstrationRunScreen);
+  EXPECT_EQ(gridText(first.m, 24, 4, 12), "\x1b 400 FEET \x1a");
+  EXPECT_EQ(colours(first), (std::set<int>{2}));
+  RunScreenVariant last = demonstrationRunScreen;
+  last.labelsFirst = false;
+  SetUpScreen after(MonitorClass::Cga, slope400x120, last);
+  EXPECT_EQ(gridText(after.m, 24, 4, 12), "\x1b 400 FEET \x1a");
+  EXPECT_EQ(colours(after), (std::set<int>{0, 3}));
 }
 
 TEST(Legend, RockSizeAndWeightInTheirBox) {
