@@ -210,7 +210,9 @@ TEST(Display, SpriteOffsets) {
     ASSERT_EQ(frame.call, Call::Frame);
     const int sy = frame.state.screenY;
     const int offset = c.offset < 0 ? sy - 1 : c.offset;
-    if (c.offset < 0) EXPECT_LT(sy, 8);
+    if (c.offset < 0) {
+      EXPECT_LT(sy, 8);
+    }
     EXPECT_EQ(frame.state.spriteYOffset.value(), static_cast<float>(offset));
     EXPECT_EQ(frame.place.traceY, sy - offset);
     EXPECT_EQ(frame.place.frameY, sy - offset + c.frameDy);
