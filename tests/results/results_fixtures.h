@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/simulation.h"
+#include "platform/files.h"
 #include "platform/front_end.h"
 #include "platform/machine.h"
 #include "results/result_pages.h"
@@ -44,6 +45,11 @@ inline int firstColumn(const TextScreen& s, int row) {
   for (int c = 1; c <= TextScreen::kColumns; ++c)
     if (s.at(row, c).code != ' ') return c;
   return 0;
+}
+
+inline std::string fileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A run's records: a slope of `cellCount` cells 100 ft wide ending at X 100 × cellCount (300 ft for
@@ -121,6 +127,45 @@ struct Records {
   ResultsInput input() const { return resultsInputOf(sim, name); }
 };
 
+// The run fixtures/make_report.py describes.
+struct ReportFixture : Records {
+  ReportFixture() {
+    SlopeCell& c2 = sim.slope.cell(2);
+    c2.roughness = sgl(1.2);
+    c2.tangentialCoeff = sgl(.8);
+    c2.normalCoeff = sgl(.3);
+    SlopeCell& c3 = sim.slope.cell(3);
+    c3.roughness = 0;
+    c3.tangentialCoeff = sgl(.9);
+    c3.normalCoeff = sgl(.25);
+    passRock(20, 3);
+    passRock(22, 0);
+    passRock(25, 7);
+    passRock(31, 2, 10);
+    PathProfile& p = sim.path;
+    p.heightMax[5] = 3;
+    p.heightMax[10] = 8;
+    p.heightMax[20] = 12;
+    p.heightMax[40] = 2;
+    p.heightMax[60] = 99;
+    p.speedMax[5] = 10;
+    p.speedMax[10] = 25;
+    p.speedMax[20] = 31;
+    p.speedMax[40] = 28;
+    p.speedMax[59] = 5;
+    for (int s : {10, 11, 13, 17}) leaveCell(1, s, s == 17 ? 3 : 1);
+    for (int s : {10, 12, 14, 16, 18}) leaveCell(2, s, 2);
+    sim.stops.count[2] = 1;
+    sim.stops.count[5] = 3;
+    sim.stops.count[31] = 2;
+  }
+};
+
+// The bytes of that run's printed report, worked out by hand.
+inline std::string expectedReport() {
+  return fileBytes(std::string(ROCKSIM_SOURCE_DIR) + "/tests/results/fixtures/report.prn");
+}
+
 // Answers every wait for a key with the key `answer` gives for it (waits counted from 0), after keeping
 // the screen as it stood. A wait for the timer alone is a fault of the code under test.
 class Pager : public FrontEnd {
@@ -171,10 +216,5 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string fileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace rs::test
