@@ -29,3 +29,8 @@ if(TARGET rocksim_batch)
   add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
            $<TARGET_FILE:rocksim_batch>)
 endif()
+if(TARGET rocksim)
+  # Damaged slope data files and bad names: each ends on the error recovery screen with its code.
+  add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
+           $<TARGET_FILE:rocksim>)
+endif()
