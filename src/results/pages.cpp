@@ -40,6 +40,8 @@ constexpr const char* levelField = "    ###";
 constexpr const char* cellRowFormat =
     "  ##          ###           ###        ##.##           ###           ###";
 constexpr const char* noRocksPassed = "   NO ROCKS PASSED POINT";
+constexpr const char* xInterval = "X INTERVAL";
+constexpr const char* rocksStopped = "ROCKS STOPPED";
 
 Ext x(int v) { return static_cast<Ext>(v); }
 
@@ -342,7 +344,7 @@ void cellPageNote(Machine& m) {
 void stoppingPlacePage(Machine& m, const ResultsInput& in, const PageVariant& variant) {
   ItemSink& out = m.out();
   out.endLine();
-  out.tab(12).text("X INTERVAL").tab(38).text("ROCKS STOPPED").endLine();
+  out.tab(12).text(xInterval).tab(38).text(rocksStopped).endLine();
   if (variant.gapUnderStopHeading) out.endLine();
   stopRows(out, in, "      #### FT. TO #### FT.");
 }
@@ -487,7 +489,7 @@ void printTablesPage(ItemSink& p, Machine& m, const ResultsInput& in, const Repo
     p.endLine();
   }
   emptyLines(p, 2);
-  p.tab(12).text("X INTERVAL").tab(38).text("ROCKS STOPPED").endLine();
+  p.tab(12).text(xInterval).tab(38).text(rocksStopped).endLine();
   p.endLine();
   stopRows(p, in, "      #### FT. TO ####");
   m.cls();

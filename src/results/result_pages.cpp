@@ -146,6 +146,7 @@ void showResults(Machine& m, const ResultsInput& in, const std::string& printerF
 }
 
 void showDemoResults(Machine& m, const ResultsInput& in, const std::function<void()>& demoPause) {
+  const PageVariant& variant = demonstrationPages;
   auto nextPage = [&] {
     demoPause();
     m.cls();
@@ -165,10 +166,10 @@ void showDemoResults(Machine& m, const ResultsInput& in, const std::function<voi
   nextPage();
   velocityGraphPage(m, in);
   nextPage();
-  cellDataPage(m, in, demonstrationPages);
+  cellDataPage(m, in, variant);
   nextPage();
-  if (!demonstrationPages.stopPageOnlyWithStops || stoppedRockCount(in) > 0) {
-    stoppingPlacePage(m, in, demonstrationPages);
+  if (!variant.stopPageOnlyWithStops || stoppedRockCount(in) > 0) {
+    stoppingPlacePage(m, in, variant);
     nextPage();
   }
 }
