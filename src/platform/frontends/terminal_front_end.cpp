@@ -146,7 +146,8 @@ void sleepOrInput(int in, double seconds) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd() : painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
+TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd)
+    : in_(inFd), out_(outFd), painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
   if (!::isatty(in_) || !::isatty(out_)) throw std::runtime_error("standard input and output are not a terminal");
   if (::tcgetattr(in_, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's settings");
   gIn = in_;

@@ -19,8 +19,9 @@ class Speaker;
 
 class TerminalFrontEnd : public FrontEnd {
  public:
-  // Takes over the terminal of standard input and output; std::runtime_error when they are not one.
-  TerminalFrontEnd();
+  // Takes over the terminal of the given descriptors (standard input and output unless told);
+  // std::runtime_error when they are not a terminal. One at a time.
+  explicit TerminalFrontEnd(int inFd = 0, int outFd = 1);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
