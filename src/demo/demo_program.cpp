@@ -1,0 +1,80 @@
+#include "demo/demo_program.h"
+
+#include "demo/demo_pause.h"
+#include "demo/demo_settings.h"
+#include "demo/rock_size_file.h"
+#include "display/run_screen.h"
+#include "engine/run.h"
+#include "results/result_pages.h"
+#include "shell/error_screen.h"
+#include "shell/file_case.h"
+#include "shell/slope_table_screen.h"
+
+namespace rs {
+
+void DemoProgram::run() {
+  startUp();
+  for (;;) cycle();
+}
+
+void DemoProgram::startUp() {
+  choices_ = DemoChoices{std::string(demonstrationSlopeFile), demonstrationRockCount};
+  titleScreen(m_, demonstrationTitle);
+  const MonitorClass monitor = setUpScreen(m_, choices_);
+  writeDisplaySettings(demonstrationSettings(monitor, choices_));
+  resetRockSize();
+}
+
+void DemoProgram::cycle() {
+  // Everything the cycle works on; released when the cycle ends.
+  ProgramState state;
+  Simulation& sim = state.sim;
+
+  m_.color(14, 1, 2);
+  m_.cls();
+  const DemoSettingsRead saved = readDemoSettings();
+  state.display = saved.display;
+  state.slopeFileName = saved.slopeFileName;
+
+  if (const std::optional<Key> k = m_.inkey(); k && k->isLetter('Q')) {
+    restoreTextScreen(m_);
+    throw ProgramExit{0};
+  }
+  sim.settings.animate = true;
+  if (state.slopeFileName.empty()) state.slopeFileName = demonstrationSlopeFile;
+
+  setRunDefaults(sim);
+  sim.settings.rockCount = saved.rockCount;
+  computeRockProperties(sim.rock, advanceRockSize());
+
+  state.slopeFile.emplace(existingFileName(state.slopeFileName));
+  state.slopeFile->readHeader(sim);
+  slopeTableScreen(m_, sim, *state.slopeFile, state.slopeFileName, unknownLocationDemo);
+  state.slopeFile.reset();
+  demonstrationPause(m_);
+
+  runAndResults(state);
+}
+
+void DemoProgram::runAndResults(ProgramState& state) {
+  Simulation& sim = state.sim;
+  slopeComplete(sim);
+  RunScreen screen(m_, state.display, demonstrationRunScreen);
+  screen.setUp(state.slopeFileName, sim);
+  try {
+    screen.run(sim, random_);
+  } catch (const QuitKeyPressed&) {
+    restoreTextScreen(m_);
+    throw;
+  }
+  screen.endOfRun(sim);
+  demonstrationPause(m_);
+  showDemoResults(m_, resultsInputOf(sim, state.slopeFileName), [this] { demonstrationPause(m_); });
+}
+
+void runDemoProgram(Machine& m) {
+  DemoProgram program(m);
+  program.run();
+}
+
+}  // namespace rs
