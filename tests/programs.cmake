@@ -34,3 +34,8 @@ if(TARGET rocksim)
   add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
            $<TARGET_FILE:rocksim>)
 endif()
+if(TARGET rocksim)
+  # The result pages, the results menu, the report in PRINTER.PRN and the printer-not-ready screen.
+  add_test(NAME results_and_printer COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/results_test.py
+           $<TARGET_FILE:rocksim>)
+endif()
