@@ -1,9 +1,8 @@
 #pragma once
 // Records of a finished run set up in code, a front end that answers every wait for a key and keeps the
 // screen as it stood, and helpers to read screens and files.
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
