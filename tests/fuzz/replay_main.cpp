@@ -11,6 +11,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target that needs set-up once (a folder of its own, say) defines this, as libFuzzer calls it.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -32,9 +34,11 @@ int runOne(const std::filesystem::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::filesystem::path> args;
+  for (int a = 1; a < argc; ++a) args.push_back(std::filesystem::absolute(argv[a]));
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   int inputs = 0, failures = 0;
-  for (int a = 1; a < argc; ++a) {
-    const std::filesystem::path p(argv[a]);
+  for (const std::filesystem::path& p : args) {
     std::vector<std::filesystem::path> files;
     if (std::filesystem::is_directory(p)) {
       for (const auto& e : std::filesystem::directory_iterator(p))

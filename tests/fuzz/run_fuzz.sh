@@ -7,7 +7,7 @@
 #
 #   tests/fuzz/run_fuzz.sh BUILD [SECONDS]
 set -uo pipefail
-build=${1:?usage: run_fuzz.sh BUILD [SECONDS]}
+build=$(cd "${1:?usage: run_fuzz.sh BUILD [SECONDS]}" && pwd)
 seconds=${2:-60}
 timeout=${FUZZ_TIMEOUT:-10}
 here=$(cd "$(dirname "$0")" && pwd)
