@@ -1,4 +1,4 @@
-// Part 5.1: the statistics and their shown forms, from the worked examples of the Part.
+// The statistics and their shown forms, from worked examples of the figures a run yields.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@ namespace rs {
 namespace {
 
 // The stores after rocks passed the analysis position at the given speeds and bounce heights, as the data
-// capture of Part 1.6 keeps them.
+// capture keeps them.
 AnalysisStats passed(std::initializer_list<int> speeds, std::initializer_list<int> heights) {
   AnalysisStats a;
   for (int s : speeds) {
