@@ -39,3 +39,12 @@ if(TARGET rocksim)
   add_test(NAME results_and_printer COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/results_test.py
            $<TARGET_FILE:rocksim>)
 endif()
+# The front ends people use: rocksim in a real terminal (tmux) and in a window (Xvfb).
+if(TARGET rocksim)
+  find_program(TMUX_PROGRAM tmux)
+  if(TMUX_PROGRAM)
+    add_test(NAME frontend_terminal_tmux COMMAND Python3::Interpreter
+             ${CMAKE_CURRENT_SOURCE_DIR}/programs/terminal_tmux_test.py $<TARGET_FILE:rocksim>)
+    set_tests_properties(frontend_terminal_tmux PROPERTIES TIMEOUT 300)
+  endif()
+endif()

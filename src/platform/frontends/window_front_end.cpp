@@ -119,7 +119,7 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height) 
     throw std::runtime_error("cannot draw in the window: " + e);
   }
   SDL_StartTextInput();
-  speaker_ = std::make_unique<Speaker>(false);
+  speaker_ = std::make_unique<Speaker>(true);
 }
 
 WindowFrontEnd::~WindowFrontEnd() {

@@ -1,0 +1,257 @@
+// The window front end: what the window shows is the machine's picture scaled into a 4:3 area with the
+// border colour around it, and SDL's key events become the PC's keys. Runs on the display given by DISPLAY
+// (the Xvfb test) or else on SDL's offscreen driver.
+#include "platform/frontends/window_front_end.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/errors.h"
+#include "platform/font.h"
+#include "platform/machine.h"
+
+namespace rs {
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  }
+  WindowFrontEnd fe{"rocksim test", 800, 560};
+};
+
+// The title screen as the program writes it: light grey on black.
+void titleScreen(Machine& m) {
+  m.color(7, 0, 0);
+  m.cls();
+  m.showCursor(false);
+  m.write(2, 10, "**** MERIDANE ROCKFALL SIMULATION PROGRAM   Version 2.2 ****");
+  m.write(13, 26, "THIS PROGRAM HAS BEEN TESTED");
+  m.write(14, 24, "AND IS BELIEVED TO BE A RELIABLE");
+  m.write(15, 32, "ENGINEERING TOOL");
+  m.write(20, 17, "NO RESPONSIBILITY IS ASSUMED BY THE AUTHOR(S)");
+  m.write(21, 16, "FOR ANY ERRORS, MISTAKES, OR, MISREPRESENTATIONS");
+  m.write(22, 18, "THAT MAY OCCUR FROM ANY USE OF THIS PROGRAM");
+}
+
+// Compares a screenshot with the machine's own picture scaled into its place: every pixel of the picture
+// area must show the source pixel it maps to (or, at the edges between source pixels, a neighbour of it),
+// and everything around it the border colour.
+void expectScaledPicture(const Picture& shot, const Picture& source) {
+  const Rect r = pictureRect(shot.width, shot.height);
+  ASSERT_GT(r.w, 0);
+  int exact = 0, wrong = 0, total = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const Rgb got = shot.at(x, y);
+      if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) {
+        if (!(got == source.border) && ++wrong < 5) ADD_FAILURE() << "border pixel " << x << "," << y;
+        continue;
+      }
+      ++total;
+      const int sx = (x - r.x) * source.width / r.w, sy = (y - r.y) * source.height / r.h;
+      if (got == source.at(sx, sy)) {
+        ++exact;
+        continue;
+      }
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int nx = sx + dx, ny = sy + dy;
+          near = nx >= 0 && ny >= 0 && nx < source.width && ny < source.height && got == source.at(nx, ny);
+        }
+      if (!near && ++wrong < 5) ADD_FAILURE() << "picture pixel " << x << "," << y << " from " << sx << "," << sy;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(exact, total * 95 / 100);
+}
+
+TEST_F(WindowTest, TitleScreenShotIsTheMachinesPictureScaled) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  titleScreen(m);
+  const Picture shot = fe.screenshot(m);
+  ASSERT_EQ(shot.width, fe.outputWidth());
+  const Picture source = renderPicture(m, true, true);
+  ASSERT_EQ(source.width, 640);
+  ASSERT_EQ(source.height, 400);
+  expectScaledPicture(shot, source);
+  // The title's letters are there in light grey: some pixels of the picture's second text row are lit.
+  const Rect r = pictureRect(shot.width, shot.height);
+  int lit = 0;
+  for (int x = r.x; x < r.x + r.w; ++x)
+    for (int y = r.y + r.h * 16 / 400; y < r.y + r.h * 32 / 400; ++y) lit += shot.at(x, y) == pcColour(7);
+  EXPECT_GT(lit, 200);
+}
+
+TEST_F(WindowTest, BorderColourAroundATextScreenAndAroundTheCgaScreen) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.color(14, 1, 2);
+  m.cls();
+  m.write(3, 35, "MENU");
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+  EXPECT_EQ(renderPicture(m, true, true).border, pcColour(2));
+
+  m.graphicsMode(1);
+  GraphicsScreen& g = m.graphics();
+  g.setBackground(1);
+  g.mapColour(2, 2);
+  g.filledBox(0, 150, 319, 199, 2);
+  g.line(0, 0, 319, 199, 3);
+  const Picture source = renderPicture(m, true, true);
+  EXPECT_EQ(source.width, 320);
+  EXPECT_EQ(source.border, pcColour(1));
+  expectScaledPicture(fe.screenshot(m), source);
+}
+
+SDL_Event keyDown(SDL_Keycode k, Uint16 mod = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = k;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+SDL_Event text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  return e;
+}
+
+TEST_F(WindowTest, KeyEventsBecomePcKeys) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    std::vector<Key> keys;
+  };
+  const std::vector<Case> cases = {
+      {"typed digit", text("3"), {Key::character('3')}},
+      {"typed letters", text("Yn"), {Key::character('Y'), Key::character('n')}},
+      {"typed e acute", text("\xc3\xa9"), {Key::character(130)}},
+      {"typed character the PC lacks", text("\xe2\x82\xac"), {}},
+      {"Enter", keyDown(SDLK_RETURN), {Key::character(13)}},
+      {"keypad Enter", keyDown(SDLK_KP_ENTER), {Key::character(13)}},
+      {"Backspace", keyDown(SDLK_BACKSPACE), {Key::character(8)}},
+      {"Esc", keyDown(SDLK_ESCAPE), {Key::character(27)}},
+      {"Tab", keyDown(SDLK_TAB), {Key::character(9)}},
+      {"Shift+Tab", keyDown(SDLK_TAB, KMOD_LSHIFT), {Key::extended(15)}},
+      {"Up", keyDown(SDLK_UP), {Key::extended(scan::Up)}},
+      {"Left", keyDown(SDLK_LEFT), {Key::extended(scan::Left)}},
+      {"Del", keyDown(SDLK_DELETE), {Key::extended(scan::Del)}},
+      {"PgDn", keyDown(SDLK_PAGEDOWN), {Key::extended(scan::PgDn)}},
+      {"F1", keyDown(SDLK_F1), {Key::extended(59)}},
+      {"F10", keyDown(SDLK_F10), {Key::extended(68)}},
+      {"keypad 8 without Num Lock", keyDown(SDLK_KP_8), {Key::extended(scan::Up)}},
+      {"keypad 8 with Num Lock types through text", keyDown(SDLK_KP_8, KMOD_NUM), {}},
+      {"a letter's key press alone (its text comes separately)", keyDown(SDLK_q), {}},
+      {"Ctrl+A", keyDown(SDLK_a, KMOD_LCTRL), {Key::character(1)}},
+      {"Alt+Q", keyDown(SDLK_q, KMOD_LALT), {Key::extended(16)}},
+  };
+  for (const Case& c : cases) {
+    fe.handleEvent(m, c.event);
+    std::vector<Key> got;
+    while (auto k = m.keys().pop()) got.push_back(*k);
+    EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
+  NullFrontEnd quiet;
+  Machine m(quiet, false);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    fe.block(m, true);
+    ADD_FAILURE() << "the program went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST_F(WindowTest, BlockSleepsUntilTheTimerInsteadOfSpinning) {
+  NullFrontEnd quiet;
+  Machine m(quiet, false);
+  titleScreen(m);
+  m.startTimer(0.3);
+  int blocks = 0;
+  const std::clock_t cpu0 = std::clock();
+  const auto t0 = std::chrono::steady_clock::now();
+  while (!m.takeTimerEvent()) {
+    fe.block(m, true);
+    ++blocks;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(wall, 0.29);
+  EXPECT_LT(wall, 0.6);
+  EXPECT_LE(blocks, 4);
+  EXPECT_LT(double(std::clock() - cpu0) / CLOCKS_PER_SEC, 0.15);
+}
+
+// An impact tone of half a clock tick holds the run up by no more than its length.
+TEST_F(WindowTest, ToneDoesNotHoldTheRunUpLongerThanItsLength) {
+  NullFrontEnd quiet;
+  Machine m(quiet, false);
+  const auto t0 = std::chrono::steady_clock::now();
+  const int tones = 10;
+  for (int i = 0; i < tones; ++i) fe.tone(m, 50, 0.5);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(wall, tones * 0.5 * kTickSeconds + 0.05);
+  EXPECT_GT(wall, (tones - 1) * 0.5 * kTickSeconds - 0.01);  // one after another, as the speaker plays them
+}
+
+// ---- the picture itself ----
+
+TEST(Picture, TextCellsAreGlyphsInTheirColoursWithBlinkAndCursor) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.color(16 + 14, 1, 2);  // blinking yellow on blue
+  m.write(3, 5, "A");
+  m.showCursor(true);
+  m.locate(10, 20);
+  const Font& font = pcFont(16);
+  for (bool blinkOn : {true, false}) {
+    const Picture p = renderPicture(m, blinkOn, true);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool lit = blinkOn && font.pixel('A', x, y);
+        ASSERT_EQ(p.at(4 * 8 + x, 2 * 16 + y), lit ? pcColour(14) : pcColour(1)) << x << "," << y;
+      }
+  }
+  // The cursor: the underline of cell (10, 20) in the cell's foreground colour, shown in its on phase.
+  const Picture on = renderPicture(m, true, true), off = renderPicture(m, true, false);
+  const Rgb cellFg = pcColour(m.textScreen().at(10, 20).attr & 15);
+  for (int y = 0; y < 16; ++y) {
+    const bool line = y >= kCursorFirstLine && y <= kCursorLastLine;
+    EXPECT_EQ(on.at(19 * 8 + 3, 9 * 16 + y) == cellFg, line) << y;
+  }
+  EXPECT_NE(off.at(19 * 8 + 3, 9 * 16 + kCursorFirstLine), cellFg);
+}
+
+TEST(Picture, AreaIsTheLargest43AreaCentredWithTheBorderAround) {
+  struct Case {
+    int w, h;
+    Rect r;
+  };
+  const Case cases[] = {
+      {800, 600, {32, 24, 736, 552}},   // 4:3: the border all round
+      {1000, 600, {132, 24, 736, 552}},  // wide: bars left and right
+      {800, 1000, {32, 224, 736, 552}},  // tall: bars above and below
+  };
+  for (const Case& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.r) << c.w << "x" << c.h;
+  EXPECT_EQ(pictureRect(0, 10), Rect{});
+}
+
+}  // namespace
+}  // namespace rs

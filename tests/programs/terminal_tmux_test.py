@@ -1,0 +1,173 @@
+"""rocksim --terminal in a real terminal (tmux, 80 x 25): the screens as a person sees them, a whole run
+without animation to the summary page, quitting, and the terminal given back as it was."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import shell_harness as h
+
+EXE = None
+TITLE = "**** MERIDANE ROCKFALL SIMULATION PROGRAM   Version 2.2 ****"
+SHADE = "\u2591"
+
+
+class Tmux:
+    """One tmux server of the test's own, with one 80 x 25 pane running a shell command."""
+
+    def __init__(self, command, cwd):
+        self.socket = f"rocksim-test-{os.getpid()}-{time.monotonic_ns()}"
+        self.cwd = cwd
+        self.run("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "main", "-c", cwd,
+                 "env", "COLORTERM=truecolor", "sh", "-c", command)
+        self.run("set-option", "-g", "remain-on-exit", "on")
+
+    def run(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=True, capture_output=True,
+                              text=True, timeout=20).stdout
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "main", *keys)
+
+    def rows(self):
+        out = self.run("capture-pane", "-p", "-t", "main")
+        rows = out.split("\n")[:25]
+        return [r.ljust(80) for r in rows] + [" " * 80] * (25 - len(rows))
+
+    def at(self, r, c, n):
+        return self.rows()[r - 1][c - 1:c - 1 + n]
+
+    def show(self, fmt):
+        return self.run("display-message", "-p", "-t", "main", fmt).strip()
+
+    def wait_for(self, text, timeout=15):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            rows = self.rows()
+            if any(text in r for r in rows):
+                return rows
+            time.sleep(0.05)
+        raise AssertionError(f"{text!r} never shown; the pane:\n" + "\n".join(self.rows()))
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=20)
+
+
+class TerminalFrontEnd(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="rocksim-tmux-")
+        with open(os.path.join(self.work, "SLOPE.DAT"), "wb") as f:
+            f.write(h.slope_file(h.straight_cells(3), analysis_x=30))
+        # The pane's shell: a line before, the program, then its status and the terminal's settings.
+        cmd = (f"stty sane; echo BEFORE-ROCKSIM; '{EXE}' --terminal; echo EXIT=$? > status; "
+               "stty -a > stty.txt; echo AFTER-ROCKSIM; sleep 600")
+        self.tmux = Tmux(cmd, self.work)
+
+    def tearDown(self):
+        self.tmux.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def ended(self, timeout=10):
+        path = os.path.join(self.work, "stty.txt")
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                time.sleep(0.1)
+                with open(os.path.join(self.work, "status")) as f:
+                    return f.read().strip()
+            time.sleep(0.05)
+        raise AssertionError("the program did not end; the pane:\n" + "\n".join(self.tmux.rows()))
+
+    def assert_terminal_restored(self):
+        t = self.tmux
+        rows = t.wait_for("AFTER-ROCKSIM")
+        # the normal screen is back with what was on it before
+        self.assertTrue(any("BEFORE-ROCKSIM" in r for r in rows), "\n".join(rows))
+        self.assertEqual(t.show("#{alternate_on}"), "0")
+        self.assertEqual(t.show("#{cursor_flag}"), "1")
+        with open(os.path.join(self.work, "stty.txt")) as f:
+            settings = f.read().split()
+        for flag in ("icanon", "echo", "isig", "icrnl", "opost"):
+            self.assertIn(flag, settings)
+            self.assertNotIn("-" + flag, settings)
+
+    def test_whole_run_without_animation_and_quit(self):
+        t = self.tmux
+        rows = t.wait_for("MERIDANE")
+        self.assertEqual(t.show("#{alternate_on}"), "1")
+        self.assertEqual(t.show("#{cursor_flag}"), "0")
+        self.assertEqual(rows[1][9:9 + len(TITLE)], TITLE)
+        self.assertEqual(rows[12][25:53], "THIS PROGRAM HAS BEEN TESTED")
+        self.assertEqual(rows[21][17:60], "THAT MAY OCCUR FROM ANY USE OF THIS PROGRAM")
+
+        rows = t.wait_for("Best Describes Your Computer", timeout=10)
+        self.assertEqual(rows[1][9:70], SHADE * 61)
+        self.assertEqual(rows[20][9] + rows[20][69], SHADE * 2)
+        self.assertEqual(rows[14][21:39], "2.  CGA - 4 Colors")
+        self.assertEqual(rows[16][21:45], "3.  EGA/VGA - 16+ Colors")
+        t.keys("3")
+        t.wait_for("PRESS NUMBER OF YOUR SELECTION")
+        self.assertEqual(t.at(11, 20, 40), "2.  Run Rock Simulator WITHOUT Animation")
+        t.keys("2")
+        t.wait_for("Filename =")
+        t.keys("slope.dat", "Enter")
+        t.wait_for("DO YOU WISH TO CHANGE ANY OF THESE VALUES")
+        t.keys("n")
+        t.wait_for("DIAMETER")
+        t.keys("2", "Enter")
+        rows = t.wait_for("RESUMES")
+        self.assertTrue(rows[1].startswith(" SLOPE.DAT"))
+        started = time.monotonic()
+        t.keys("Space")
+        # the run screen: the picture drawn in block and braille characters, its texts readable
+        rows = t.wait_for("PRESS SPACE BAR TO CONTINUE", timeout=60)
+        run_seconds = time.monotonic() - started
+        self.assertIn("SLOPE.DAT", rows[0])
+        picture = "".join(rows[5:24])
+        self.assertTrue(any(0x2800 <= ord(ch) <= 0x28FF or 0x2580 <= ord(ch) <= 0x259F for ch in picture))
+        self.assertLess(run_seconds, 20)
+        t.keys("Space")
+        rows = t.wait_for("ANALYSIS POINT X =")
+        self.assertIn("SLOPE.DAT", rows[1])
+        self.assertTrue(any("MAXIMUM VELOCITY =" in r for r in rows))
+        # through the result pages to the results menu, back to the main menu and out
+        for _ in range(20):
+            if any("RETURN TO MENU" in r for r in t.rows()):
+                break
+            t.keys("Space")
+            time.sleep(0.3)
+        t.wait_for("RETURN TO MENU")
+        t.keys("3")
+        t.wait_for("PRESS NUMBER OF YOUR SELECTION")
+        t.keys("4")
+        self.assertEqual(self.ended(), "EXIT=0")
+        self.assert_terminal_restored()
+
+    def test_ctrl_c_ends_the_program_and_restores_the_terminal(self):
+        t = self.tmux
+        t.wait_for("MERIDANE")
+        t.keys("C-c")
+        self.assertEqual(self.ended(), "EXIT=130")
+        self.assert_terminal_restored()
+
+    def test_terminate_signal_restores_the_terminal(self):
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=10)
+        pid = t.show("#{pane_pid}")
+        # the program is the shell's child
+        out = subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split()
+        self.assertTrue(out, "no program under the pane's shell")
+        for p in out:
+            os.kill(int(p), 15)
+        self.assertEqual(self.ended(), "EXIT=143")
+        self.assert_terminal_restored()
+
+
+if __name__ == "__main__":
+    EXE = os.path.abspath(sys.argv[1])
+    del sys.argv[1:]
+    h.EXE = EXE
+    unittest.main(verbosity=2)
