@@ -48,3 +48,13 @@ if(TARGET rocksim)
     set_tests_properties(frontend_terminal_tmux PROPERTIES TIMEOUT 300)
   endif()
 endif()
+if(TARGET rocksim AND TARGET snapshot_picture)
+  find_program(XVFB_PROGRAM Xvfb)
+  find_program(XWININFO_PROGRAM xwininfo)
+  if(XVFB_PROGRAM AND XWININFO_PROGRAM)
+    add_test(NAME frontend_window_xvfb COMMAND Python3::Interpreter
+             ${CMAKE_CURRENT_SOURCE_DIR}/programs/window_xvfb_test.py $<TARGET_FILE:rocksim>
+             $<TARGET_FILE:snapshot_picture>)
+    set_tests_properties(frontend_window_xvfb PROPERTIES TIMEOUT 120)
+  endif()
+endif()

@@ -1,0 +1,183 @@
+"""rocksim --window on a virtual X display (Xvfb): a screenshot of the title screen is the machine's own
+picture of it (the headless runner's snapshot drawn by snapshot_picture) scaled into the window's 4:3 area,
+and closing the window ends the program cleanly."""
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EXE = None
+PICTURE_TOOL = None
+SCREEN = (1024, 768)
+PICTURE_SHARE = 0.92  # of the 4:3 area, as the window draws it
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+class X:
+    """The few Xlib calls the test needs: a screenshot of a window and asking a window to close."""
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        self.lib.XDestroyImage = None
+        self.dpy = self.lib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def shot(self, window, w, h):
+        """RGB rows of a window's w x h pixels."""
+        img = self.lib.XGetImage(self.dpy, window, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            raise RuntimeError("XGetImage failed")
+        i = img.contents
+        assert i.bits_per_pixel == 32, i.bits_per_pixel
+        data = ctypes.string_at(i.data, i.bytes_per_line * h)
+        rows = []
+        for y in range(h):
+            line = data[y * i.bytes_per_line:y * i.bytes_per_line + 4 * w]
+            rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(w)])
+        return rows
+
+    def close_window(self, window):
+        ev = XClientMessageEvent()
+        ev.type = 33  # ClientMessage
+        ev.window = window
+        ev.message_type = self.lib.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.l[0] = self.lib.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
+        ev.l[1] = 0
+        self.lib.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(ev))
+        self.lib.XFlush(self.dpy)
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    w, h = int(m.group(1)), int(m.group(2))
+    px = data[m.end():]
+    return w, h, [[tuple(px[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+
+
+def picture_rect(w, h):
+    mw, mh = w, w * 3 / 4
+    if mh > h:
+        mw, mh = h * 4 / 3, h
+    pw, ph = round(mw * PICTURE_SHARE), round(mh * PICTURE_SHARE)
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+class WindowFrontEnd(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="rocksim-xvfb-")
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                                      "-nolisten", "tcp"], pass_fds=[w], stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.display = ":" + f.readline().strip()
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            p.stderr.close()
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def reference_title(self):
+        snaps = os.path.join(self.work, "snaps")
+        script = os.path.join(self.work, "empty.script")
+        open(script, "w").close()
+        subprocess.run([EXE, "--headless", script, "--snapshots", snaps], cwd=self.work, capture_output=True,
+                       timeout=60)
+        ppm = os.path.join(self.work, "title.ppm")
+        subprocess.run([PICTURE_TOOL, os.path.join(snaps, "0001"), ppm, "--ppm"], check=True, timeout=60)
+        return read_ppm(ppm)
+
+    def find_window(self, timeout=10):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            out = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display], capture_output=True,
+                                 text=True).stdout
+            m = re.search(r'(0x[0-9a-f]+) "rocksim":.*?(\d+)x(\d+)\+-?\d+\+-?\d+', out)
+            if m:
+                return int(m.group(1), 16), int(m.group(2)), int(m.group(3))
+            time.sleep(0.1)
+        raise AssertionError("no rocksim window appeared")
+
+    def test_title_screenshot_is_the_machines_picture_scaled_and_closing_ends(self):
+        sw, sh, source = self.reference_title()
+        self.assertEqual((sw, sh), (640, 400))
+        env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        window, w, h = self.find_window()
+        time.sleep(1.0)  # the title stays five seconds
+        x = X(self.display)
+        shot = x.shot(window, w, h)
+        rx, ry, rw, rh = picture_rect(w, h)
+        wrong = exact = 0
+        for y in range(h):
+            for xx in range(w):
+                got = shot[y][xx]
+                if not (rx <= xx < rx + rw and ry <= y < ry + rh):
+                    if got != (0, 0, 0):
+                        wrong += 1
+                    continue
+                sx, sy = (xx - rx) * sw // rw, (y - ry) * sh // rh
+                if got == source[sy][sx]:
+                    exact += 1
+                    continue
+                near = any(0 <= sx + dx < sw and 0 <= sy + dy < sh and got == source[sy + dy][sx + dx]
+                           for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+                wrong += not near
+        self.assertEqual(wrong, 0)
+        self.assertGreater(exact, rw * rh * 95 // 100)
+        lit = sum(1 for row in shot for px in row if px == (0xAA, 0xAA, 0xAA))
+        self.assertGreater(lit, 2000)  # the title's letters in light grey
+        x.close_window(window)
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.fail("closing the window did not end the program")
+        self.assertEqual(p.returncode, 0, p.stderr.read().decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    EXE = os.path.abspath(sys.argv[1])
+    PICTURE_TOOL = os.path.abspath(sys.argv[2])
+    del sys.argv[1:]
+    unittest.main(verbosity=2)
