@@ -58,3 +58,22 @@ if(TARGET rocksim AND TARGET snapshot_picture)
     set_tests_properties(frontend_window_xvfb PROPERTIES TIMEOUT 120)
   endif()
 endif()
+if(TARGET rocksim_auto)
+  # The demonstration walked through its set-up screens, cycles, pauses, quit keys and errors.
+  add_test(NAME demo_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_test.py
+           $<TARGET_FILE:rocksim_auto>)
+  # Three hundred cycles with the memory it holds compared between the start and the end (about 15 s).
+  add_test(NAME demo_soak COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_soak.py
+           $<TARGET_FILE:rocksim_auto> 300)
+  set_tests_properties(demo_soak PROPERTIES TIMEOUT 300)
+  # The headless runner's contract on the demonstration's first screens, with the copy of the check that
+  # knows the demonstration (the shared one once it does, else ours).
+  set(DEMO_CONTRACT ${CONTRACT_DIR}/check_headless.py)
+  if(EXISTS ${DEMO_CONTRACT})
+    file(STRINGS ${DEMO_CONTRACT} contract_knows_demo REGEX "rocksim_auto")
+  endif()
+  if(NOT contract_knows_demo)
+    set(DEMO_CONTRACT ${CMAKE_SOURCE_DIR}/tests/contract/check_headless.py)
+  endif()
+  add_test(NAME contract_headless_auto COMMAND Python3::Interpreter ${DEMO_CONTRACT} $<TARGET_FILE:rocksim_auto>)
+endif()
