@@ -81,7 +81,7 @@ inline std::vector<std::string> screenRows(const Machine& m) {
 // the timer's next event comes at once. A wait for a key that nothing can end is a fault of the test.
 class PausingFrontEnd : public FrontEnd {
  public:
-  void block(Machine& m, bool wantsKey) override {
+  void block(Machine& m, bool) override {
     screens.push_back(screenRows(m));
     if (const auto it = keysAtWait.find(waits++); it != keysAtWait.end()) {
       for (char c : it->second) m.keys().push(Key::character(static_cast<uint8_t>(c)));
@@ -91,7 +91,6 @@ class PausingFrontEnd : public FrontEnd {
       m.clock().advanceTo(m.nextTimerDue());
       return;
     }
-    (void)wantsKey;
     throw std::logic_error("the program waits for a key and none is queued");
   }
   void poll(Machine& m) override {

@@ -3,6 +3,7 @@
 // file it falls back to, the CGA panel while the rocks roll and the quit key between rocks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
