@@ -77,3 +77,9 @@ if(TARGET rocksim_auto)
   endif()
   add_test(NAME contract_headless_auto COMMAND Python3::Interpreter ${DEMO_CONTRACT} $<TARGET_FILE:rocksim_auto>)
 endif()
+if(TARGET rocksim AND TARGET rocksim_batch)
+  # 32767 rocks down a 600 ft slope, headless with and without animation and through rocksim_batch.
+  add_test(NAME long_runs COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/long_runs_test.py
+           $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
+  set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
+endif()
