@@ -234,6 +234,33 @@ TEST(TerminalFrontEnd, CrashRestoresTheTerminalAndTheSignalTakesItsCourse) {
   }
 }
 
+TEST(TerminalFrontEnd, SmallTerminalGetsAMessageUntilItIsEnlarged) {
+  Pty pty(60, 20);
+  TerminalFrontEnd fe(pty.slave, pty.slave);
+  Machine m(fe, false);
+  m.write(2, 10, "TITLE");
+  pty.type("x");
+  blockForKeys(fe, m);
+  test::VirtualTerminal small(60, 20);
+  small.feed(pty.read());
+  std::u32string all;
+  for (int r = 0; r < 20; ++r) all += small.row(r);
+  EXPECT_NE(all.find(U"80 columns x 25 rows"), std::u32string::npos);
+  EXPECT_EQ(all.find(U"TITLE"), std::u32string::npos);
+  // Enlarged (the terminal sends SIGWINCH): the screen is drawn whole.
+  struct winsize ws {};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ::ioctl(pty.master, TIOCSWINSZ, &ws);
+  pty.output.clear();
+  std::raise(SIGWINCH);
+  pty.type("y");
+  blockForKeys(fe, m, 2);
+  test::VirtualTerminal big(80, 25);
+  big.feed(pty.read());
+  EXPECT_EQ(big.row(1).substr(9, 5), U"TITLE");
+}
+
 TEST(TerminalFrontEnd, RefusesWhatIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

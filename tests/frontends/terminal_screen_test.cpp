@@ -197,7 +197,7 @@ TEST(TerminalScreen, CgaScreenTakesTwoTerminalCellsPerTextCellInItsColours) {
   s.m.write(1, 15, "CGA");
   s.send();
   // 40 text columns fill the 80 terminal columns: column 15 starts at terminal column 28
-  EXPECT_EQ(s.vt.row(0).substr(28, 6), U"C G A ");
+  EXPECT_EQ(s.vt.row(0).substr(28, 6), U"CGA   ");
   EXPECT_EQ(s.vt.at(0, 28).fg, pcColour(15));
   EXPECT_EQ(s.vt.at(0, 28).bg, pcColour(1));
   EXPECT_EQ(s.vt.at(24, 0).bg, pcColour(2));

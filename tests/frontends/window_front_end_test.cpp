@@ -166,6 +166,33 @@ TEST_F(WindowTest, KeyEventsBecomePcKeys) {
   }
 }
 
+TEST_F(WindowTest, F11AndAltEnterSwitchFullScreen) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  const bool before = fe.fullScreen();
+  fe.handleEvent(m, keyDown(SDLK_F11));
+  EXPECT_NE(fe.fullScreen(), before);
+  fe.handleEvent(m, keyDown(SDLK_RETURN, KMOD_LALT));
+  EXPECT_EQ(fe.fullScreen(), before);
+  EXPECT_TRUE(m.keys().empty());  // neither is a key for the program
+}
+
+// Between frames poll() only reads the clock: a run without animation is not slowed by the window.
+TEST_F(WindowTest, PollIsCheapAndFramesAreLimited) {
+  NullFrontEnd quiet;
+  Machine m(quiet, false);
+  m.graphicsMode(9);
+  const int calls = 2'000'000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < calls; ++i) {
+    m.graphics().plot(i % 640, (i / 640) % 350, 10);
+    m.touch();
+    fe.poll(m);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.5) << seconds / calls * 1e9 << " ns a call";
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   NullFrontEnd quiet;
   Machine m(quiet, false);

@@ -49,6 +49,15 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   w->excludes(headless);
   t->excludes(headless);
   app.set_version_flag("--version", info.name + " " + info.version);
+  app.footer(
+      "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
+      "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
+      "  Window:   resizable; Alt+Enter or F11 switch full screen; closing the window or Ctrl+C ends the\n"
+      "            program.\n"
+      "  Terminal: needs at least 80 x 25; 24-bit colour when COLORTERM is truecolor or 24bit, else 256\n"
+      "            colours; Ctrl+C ends the program.\n"
+      "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
+      "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

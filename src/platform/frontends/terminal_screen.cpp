@@ -109,16 +109,17 @@ void composeGraphics(const GraphicsScreen& g, TermFrame& f) {
   const Font& font = pcFont(g.cellHeight());
   const int cw = g.cellWidth(), ch = g.cellHeight();
   const uint8_t* px = g.pixels().data();
+  std::vector<uint8_t> textCode(static_cast<size_t>(textCols) + 2, 0);  // per column, 0 where no text shows
   for (int row = 1; row <= textRows; ++row) {
     for (int col = 1; col <= textCols; ++col) {
       const uint8_t code = g.textAt(row, col);
       const bool text = code != ' ' && code != 0 && showsGlyph(g, font, row, col, code);
+      textCode[col] = text ? code : 0;
       for (int i = 0; i < sy; ++i) {
         for (int j = 0; j < sx; ++j) {
           TermCell& out = f.at(top + (row - 1) * sy + i, left + (col - 1) * sx + j);
           if (text) {
-            const bool here = i == (sy - 1) / 2 && j == 0;
-            out = TermCell{here ? cp437ToUnicode(code) : U' ', rgb[g.foreground()], rgb[0]};
+            out = TermCell{U' ', rgb[g.foreground()], rgb[0]};
             continue;
           }
           const int x0 = (col - 1) * cw + j * cw / sx, x1 = (col - 1) * cw + (j + 1) * cw / sx;
@@ -126,6 +127,18 @@ void composeGraphics(const GraphicsScreen& g, TermFrame& f) {
           out = graphicsCell(px + static_cast<size_t>(y0) * g.width() + x0, g.width(), x1 - x0, y1 - y0, rgb, rank);
         }
       }
+    }
+    // The characters of each run of text, one after another from where the run starts, so that words
+    // read as words also where a text cell is wider than one terminal cell.
+    const int textRow = top + (row - 1) * sy + (sy - 1) / 2;
+    for (int col = 1; col <= textCols;) {
+      if (!textCode[col]) {
+        ++col;
+        continue;
+      }
+      const int start = left + (col - 1) * sx;
+      int k = 0;
+      for (; col <= textCols && textCode[col]; ++col, ++k) f.at(textRow, start + k).ch = cp437ToUnicode(textCode[col]);
     }
   }
 }
