@@ -63,7 +63,8 @@ def main():
         seconds = time.monotonic() - start
         stderr = p.stderr.read().decode("utf-8", "replace").strip()
         sizes = []
-        for name in sorted(n for n in os.listdir(snaps) if n.endswith(".txt")):
+        # Snapshots in the order written (past 9999 their numbers have five digits).
+        for name in sorted((n for n in os.listdir(snaps) if n.endswith(".txt")), key=lambda n: int(n[:-4])):
             with open(os.path.join(snaps, name), encoding="utf-8") as f:
                 f.readline()
                 m = re.search(r"SPHERICAL ROCK +(\S+) FT\. DIAMETER", f.readline())
