@@ -66,15 +66,8 @@ if(TARGET rocksim_auto)
   add_test(NAME demo_soak COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_soak.py
            $<TARGET_FILE:rocksim_auto> 300)
   set_tests_properties(demo_soak PROPERTIES TIMEOUT 300)
-  # The headless runner's contract on the demonstration's first screens, with the copy of the check that
-  # knows the demonstration (the shared one once it does, else ours).
-  set(DEMO_CONTRACT ${CONTRACT_DIR}/check_headless.py)
-  if(EXISTS ${DEMO_CONTRACT})
-    file(STRINGS ${DEMO_CONTRACT} contract_knows_demo REGEX "rocksim_auto")
-  endif()
-  if(NOT contract_knows_demo)
-    set(DEMO_CONTRACT ${CMAKE_SOURCE_DIR}/tests/contract/check_headless.py)
-  endif()
+  # The headless runner's contract on the demonstration's first screens.
+  set(DEMO_CONTRACT ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_headless_contract.py)
   add_test(NAME contract_headless_auto COMMAND Python3::Interpreter ${DEMO_CONTRACT} $<TARGET_FILE:rocksim_auto>)
 endif()
 if(TARGET rocksim AND TARGET rocksim_batch)
