@@ -1,8 +1,8 @@
 #include "platform/frontends/speaker.h"
 
+#include "platform/frontends/quiet_stderr.h"
+
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,30 +10,6 @@
 #include <vector>
 
 namespace rs {
-
-namespace {
-
-// Points standard error at /dev/null while it lives.
-class QuietStderr {
- public:
-  QuietStderr() {
-    saved_ = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ >= 0) {
-      ::dup2(saved_, 2);
-      ::close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
-
-}  // namespace
 
 int toneSampleCount(double seconds, int sampleRateHz) {
   return std::max(0, static_cast<int>(std::lround(seconds * sampleRateHz)));

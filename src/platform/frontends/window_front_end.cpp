@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/frontends/blink.h"
 #include "platform/frontends/key_decoder.h"
+#include "platform/frontends/quiet_stderr.h"
 #include "platform/frontends/speaker.h"
 #include "platform/machine.h"
 
@@ -76,11 +77,19 @@ bool windowAvailable(std::string* why) {
     if (why) *why = "no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
+  QuietStderr quiet;  // the drivers that do not fit say so on standard error
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = std::string("cannot open the display: ") + SDL_GetError();
     return false;
   }
+  // When the display cannot be reached SDL falls back to drawing into memory, which nobody would see.
+  const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const bool asked = driver && *driver;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!asked && (current == "offscreen" || current == "dummy" || current.empty())) {
+    if (why) *why = std::string("cannot open the display ") + (x && *x ? x : w ? w : "");
+    return false;
+  }
   return true;
 }
 
