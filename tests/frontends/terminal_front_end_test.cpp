@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -164,21 +165,28 @@ TEST(TerminalFrontEnd, PollIsCheapAndFramesAreLimited) {
   m.graphicsMode(9);
   pty.read();
   pty.output.clear();
-  const auto start = std::chrono::steady_clock::now();
   const int calls = 2'000'000;
-  for (int i = 0; i < calls; ++i) {
-    m.graphics().plot(i % 640, (i / 640) % 350, 10);
-    m.touch();
-    fe.poll(m);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The same drawing without poll(), to take its cost out.
+  auto drawing = [&](bool polling) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+      m.graphics().plot(i % 640, (i / 640) % 350, 10);
+      m.touch();
+      if (polling) fe.poll(m);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const double without = drawing(false);
+  const double seconds = drawing(true);
+  const double nsPerPoll = (seconds - without) / calls * 1e9;
   const std::string& out = pty.read();
   size_t frames = 0;
   for (size_t p = out.find("\x1b[?2026h"); p != std::string::npos; p = out.find("\x1b[?2026h", p + 1)) ++frames;
   EXPECT_GE(frames, 1u);
   EXPECT_LE(frames, static_cast<size_t>(seconds * 60) + 2) << seconds << " s";
-  // Without the frames' cost (each a few milliseconds at most) a call is well under a microsecond.
-  EXPECT_LT(seconds, 1.5) << seconds / calls * 1e9 << " ns a call";
+  // Frames included (each a few milliseconds at most), a call costs about a clock reading.
+  EXPECT_LT(nsPerPoll, 200) << nsPerPoll << " ns a call";
+  std::printf("poll: %.0f ns a call\n", nsPerPoll);
 }
 
 TEST(TerminalFrontEnd, BlockSleepsUntilTheTimerInsteadOfSpinning) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -183,14 +184,21 @@ TEST_F(WindowTest, PollIsCheapAndFramesAreLimited) {
   Machine m(quiet, false);
   m.graphicsMode(9);
   const int calls = 2'000'000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < calls; ++i) {
-    m.graphics().plot(i % 640, (i / 640) % 350, 10);
-    m.touch();
-    fe.poll(m);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.5) << seconds / calls * 1e9 << " ns a call";
+  // The same drawing without poll(), to take its cost out.
+  auto drawing = [&](bool polling) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+      m.graphics().plot(i % 640, (i / 640) % 350, 10);
+      m.touch();
+      if (polling) fe.poll(m);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const double without = drawing(false);
+  const double seconds = drawing(true);
+  const double nsPerPoll = (seconds - without) / calls * 1e9;
+  EXPECT_LT(nsPerPoll, 200) << nsPerPoll << " ns a call";
+  std::printf("poll: %.0f ns a call\n", nsPerPoll);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
