@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -152,7 +154,8 @@ TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd)
   if (::tcgetattr(in_, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's settings");
   gIn = in_;
   gOut = out_;
-  // The sound device first, with its libraries' messages kept off the screen.
+  // The sound device first, with its libraries' messages kept off the screen; the signals are ours.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   speaker_ = std::make_unique<Speaker>(true);
   if (::pipe(gWake) != 0) throw std::runtime_error("cannot make a pipe");
   for (int fd : gWake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -275,12 +278,12 @@ void TerminalFrontEnd::waitUntil(Machine& m, double until) {
   }
 }
 
-void TerminalFrontEnd::block(Machine& m, bool) {
+void TerminalFrontEnd::block(Machine& m, bool wantsKey) {
   checkSignals();
   collectInput(m);
   present(m);
   nextFrame_ = m.clock().now() + kFrameSeconds;
-  if (!m.keys().empty() && !m.timerRunning()) return;
+  if (wantsKey && !m.keys().empty()) return;
   const double now = m.clock().now();
   // Wake for the timer, for the next change of blinking, for the rest of an escape sequence; at the latest
   // after a second (returning without a key is allowed).

@@ -267,11 +267,11 @@ void WindowFrontEnd::poll(Machine& m) {
   present(m, false);
 }
 
-void WindowFrontEnd::block(Machine& m, bool) {
+void WindowFrontEnd::block(Machine& m, bool wantsKey) {
   pumpEvents(m);
   present(m, false);
   nextFrame_ = m.clock().now() + kFrameSeconds;
-  if (!m.keys().empty() && !m.timerRunning()) return;
+  if (wantsKey && !m.keys().empty()) return;
   const double now = m.clock().now();
   // Wake for the timer and the next change of blinking; at the latest after a second.
   double until = now + 1.0;
