@@ -53,7 +53,10 @@ class Tmux:
         raise AssertionError(f"{text!r} never shown; the pane:\n" + "\n".join(self.rows()))
 
     def close(self):
+        path = self.show("#{socket_path}")
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=20)
+        if path and os.path.exists(path):
+            os.remove(path)
 
 
 class TerminalFrontEnd(unittest.TestCase):
@@ -158,10 +161,19 @@ class TerminalFrontEnd(unittest.TestCase):
         t.wait_for("Best Describes Your Computer", timeout=10)
         pid = t.show("#{pane_pid}")
         # the program is the shell's child
-        out = subprocess.run(["pgrep", "-P", pid], capture_output=True, text=True).stdout.split()
-        self.assertTrue(out, "no program under the pane's shell")
-        for p in out:
-            os.kill(int(p), 15)
+        children = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if fields[1] == pid:
+                    children.append(int(entry))
+        self.assertTrue(children, "no program under the pane's shell")
+        for p in children:
+            os.kill(p, 15)
         self.assertEqual(self.ended(), "EXIT=143")
         self.assert_terminal_restored()
 
