@@ -149,6 +149,17 @@ class TerminalFrontEnd(unittest.TestCase):
         self.assertEqual(self.ended(), "EXIT=0")
         self.assert_terminal_restored()
 
+    def test_run_time_error_ends_the_program_with_its_message_on_the_restored_terminal(self):
+        # DISSAT.DAT cannot be written where a folder of that name stands: error 75 with no screen to catch it
+        os.mkdir(os.path.join(self.work, "DISSAT.DAT"))
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=10)
+        t.keys("3")
+        self.assertEqual(self.ended(), "EXIT=1")
+        self.assert_terminal_restored()
+        rows = t.rows()
+        self.assertTrue(any("Path/File access error" in r for r in rows), "\n".join(rows))
+
     def test_ctrl_c_ends_the_program_and_restores_the_terminal(self):
         t = self.tmux
         t.wait_for("MERIDANE")
