@@ -20,14 +20,22 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The whole test suite built with the address and undefined-behaviour checkers (clang).
+# The whole test suite built with the address and undefined-behaviour checkers (the project's compiler, gcc).
 SAN_BUILD ?= build-asan
+SAN_ASAN = abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+SAN_UBSAN = print_stacktrace=1:halt_on_error=1
+# The tests that open a window: SDL and the X11, GL and D-Bus libraries it loads keep memory to the end of
+# the process (in libraries unloaded by then, so no suppression can name them). These run without the
+# leak check; every other check still applies.
+SAN_WINDOW_TESTS = ^(WindowTest\.|frontend_window)
 sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROCKSIM_SANITIZE=ON >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
-	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:$(SAN_ASAN) UBSAN_OPTIONS=$(SAN_UBSAN) \
+	  ctest --output-on-failure -j $(JOBS) -E '$(SAN_WINDOW_TESTS)'
+	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:$(SAN_ASAN) UBSAN_OPTIONS=$(SAN_UBSAN) \
+	  ctest --output-on-failure -j $(JOBS) -R '$(SAN_WINDOW_TESTS)'
 
 # Each fuzz target for FUZZ_SECONDS seconds (clang's libFuzzer); prints executions and seconds per target.
 FUZZ_BUILD ?= build-fuzz

@@ -83,7 +83,13 @@ def main():
         first = next(i for i, (a, b) in enumerate(zip(sizes, expected)) if a != b)
         failures.append(f"cycle {first + 1} rolled {sizes[first]} ft, expected {expected[first]}")
 
-    if len(samples) < 20:
+    with open(exe, "rb") as f:
+        sanitized = b"__asan_init" in f.read()
+    if sanitized:
+        # The address checker's allocator holds freed memory back and grows its own records: resident memory
+        # says nothing there. Its leak check at the end of the run stands in for this one.
+        print("built with the address checker: resident memory not compared")
+    elif len(samples) < 20:
         failures.append(f"only {len(samples)} RSS samples: the run was too short to measure")
     else:
         tenth = len(samples) // 10
