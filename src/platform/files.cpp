@@ -24,7 +24,8 @@ int errorCodeForErrno(int e) {
     case EINVAL:
     case EILSEQ: return err::BadFileName;
     case ENOSPC:
-    case EDQUOT: return err::DiskFull;
+    case EDQUOT:
+    case EFBIG: return err::DiskFull;
     case ENOMEM: return err::OutOfMemory;
     default: return err::DeviceIoError;
   }

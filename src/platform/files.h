@@ -1,7 +1,7 @@
 #pragma once
 // Files in the current directory. Failures are the numbered errors the programs report:
 // 53 not found, 64 bad file name (an empty name among others), 76 path not found, 70 permission denied,
-// 75 path/file access error (a directory), 61 disk full, 57 device I/O error.
+// 75 path/file access error (a directory), 61 disk full (or a file past the size allowed), 57 device I/O error.
 #include <string>
 
 namespace rs {
