@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace rs {
@@ -26,9 +25,8 @@ void squareWave(int frequencyHz, int sampleRateHz, int16_t amplitude, int16_t* o
   }
 }
 
-Speaker::Speaker(bool quietOpen) {
-  std::unique_ptr<QuietStderr> quiet;
-  if (quietOpen) quiet = std::make_unique<QuietStderr>();
+Speaker::Speaker() {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystemStarted_ = true;
   SDL_AudioSpec want{}, have{};

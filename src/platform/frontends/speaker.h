@@ -9,9 +9,9 @@ namespace rs {
 
 class Speaker {
  public:
-  // quietOpen keeps the sound libraries' messages off standard error while the device is opened (they
-  // would land on the terminal's screen).
-  explicit Speaker(bool quietOpen);
+  // Opens the default sound device; the sound libraries' messages while they look for one are kept off
+  // standard error (they would land on the terminal's screen).
+  Speaker();
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;

@@ -156,7 +156,7 @@ TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd)
   gOut = out_;
   // The sound device first, with its libraries' messages kept off the screen; the signals are ours.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  speaker_ = std::make_unique<Speaker>(true);
+  speaker_ = std::make_unique<Speaker>();
   if (::pipe(gWake) != 0) throw std::runtime_error("cannot make a pipe");
   for (int fd : gWake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   static bool atExitInstalled = false;

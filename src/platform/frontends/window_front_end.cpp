@@ -95,6 +95,7 @@ bool windowAvailable(std::string* why) {
 
 WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays when another window is used
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   if (width <= 0 || height <= 0) {
@@ -128,7 +129,7 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height) 
     throw std::runtime_error("cannot draw in the window: " + e);
   }
   SDL_StartTextInput();
-  speaker_ = std::make_unique<Speaker>(true);
+  speaker_ = std::make_unique<Speaker>();
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
