@@ -3,10 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace rs {
 namespace {
+
 
 TEST(Speaker, SquareWaveHasTheFrequencyAndLengthOfTheTone) {
   struct Case {
@@ -34,6 +44,35 @@ TEST(Speaker, SquareWaveHasTheFrequencyAndLengthOfTheTone) {
   }
   // The impact tone: 0.5 clock ticks are about 27 ms.
   EXPECT_EQ(toneSampleCount(0.5 / 18.2, 44100), 1212);
+}
+
+// The tone reaches the sound device: SDL's disk driver writes what it plays into a file.
+TEST(Speaker, ToneIsQueuedToTheSoundDeviceWithoutWaiting) {
+  const std::string file = testing::TempDir() + "speaker_test.raw";
+  std::remove(file.c_str());
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+  {
+    Speaker speaker;
+    ASSERT_TRUE(speaker.audible());
+    const auto t0 = std::chrono::steady_clock::now();
+    speaker.play(50, 0.5 * kTickSeconds);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.01);
+    EXPECT_GT(speaker.busySeconds(), 0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(speaker.busySeconds(), 0);
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  int loud = 0;
+  for (int16_t v : samples) loud += v == Speaker::kAmplitude || v == -Speaker::kAmplitude;
+  EXPECT_GT(loud, 1000);  // most of the 1212 samples of the tone, at full amplitude
+  EXPECT_LE(loud, 1212);
+  std::remove(file.c_str());
 }
 
 }  // namespace
