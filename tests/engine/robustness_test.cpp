@@ -85,6 +85,8 @@ struct IndexCase {
   RunSpec run;
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
 class StoreIndexes : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(StoreIndexes, AreSubscriptErrors) {
