@@ -23,7 +23,7 @@ for t in $targets; do
   log="$build/fuzz-logs/$t.log"
   mkdir -p "$corpus"
   case $t in
-    slope_file|slope_run|display_settings|rock_size) dict=(-dict="$here/items.dict") ;;
+    slope_file|slope_run|display_settings|run_settings|rock_size) dict=(-dict="$here/items.dict") ;;
     *) dict=(-dict="$here/$t.dict") ;;
   esac
   echo "fuzz: $t for ${seconds}s"

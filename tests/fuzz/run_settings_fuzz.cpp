@@ -1,0 +1,67 @@
+// Any DISSAT.DAT under a run: the settings read from the input drive the run screen of a three-cell slope
+// (screen mode, scales, offsets, colours), a rock rolls with animation and the end-of-run prompt is
+// answered. The interactive program reads the file back at every display of the menu and runs with what it
+// holds, so a file changed by hand must end either with the run or with a numbered error (5 for a screen
+// mode, colour or position the screen has not, 6 for a value beyond 16 bits, 11, 62 for missing items).
+#include "display/run_screen.h"
+#include "engine/simulation.h"
+#include "files/display_settings.h"
+#include "files/slope_file.h"
+#include "fuzz_check.h"
+#include "platform/machine.h"
+
+using namespace rs;
+
+namespace {
+
+struct OutOfKeys {};
+
+class KeysOnly : public FrontEnd {
+ public:
+  void block(Machine& m, bool wantsKey) override {
+    if (!wantsKey && m.timerRunning()) {
+      m.clock().advanceTo(m.nextTimerDue());
+      return;
+    }
+    throw OutOfKeys{};
+  }
+  void poll(Machine&) override {}
+  void pause(Machine& m, double seconds) override { m.clock().advanceBy(seconds); }
+  void tone(Machine&, int, double) override {}
+  void ended(Machine&, int) override {}
+};
+
+const char* const kSlope =
+    "3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n3,1.5,.8,.3,60,50,150,40\r\n"
+    "\"THREE CELLS\"\r\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  KeysOnly frontEnd;
+  Machine m(frontEnd, true);
+  Simulation sim;
+  setRunDefaults(sim);
+  sim.settings.rockCount = 1;
+  sim.settings.animate = true;
+  RandomGenerator random;
+  try {
+    const DisplaySettings settings = parseDisplaySettings(fuzz::bytesOf(data, size));
+    SlopeFileReader reader = SlopeFileReader::fromBytes(kSlope);
+    reader.readHeader(sim);
+    computeRockProperties(sim.rock, Single(2));
+    computeStartYStep(sim);
+    reader.readCells(sim);
+    slopeComplete(sim);
+    RunScreen screen(m, settings);
+    screen.setUp("THREE.DAT", sim);
+    screen.run(sim, random);
+    m.keys().push(Key::character(' '));
+    screen.endOfRun(sim);
+  } catch (const RunError& e) {
+    FUZZ_EXPECT_CODE(e, err::IllegalFunctionCall, err::Overflow, err::DivisionByZero, err::InputPastEnd);
+  } catch (const OutOfKeys&) {
+    FUZZ_CHECK(!"the end-of-run prompt did not take the space bar");
+  }
+  return 0;
+}
