@@ -80,6 +80,9 @@ std::vector<ScriptTurn> parseScript(const std::string& text) {
             n = std::stoi(num);
           }
           flush();
+          if (turns.size() + static_cast<size_t>(n) > kMaxScriptTurns)
+            throw ScriptError("line " + std::to_string(lineNo) + ": more than " + std::to_string(kMaxScriptTurns) +
+                              " turns in the script");
           for (int k = 0; k < n; ++k) turns.push_back(ScriptTurn{true, {}});
           continue;
         }

@@ -26,7 +26,12 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses a script; an unknown {token} or an unclosed brace is a ScriptError naming the line.
+// The most turns a script may make: a few hundred bytes of large {wait n} counts would otherwise take all
+// the memory there is.
+inline constexpr size_t kMaxScriptTurns = 2'000'000;
+
+// Parses a script; an unknown {token}, an unclosed brace or more than kMaxScriptTurns turns is a ScriptError
+// naming the line.
 std::vector<ScriptTurn> parseScript(const std::string& text);
 
 }  // namespace rs
