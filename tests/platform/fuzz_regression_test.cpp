@@ -5,6 +5,7 @@
 
 #include "platform/entry.h"
 #include "platform/machine.h"
+#include "platform/script.h"
 
 namespace rs {
 namespace {
@@ -46,6 +47,23 @@ TEST(NumberEntryBeyondTheSingleRange, TheLargestSingleIsStillTaken) {
   const Ext v = inputNumber(m, "VX");
   EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(static_cast<float>(v), 3.4e38f);
+}
+
+// Sixty waits of 999999 turns on one line, 781 bytes of script, took all the memory there was (the turns
+// are made one by one). A script may make at most kMaxScriptTurns turns; the largest single wait still fits.
+TEST(ScriptTurns, AreLimitedSoThatAShortScriptCannotTakeAllTheMemory) {
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += "{wait 999999}";
+  try {
+    parseScript("# title\n{wait}\n" + line + "\n");
+    ADD_FAILURE() << "no error";
+  } catch (const ScriptError& e) {
+    EXPECT_STREQ(e.what(), "line 3: more than 2000000 turns in the script");
+  }
+  const std::vector<ScriptTurn> turns = parseScript("3\n{wait 999999}\n{Enter}\n");
+  ASSERT_EQ(turns.size(), 1000001u);
+  EXPECT_TRUE(turns[999999].wait);
+  EXPECT_EQ(turns.back().keys, std::vector<Key>{Key::character(keycode::Enter)});
 }
 
 }  // namespace
