@@ -30,9 +30,14 @@ if(TARGET rocksim_batch)
            $<TARGET_FILE:rocksim_batch>)
 endif()
 if(TARGET rocksim)
-  # Damaged slope data files and bad names: each ends on the error recovery screen with its code.
+  # Damaged slope data files and bad names: each ends on the error recovery screen with its code (and, as
+  # DEMO.DAT, ends the demonstration with the error's message).
+  set(damaged_demo)
+  if(TARGET rocksim_auto)
+    set(damaged_demo $<TARGET_FILE:rocksim_auto>)
+  endif()
   add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
-           $<TARGET_FILE:rocksim>)
+           $<TARGET_FILE:rocksim> ${damaged_demo})
 endif()
 if(TARGET rocksim)
   # The result pages, the results menu, the report in PRINTER.PRN and the printer-not-ready screen.

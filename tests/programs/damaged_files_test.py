@@ -1,9 +1,14 @@
 """Damaged slope data files and bad names typed for a run of rocksim: each ends on the error recovery screen
-with its error code and the step it arose in, the program waiting there for R or D; none crashes."""
+with its error code and the step it arose in, the program waiting there for R or D; none crashes. The same
+files as DEMO.DAT end rocksim_auto, which has no error screen, with the error's message.
+
+    damaged_files_test.py ROCKSIM [ROCKSIM_AUTO]
+"""
 import contextlib
 import os
 import pwd
 import subprocess
+import sys
 import unittest
 
 import shell_harness as h
@@ -132,5 +137,31 @@ class DamagedFiles(unittest.TestCase):
             h.subprocess.run = real_run
 
 
+MESSAGES = {6: "Overflow", 9: "Subscript out of range", 11: "Division by zero", 62: "Input past end of file"}
+AUTO = None
+
+
+@unittest.skipUnless(len(sys.argv) > 2, "no rocksim_auto given")
+class DamagedDemoFile(unittest.TestCase):
+    def test_each_file_as_demo_dat_ends_the_demonstration_with_the_message(self):
+        # The cycle's 0.5 ft sphere, 12 rocks from the default start velocities: the cases that need a dialog's
+        # answers or a typed name do not apply.
+        cases = [c for c in CASES if c[1] is not None and c[3] == DEFAULTS]
+        saved = h.EXE
+        h.EXE = AUTO
+        try:
+            for case, data, _, _, code, _ in cases:
+                with self.subTest(case=case):
+                    run = h.Run("{wait}\n3\n" + "{wait}\n" * 12, files={"DEMO.DAT": data})
+                    self.assertEqual(run.status, 1, f"status {run.status}; stderr:\n{run.stderr}")
+                    self.assertIn(MESSAGES[code], run.stderr)
+                    self.assertNotIn("Sanitizer", run.stderr)
+                    self.assertNotIn("runtime error", run.stderr)
+        finally:
+            h.EXE = saved
+
+
 if __name__ == "__main__":
+    if len(sys.argv) > 2:
+        AUTO = os.path.abspath(sys.argv.pop(2))
     h.main(__name__)
