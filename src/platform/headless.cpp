@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/snapshot.h"
 
@@ -45,7 +44,12 @@ void HeadlessFrontEnd::pause(Machine& m, double seconds) { m.clock().advanceBy(s
 void HeadlessFrontEnd::tone(Machine&, int frequencyHz, double ticks) {
   char line[64];
   std::snprintf(line, sizeof line, "%d %g\n", frequencyHz, ticks);
-  appendFile(dir_ + "/speaker.log", line);
+  if (!speakerLog_) {
+    speakerLog_.reset(std::fopen((dir_ + "/speaker.log").c_str(), "ab"));
+    if (!speakerLog_) raise(err::DeviceIoError);
+  }
+  // Flushed line by line, so that the log is complete whenever the program ends.
+  if (std::fputs(line, speakerLog_.get()) < 0 || std::fflush(speakerLog_.get()) != 0) raise(err::DeviceIoError);
 }
 
 void HeadlessFrontEnd::ended(Machine& m, int) {

@@ -1,5 +1,7 @@
 #pragma once
 // The headless runner: no display, a virtual clock, keys from a script, snapshots at every block.
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ class HeadlessFrontEnd : public FrontEnd {
   std::vector<ScriptTurn> turns_;
   size_t turn_ = 0;
   std::string dir_;
+  // speaker.log, opened at the first tone and kept open: an animated run sounds thousands of tones.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> speakerLog_{nullptr, &std::fclose};
   int next_ = 1;
   bool finalWritten_ = false;
 };
