@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/front_end.h"
+#include "platform/machine.h"
 
 namespace rs::fuzz {
 
@@ -25,6 +27,25 @@ inline void expectCode(const RunError& e, std::initializer_list<int> allowed, co
                errorMessage(e.code()));
   std::abort();
 }
+
+// Thrown when a target's run waits for a key and none is left: the input has been used up.
+struct OutOfKeys {};
+
+// No keys but those queued: a wait for a key with none left ends the input; waits for the timer pass at once.
+class KeysOnly : public FrontEnd {
+ public:
+  void block(Machine& m, bool wantsKey) override {
+    if (!wantsKey && m.timerRunning()) {
+      m.clock().advanceTo(m.nextTimerDue());
+      return;
+    }
+    throw OutOfKeys{};
+  }
+  void poll(Machine&) override {}
+  void pause(Machine& m, double seconds) override { m.clock().advanceBy(seconds); }
+  void tone(Machine&, int, double) override {}
+  void ended(Machine&, int) override {}
+};
 
 inline std::string bytesOf(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);

@@ -11,25 +11,10 @@
 #include "platform/machine.h"
 
 using namespace rs;
+using fuzz::KeysOnly;
+using fuzz::OutOfKeys;
 
 namespace {
-
-struct OutOfKeys {};
-
-class KeysOnly : public FrontEnd {
- public:
-  void block(Machine& m, bool wantsKey) override {
-    if (!wantsKey && m.timerRunning()) {
-      m.clock().advanceTo(m.nextTimerDue());
-      return;
-    }
-    throw OutOfKeys{};
-  }
-  void poll(Machine&) override {}
-  void pause(Machine& m, double seconds) override { m.clock().advanceBy(seconds); }
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-};
 
 const char* const kSlope =
     "3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n3,1.5,.8,.3,60,50,150,40\r\n"

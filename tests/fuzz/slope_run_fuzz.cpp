@@ -10,28 +10,8 @@
 #include "platform/machine.h"
 
 using namespace rs;
-
-namespace {
-
-struct OutOfKeys {};
-
-// No keys but those queued: a wait for a key with none left ends the input; waits for the timer pass at once.
-class KeysOnly : public FrontEnd {
- public:
-  void block(Machine& m, bool wantsKey) override {
-    if (!wantsKey && m.timerRunning()) {
-      m.clock().advanceTo(m.nextTimerDue());
-      return;
-    }
-    throw OutOfKeys{};
-  }
-  void poll(Machine&) override {}
-  void pause(Machine& m, double seconds) override { m.clock().advanceBy(seconds); }
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-};
-
-}  // namespace
+using fuzz::KeysOnly;
+using fuzz::OutOfKeys;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
