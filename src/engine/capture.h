@@ -4,7 +4,6 @@
 // name; they are here on their own so that the rules can be tested one by one.
 #include "engine/model.h"
 #include "engine/rock_state.h"
-#include "engine/step_math.h"
 #include "engine/stores.h"
 
 namespace rs {
@@ -22,9 +21,9 @@ inline void recordSample(PathProfile& path, int column, int heightAboveSurface, 
 inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, int analysisSurfaceYInt) {
   const Single tA = dv(Ext(analysisX) - Ext(rock.launchX), rock.vx);                       // 1
   const Single vyA = Ext(rock.vy) - gravity * Ext(tA);                                     // 2
-  const int speedA = cintFast(sqr(sq(vyA) + sq(rock.vx)));                                 // 3
+  const int speedA = cint(sqr(sq(vyA) + sq(rock.vx)));                                 // 3
   const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);     // 4
-  int heightA = cintFast(Ext(yA) - analysisSurfaceYInt);                                   // 5
+  int heightA = cint(Ext(yA) - analysisSurfaceYInt);                                   // 5
   a.passCount += 1;                                                                        // 6
   if (a.heightMax < heightA) a.heightMax = heightA;                                        // 7
   if (a.speedMax < speedA) {                                                               // 8
@@ -43,11 +42,11 @@ inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, 
 
 // Cell exit for one cell, with vy already advanced to the cell's end and launchY = exitY (steps 1 to 5).
 inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, int endY) {
-  const int exitSpeed = cintFast(sqr(sq(vy) + sq(vx)));        // 1
+  const int exitSpeed = cint(sqr(sq(vy) + sq(vx)));        // 1
   s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;            // 2
   s.exitSpeedSqSum = Ext(s.exitSpeedSqSum) + sq(exitSpeed);
   s.exitCount += 1;
-  const int exitHeight = cintFast(Ext(launchY) - endY);        // 3
+  const int exitHeight = cint(Ext(launchY) - endY);        // 3
   s.exitHeightSum += exitHeight;
   if (s.exitSpeedMax < exitSpeed) s.exitSpeedMax = exitSpeed;      // 4
   if (s.exitHeightMax < exitHeight) s.exitHeightMax = exitHeight;  // 5
@@ -55,7 +54,7 @@ inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, i
 
 // Stop: the rock stopped at launchX.
 inline void recordStop(StopCounts& stops, Single launchX) {
-  storeAt(stops.count, cintFast(intFast(Ext(launchX) / 10))) += 1;
+  storeAt(stops.count, cint(intf(Ext(launchX) / 10))) += 1;
 }
 
 }  // namespace rs

@@ -14,7 +14,6 @@
 
 #include "engine/capture.h"
 #include "engine/impact.h"
-#include "engine/step_math.h"
 
 namespace rs {
 namespace {
@@ -235,9 +234,9 @@ void Runner::rebound() {
 
 // Sample: every flight step, before time advances.
 void Runner::sample() {
-  rs_.column = cintFast(intFast(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
-  rs_.heightAboveSurface = cintFast(Ext(rs_.y) - surfaceY(rs_.x));
-  rs_.speed = cintFast(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
+  rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
+  rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
+  rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
   recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);
 }
 
@@ -255,8 +254,8 @@ void Runner::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
 // The screen position from (x, y), set only while the rock is above the surface.
 void Runner::placeOnScreen() {
   const ScreenScale& s = *screen_;
-  rs_.screenX = cintFast((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
-  rs_.screenY = cintFast(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
+  rs_.screenX = cint((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
+  rs_.screenY = cint(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
 }
 
 // The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
@@ -282,8 +281,8 @@ SpritePlace Runner::spritePlace(bool impact) const {
   Ext fx = sx + Ext(s.edgeXOffset);
   Ext fy = top;
   if (demo_ && cellRises_) {
-    fx -= intFast(4 * Ext(s.xScale));
-    fy -= intFast(2 * Ext(s.yScale));
+    fx -= intf(4 * Ext(s.xScale));
+    fy -= intf(2 * Ext(s.yScale));
   }
   if (impact && !demo_) fy += 1;
   p.frameX = static_cast<int>(roundEven(fx));

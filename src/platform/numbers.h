@@ -66,21 +66,36 @@ class Int16 {
   int16_t v_ = 0;
 };
 
+// The nearest whole number in the current rounding mode, which the programs never change from nearest with
+// halves to even. On x87 one integer store does it: nearbyintl saves and restores the floating-point
+// environment and a cast switches the control word, each costing more than a whole flight step. A value
+// beyond 64 bits, or NaN, gives the "integer indefinite" value, which no 16-bit range check lets through.
+inline long long nearestWhole(Ext v) {
+#if defined(__x86_64__) || defined(__i386__)
+  long long r;
+  __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#else
+  return std::llrintl(v);
+#endif
+}
+
 // CINT: nearest whole number, halves to the even neighbour, as a 16-bit integer (error 6 outside the range).
 inline int16_t cint(Ext v) {
-  if (std::isnan(v) || v < -40000.0L || v > 40000.0L) raise(err::Overflow);
-  // llrintl rounds in the current mode, which the programs never change from nearest-even; unlike
-  // nearbyintl it does not save and restore the floating-point environment.
-  long long r = std::llrintl(v);
+  const long long r = nearestWhole(v);
   if (r < -32768 || r > 32767) raise(err::Overflow);
   return static_cast<int16_t>(r);
 }
 
 // Nearest whole number, halves to even, without the 16-bit limit (pixel positions, long counters).
-inline long long roundEven(Ext v) { return std::llrintl(v); }
+inline long long roundEven(Ext v) { return nearestWhole(v); }
 
 // INT: the floor, as a value of the same kind (a formula value).
-inline Ext intf(Ext v) { return std::floor(v); }
+inline Ext intf(Ext v) {
+  // Rounding in the current mode and stepping down is the floor without floorl's control-word switch.
+  const Ext r = std::rintl(v);
+  return r > v ? r - 1 : r;
+}
 
 // SQR: square root; a negative argument is error 5.
 inline Ext sqr(Ext v) {
