@@ -81,10 +81,10 @@ struct Report {
   cairo_t* cr() { return flow.cr(); }
 
   void line(const std::string& text, const Font& font, double gapAfter = 2) {
-    const double h = textHeight(cr(), font);
+    const double h = wrappedHeight(cr(), text, font, flow.width());
     flow.need(h);
     cairo_set_source_rgb(cr(), 0, 0, 0);
-    drawText(cr(), flow.left(), flow.y(), text, font);
+    drawWrapped(cr(), flow.left(), flow.y(), text, font, flow.width());
     flow.advance(h + gapAfter);
   }
 
@@ -170,12 +170,13 @@ struct Report {
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
     rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
     rows.push_back({"Units", unitsText()});
-    const double h = textHeight(cr(), kBodyFont) + 1.5;
+    constexpr double valueX = 95;
     for (const auto& [key, value] : rows) {
+      const double h = wrappedHeight(cr(), value, kBodyFont, flow.width() - valueX) + 1.5;
       flow.need(h);
       cairo_set_source_rgb(cr(), 0, 0, 0);
       drawText(cr(), flow.left(), flow.y(), key, kBodyBold);
-      drawText(cr(), flow.left() + 95, flow.y(), value, kBodyFont);
+      drawWrapped(cr(), flow.left() + valueX, flow.y(), value, kBodyFont, flow.width() - valueX);
       flow.advance(h);
     }
     flow.advance(8);
@@ -223,7 +224,9 @@ struct Report {
     figure(Figure{stem(c, "slope"),
                   "Slope to scale: cells, start zone, collectors and " + std::to_string(c.paths.size()) +
                       " kept trajectories",
-                  flow.width(), height, [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); }});
+                  flow.width(), height, [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); },
+                  "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " +
+                      std::to_string(c.paths.size()) + " kept trajectories"});
   }
 
   void envelopes(const ReportCase& c) {
@@ -252,8 +255,8 @@ struct Report {
       }
       chart.series = {max, p95};
       Figure fig{stem(c, q.what), "Envelope of " + std::string(q.name) + " along the slope",
-                 flow.width() / 2 - 6, 180, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); }};
-      fig.fileTitle = fig.title + ", case " + std::to_string(c.caseId);
+                 flow.width() / 2 - 6, 180, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
+                 "Envelope of " + std::string(q.name) + " along the slope, case " + std::to_string(c.caseId)};
       figs.push_back(std::move(fig));
     }
     figureRow(figs);
@@ -336,8 +339,7 @@ struct Report {
       hist.emptyText = "no rock passed";
       for (const ReportPass& p : passes) hist.values.push_back((units.*hists[i].convert)(p.*hists[i].field));
       Figure fig{stem(c, "x" + xText(x) + "-" + hists[i].what), hists[i].title, w - 6, histH,
-                 [hist](cairo_t* cr, const Box& b) { drawHistogram(cr, b, hist); }};
-      fig.fileTitle = hists[i].title + where;
+                 [hist](cairo_t* cr, const Box& b) { drawHistogram(cr, b, hist); }, hists[i].title + where};
       figs.push_back(std::move(fig));
     }
     figureRow(figs);
@@ -365,7 +367,8 @@ struct Report {
       }
     }
     figure(Figure{stem(c, "runout"), "Runout: the fraction of rocks that stopped beyond x or left the slope",
-                  flow.width(), 175, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); }});
+                  flow.width(), 175, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
+                  "Runout, case " + std::to_string(c.caseId) + ": the fraction of rocks beyond x"});
     line(text, kBodyFont, 10);
   }
 
@@ -382,10 +385,13 @@ struct Report {
     const double h = textHeight(cr(), kBodyFont) + 2;
     const double cols[] = {0, 40, 110, 160, 200};
     auto row = [&](const std::string (&cells)[5], const Font& font) {
-      flow.need(h);
+      const double messageW = flow.width() - cols[4];
+      const double rowH = std::max(h, wrappedHeight(cr(), cells[4], font, messageW) + 2);
+      flow.need(rowH);
       cairo_set_source_rgb(cr(), 0, 0, 0);
-      for (int i = 0; i < 5; ++i) drawText(cr(), flow.left() + cols[i], flow.y(), cells[i], font);
-      flow.advance(h);
+      for (int i = 0; i < 4; ++i) drawText(cr(), flow.left() + cols[i], flow.y(), cells[i], font);
+      drawWrapped(cr(), flow.left() + cols[4], flow.y(), cells[4], font, messageW);
+      flow.advance(rowH);
     };
     row({"run", "seed", "at rock", "error", "message"}, kBodyBold);
     for (const ReportRun* r : failed)

@@ -99,6 +99,28 @@ double drawText(cairo_t* cr, double x, double y, const std::string& utf8, const 
   return width;
 }
 
+namespace {
+LayoutPtr wrappedLayout(cairo_t* cr, const std::string& utf8, const Font& font, double width) {
+  LayoutPtr layout = makeLayout(cr, utf8, font);
+  pango_layout_set_width(layout.get(), static_cast<int>(width * PANGO_SCALE));
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  return layout;
+}
+}  // namespace
+
+double drawWrapped(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font, double width) {
+  LayoutPtr layout = wrappedLayout(cr, utf8, font, width);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_new_path(cr);
+  return static_cast<double>(logicalRect(layout.get()).height) / PANGO_SCALE;
+}
+
+double wrappedHeight(cairo_t* cr, const std::string& utf8, const Font& font, double width) {
+  LayoutPtr layout = wrappedLayout(cr, utf8, font, width);
+  return static_cast<double>(logicalRect(layout.get()).height) / PANGO_SCALE;
+}
+
 double textWidth(cairo_t* cr, const std::string& utf8, const Font& font) {
   LayoutPtr layout = makeLayout(cr, utf8, font);
   return static_cast<double>(logicalRect(layout.get()).width) / PANGO_SCALE;

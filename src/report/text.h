@@ -46,6 +46,9 @@ void prepareForText(cairo_t* cr);
 double drawText(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font,
                 Align align = Align::left);
 double textWidth(cairo_t* cr, const std::string& utf8, const Font& font);
+// Draws `utf8` with its top left at x, y, broken into lines at most `width` wide; returns its height.
+double drawWrapped(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font, double width);
+double wrappedHeight(cairo_t* cr, const std::string& utf8, const Font& font, double width);
 double textHeight(cairo_t* cr, const Font& font);
 
 // Characters of the printer: each drawn into a cell of the given size in the monospaced face, its
