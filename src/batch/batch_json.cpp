@@ -21,7 +21,7 @@ Json single(Ext v) {
 
 // A whole number held in extended precision (a floored figure): an integer while it fits 64 bits.
 Json whole(Ext v) {
-  if (std::fabs(v) < 9.2e18L) return Json(static_cast<long long>(v));
+  if (std::fabs(v) < 0x1p63L) return Json(static_cast<long long>(v));
   return Json(static_cast<double>(v));
 }
 
@@ -71,7 +71,7 @@ Json rockJson(const Simulation& sim) {
               {"radius", single(sim.rock.radius)},
               {"mass", single(sim.rock.mass)},
               {"inertia", single(sim.rock.inertia)},
-              {"weight", whole(static_cast<Ext>(rockWeight(sim.rock)))}};
+              {"weight", whole(rockWeight(sim.rock))}};
 }
 
 Json settingsJson(const Simulation& sim) {

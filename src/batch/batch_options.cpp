@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/version.h"
+
 namespace rs::batch {
 
 namespace {
@@ -100,7 +102,7 @@ constexpr const char* footer =
 
 }  // namespace
 
-std::string versionText() { return std::string("rocksim_batch ") + ROCKSIM_VERSION; }
+std::string versionText() { return "rocksim_batch " + std::string(rs::versionText()); }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::App app{description, "rocksim_batch"};

@@ -37,7 +37,7 @@ struct ParsedCommandLine {
 // Parses the arguments after the program name.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 
-// The program name and version, as --version prints it (without the line end).
+// The program name and the version of the build, as --version prints it (without the line end).
 std::string versionText();
 
 }  // namespace rs::batch

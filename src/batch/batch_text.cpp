@@ -32,7 +32,7 @@ void writeHeading(std::ostream& out, const Simulation& sim, const std::string& f
       << "\n";
   // The weight in the plain number form, its sign position taking the place of the blank before it.
   out << "ROCK: " << shapeName(r.shape) << ", density " << static_cast<int>(r.density) << " LBS./CU.FT., radius "
-      << numberText(r.radius) << " FT., weight" << numberText(static_cast<Ext>(rockWeight(r))) << " LBS., mass "
+      << numberText(r.radius) << " FT., weight" << numberText(rockWeight(r)) << " LBS., mass "
       << numberText(r.mass) << " SLUG, inertia " << numberText(r.inertia) << " SLUG FT2\n";
   out << "ROCKS " << static_cast<int>(sim.settings.rockCount) << "    INITIAL VELOCITY X =" << numberText(sim.settings.startVX)
       << "  Y =" << numberText(sim.settings.startVY) << " FT./SEC.\n";

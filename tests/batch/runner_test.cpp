@@ -197,6 +197,20 @@ TEST_F(BatchRunnerTest, AStartZoneUnderTheSlopeIsWarnedOf) {
   }
 }
 
+TEST_F(BatchRunnerTest, TheWeightOfABigRockIsWideInBothForms) {
+  // A 300 ft sphere at 165 lb/ft³: INT(mass × 32) = 2332460800, beyond 32 bits.
+  const std::string file = slope("THREE.DAT", threeCells);
+  Result r = run(options({file, "--diameter", "300", "--rocks", "1", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json weight = Json::parse(r.out)["rock"]["weight"];
+  EXPECT_TRUE(weight.is_number_integer());
+  EXPECT_EQ(weight, 2332460800LL);
+  r = run(options({file, "--diameter", "300", "--rocks", "1"}));
+  EXPECT_THAT(r.out, HasSubstr(", weight 2.332461E+09 LBS.,"));
+  r = run(options({file, "--diameter", "2", "--rocks", "1"}));
+  EXPECT_THAT(r.out, HasSubstr(", weight 691 LBS.,"));
+}
+
 // A stream buffer that takes `room` bytes and then fails, as a full disk does.
 class FullDisk : public std::streambuf {
  public:
