@@ -155,14 +155,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
   BatchOptions o;
   o.slopeFile = slopeFile;
-  o.shape = shape == "disk" ? 1 : shape == "cylinder" ? 2 : 3;
-  if (o.shape == 1 && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
-  if (o.shape == 2 && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
-  if (o.shape != 1 && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
-  if (o.shape != 2 && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
+  o.shape = shape == "disk" ? shapeDisk : shape == "cylinder" ? shapeCylinder : shapeSphere;
+  if (o.shape == shapeDisk && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
+  if (o.shape == shapeCylinder && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
+  if (o.shape != shapeDisk && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
+  if (o.shape != shapeCylinder && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
   o.diameter = Single::fromFloat(*singleOf(diameter));
-  if (o.shape == 1) o.thickness = Single::fromFloat(*singleOf(thickness));
-  if (o.shape == 2) o.length = *cintOf(length);
+  if (o.shape == shapeDisk) o.thickness = Single::fromFloat(*singleOf(thickness));
+  if (o.shape == shapeCylinder) o.length = *cintOf(length);
   if (!density.empty()) o.density = *cintOf(density);
   if (!rocks.empty()) o.rocks = *cintOf(rocks);
   if (!vx.empty()) o.vx = Single::fromFloat(*singleOf(vx));
