@@ -34,7 +34,7 @@ run: run-deps configure-programs
 	@cmake --build $(BUILD) -j $(JOBS) --target rocksim $(QUIET_MAKE)
 	@mkdir -p work
 	@for f in examples/*.DAT; do [ -e work/$$(basename $$f) ] || cp $$f work/; done
-	@cd work && ../$(BUILD)/src/apps/rocksim $(ARGS)
+	@cd work && $(abspath $(BUILD))/src/apps/rocksim $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
