@@ -242,30 +242,28 @@ int main(int argc, char** argv) {
   app.add_flag("--json", json, "print one JSON document");
 
   rs::Simulation sim;
-  rs::Single diameterValue, thicknessValue;
-  int lengthValue = 0;
+  rs::RunChoice choice;
   long long runs = 1;
   long long seed = rs::RandomGenerator::startSeed;
   try {
     app.parse(argc, argv);
-    // The run defaults step 5, then what the command line changes.
-    rs::setRunDefaults(sim);
-    diameterValue = parseSingle("--diameter", diameter);
+    // What the command line changes of the run defaults.
+    choice.rock.diameter = parseSingle("--diameter", diameter);
     if (shape == "disk") {
       if (thickness.empty()) throw UsageError{"--shape disk needs --thickness"};
-      sim.rock.shape = rs::shapeDisk;
-      thicknessValue = parseSingle("--thickness", thickness);
+      choice.rock.shape = rs::shapeDisk;
+      choice.rock.thickness = parseSingle("--thickness", thickness);
     } else if (shape == "cylinder") {
       if (length.empty()) throw UsageError{"--shape cylinder needs --length"};
-      sim.rock.shape = rs::shapeCylinder;
-      lengthValue = parseCint("--length", length);
+      choice.rock.shape = rs::shapeCylinder;
+      choice.rock.cylinderLength = parseCint("--length", length);
     } else {
-      sim.rock.shape = rs::shapeSphere;
+      choice.rock.shape = rs::shapeSphere;
     }
-    if (!density.empty()) sim.rock.density = parseCint("--density", density);
-    if (!rocks.empty()) sim.settings.rockCount = parseCint("--rocks", rocks);
-    if (!vx.empty()) sim.settings.startVX = parseSingle("--vx", vx);
-    if (!vy.empty()) sim.settings.startVY = parseSingle("--vy", vy);
+    if (!density.empty()) choice.rock.density = parseCint("--density", density);
+    if (!rocks.empty()) choice.rockCount = parseCint("--rocks", rocks);
+    if (!vx.empty()) choice.startVX = parseSingle("--vx", vx);
+    if (!vy.empty()) choice.startVY = parseSingle("--vy", vy);
     if (!runsText.empty()) runs = parseWhole("--runs", runsText, 0, 1000000000);
     if (!seedText.empty()) seed = parseWhole("--seed", seedText, LLONG_MIN, LLONG_MAX);
   } catch (const CLI::CallForHelp& e) {
@@ -285,20 +283,16 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     rs::SlopeFileReader reader(slopeFile);
-    reader.readHeader(sim);
-    rs::computeRockProperties(sim.rock, diameterValue, thicknessValue, lengthValue);
-    rs::computeStartYStep(sim);
-    reader.readCells(sim);
-    rs::slopeComplete(sim);
+    rs::SlopeFileSource source(reader);
+    rs::setUpRun(sim, source, choice);
     setUp = true;
     doc["slope"] = slopeJson(sim);
     doc["rock"] = rockJson(sim);
     doc["settings"] = settingsJson(sim);
     if (!json) printHeading(sim, slopeFile);
-    rs::RunDisplay noDisplay;
     for (long long k = 1; k <= runs; ++k) {
       rs::clearRunStores(sim);
-      rs::runSimulation(sim, random, noDisplay);
+      rs::runSimulation(sim, random);
       if (json)
         doc["runs"].push_back(runJson(sim));
       else
