@@ -21,6 +21,7 @@
 
 #include "engine/run.h"
 #include "engine/simulation.h"
+#include "files/file_names.h"
 #include "files/slope_file.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
   bool setUp = false;
   int status = 0;
   try {
-    rs::SlopeFileReader reader(slopeFile);
+    rs::SlopeFileReader reader(rs::existingPath(slopeFile));
     reader.readHeader(sim);
     rs::computeRockProperties(sim.rock, diameterValue, thicknessValue, lengthValue);
     rs::computeStartYStep(sim);

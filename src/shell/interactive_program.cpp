@@ -3,11 +3,11 @@
 #include "display/run_screen.h"
 #include "engine/run.h"
 #include "files/create_dialog.h"
+#include "files/file_names.h"
 #include "platform/entry.h"
 #include "results/result_pages.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
-#include "shell/file_case.h"
 #include "shell/slope_table_screen.h"
 #include "shell/startup_screens.h"
 #include "shell/steps.h"
@@ -114,12 +114,12 @@ void InteractiveProgram::runSetUp(const std::string& typedName) {
   Simulation& sim = state_.sim;
   {
     StepScope s(step::fileName);
-    state_.slopeFileName = capitalised(typedName);
+    state_.slopeFileName = capitalised(trimmedFileName(typedName));
     setRunDefaults(sim);
   }
   {
     StepScope s(step::slopeHeader);
-    state_.slopeFile.emplace(existingFileName(state_.slopeFileName));
+    state_.slopeFile.emplace(pathForPcName(state_.slopeFileName));
     state_.slopeFile->readHeader(sim);
   }
   defaultsScreen(m_, sim);
