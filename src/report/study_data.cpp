@@ -7,6 +7,8 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -179,7 +181,9 @@ StudyInfo readInfo(const Database& db) {
     if (key.find("date") != std::string::npos || key.find("started") != std::string::npos ||
         key.find("created") != std::string::npos)
       info.date = value;
-    if (studyText.empty() && looksLikeStudyFile(value)) studyText = value;
+    if (key == "study_file") info.studyFile = value;
+    if (key == "study_text") studyText = value;
+    else if (studyText.empty() && looksLikeStudyFile(value)) studyText = value;
   }
   const std::string storedTitle = info.title;
   if (!studyText.empty()) readStudyFile(studyText, info);
@@ -199,19 +203,47 @@ StudyInfo readInfo(const Database& db) {
   return info;
 }
 
-// The slope file of a case: as named, else beside the database, else in the current folder.
-ReportSlope readSlope(const std::string& slope, const std::string& databasePath) {
+// 64-bit FNV-1a of a file's bytes as 16 hex digits, as the study records each slope file's.
+std::string digestOf(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The slope file of a case. The study names it relative to the study file's folder: looked for there (as
+// the study file was named when it ran), beside the database, and in the current folder. When the study
+// recorded the file's digest, a file that differs from the one it ran is not drawn.
+ReportSlope readSlope(const std::string& slope, const std::string& digest, const std::string& studyFile,
+                      const std::string& databasePath) {
   ReportSlope out;
-  std::vector<fs::path> candidates = {fs::path(slope)};
-  if (fs::path(slope).is_relative()) {
+  std::vector<fs::path> candidates;
+  if (fs::path(slope).is_absolute()) {
+    candidates.push_back(slope);
+  } else {
+    if (!studyFile.empty()) candidates.push_back(fs::path(studyFile).parent_path() / slope);
     candidates.push_back(fs::path(databasePath).parent_path() / slope);
     candidates.push_back(fs::path(databasePath).parent_path() / fs::path(slope).filename());
+    candidates.push_back(slope);
   }
   std::error_code ec;
   const auto found = std::find_if(candidates.begin(), candidates.end(),
                                   [&](const fs::path& p) { return fs::is_regular_file(p, ec); });
   if (found == candidates.end()) {
     out.problem = "slope file " + slope + " not found";
+    return out;
+  }
+  if (!digest.empty() && digestOf(fileBytes(*found)) != digest) {
+    out.problem = "slope file " + found->string() + " is not the one the study ran (its contents have changed)";
     return out;
   }
   try {
@@ -336,9 +368,10 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
   StudyData data;
   data.databasePath = databasePath;
   data.info = readInfo(db);
+  const bool hasDigest = db.columnsOf("cases").count("slope_digest") != 0;
   Database::Statement s = db.query(
       "SELECT case_id, slope, location, shape, diameter_ft, length_ft, thickness_ft, density_pcf, weight_lb, "
-      "analysis_x_ft FROM cases ORDER BY case_id");
+      "analysis_x_ft" + std::string(hasDigest ? ", slope_digest" : "") + " FROM cases ORDER BY case_id");
   std::vector<ReportCase> all;
   while (s.step()) {
     ReportCase c;
@@ -352,6 +385,7 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
     c.densityPcf = s.real(7);
     c.weightLb = s.real(8);
     c.analysisXFt = s.real(9);
+    if (hasDigest) c.slopeDigest = s.text(10);
     all.push_back(std::move(c));
   }
   if (all.empty()) throw ReportError(databasePath + " holds no cases: nothing to report");
@@ -365,7 +399,7 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
     }
   }
   for (ReportCase& c : data.cases) {
-    c.slopeShape = readSlope(c.slope, databasePath);
+    c.slopeShape = readSlope(c.slope, c.slopeDigest, data.info.studyFile, databasePath);
     readCase(db, c);
     readPasses(db, data.info, c);
   }

@@ -72,6 +72,7 @@ struct ReportPath {
 struct ReportCase {
   int64_t caseId = 0;
   std::string slope;     // the slope data file as the study named it
+  std::string slopeDigest;  // the digest of its bytes the study recorded (empty: none)
   std::string location;
   std::string shape;     // sphere, cylinder or disk
   std::optional<double> diameterFt, lengthFt, thicknessFt;
@@ -95,6 +96,7 @@ struct StudyInfo {
   std::string version;      // the program that ran it
   std::string date;         // when it ran
   std::string commandLine;
+  std::string studyFile;    // the study file as it was named when the study ran
   std::optional<int64_t> seed;
   std::optional<double> startVxFps, startVyFps;
   std::vector<double> namedCollectorsFt;  // the collectors the study file lists

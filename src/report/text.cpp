@@ -1,6 +1,7 @@
 #include "report/text.h"
 
 #include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <memory>
@@ -70,6 +71,12 @@ void PdfDocument::finish() {
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) throw ReportError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+}
+
+void releaseTextResources() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 void checkCairo(cairo_t* cr, const std::string& what) {

@@ -28,6 +28,10 @@ class PdfDocument {
   cairo_t* cr_ = nullptr;
 };
 
+// Gives back the font caches that pango and fontconfig keep for the life of the process (they would be
+// found again on the next use). For the end of a program, with no drawing under way on any thread.
+void releaseTextResources();
+
 // Throws a ReportError naming `what` when the surface or its context is in error.
 void checkCairo(cairo_t* cr, const std::string& what);
 

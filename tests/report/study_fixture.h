@@ -63,11 +63,24 @@ inline std::string num(double v) {
   return buf;
 }
 
+// The digest a study records of each slope file: 64-bit FNV-1a of its bytes, 16 hex digits.
+inline std::string fnv1a(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 inline void createStudyTables(SqlWriter& db) {
   db.exec(R"(
     CREATE TABLE study(key TEXT PRIMARY KEY, value TEXT);
     CREATE TABLE cases(case_id INTEGER PRIMARY KEY, slope TEXT, location TEXT, shape TEXT, diameter_ft REAL,
-                       length_ft REAL, thickness_ft REAL, density_pcf REAL, weight_lb REAL, analysis_x_ft REAL);
+                       length_ft REAL, thickness_ft REAL, density_pcf REAL, weight_lb REAL, analysis_x_ft REAL,
+                       slope_digest TEXT);
     CREATE TABLE runs(run_id INTEGER PRIMARY KEY, case_id INTEGER, run_index INTEGER, seed INTEGER, rocks INTEGER,
                       status TEXT, error_code INTEGER, error_message TEXT, error_rock INTEGER);
     CREATE TABLE analysis(run_id INTEGER, pass_count INTEGER, speed_max INTEGER, speed_min INTEGER,
@@ -96,8 +109,9 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   for (std::size_t at; (at = toml.find('\'')) != std::string::npos;) toml.replace(at, 1, "''");
   db.exec("INSERT INTO study VALUES ('study_file', '" + toml + "'), ('version', 'rocksim_study 1.0.0'),"
           " ('command_line', 'rocksim_study run fixture.toml --db study.sqlite');");
-  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150),"
-          " (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150);");
+  const std::string digest = "'" + fnv1a(kSlopeFile) + "'";
+  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " + digest +
+          "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
   db.exec("INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL),"
           " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7),"
           " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL);");

@@ -425,6 +425,29 @@ TEST(StudyReport, ADatabaseThatIsNotAStudysIsAClearError) {
   EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
 }
 
+// The slope file is read again for the drawing: one that is gone or differs from the one the study ran is
+// said in place of the drawing, and the rest of the report stands.
+TEST(StudyReport, ASlopeFileGoneOrChangedIsSaidInPlaceOfTheDrawing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> slopeFile;  // none: removed
+    const char* said;
+  };
+  const Case cases[] = {
+      {"removed", std::nullopt, "slope file FIXTURE.DAT not found"},
+      {"changed", std::string(test::kSlopeFile).replace(0, 1, "3"), "is not the one the study ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.slopeFile) test::writeFile(f.dir.file("FIXTURE.DAT"), *c.slopeFile);
+    else std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
+    const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
+    EXPECT_NE(text.find(c.said), std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
+  }
+}
+
 TEST(StudyReport, FiguresOfValues) {
   struct Case {
     double value;
