@@ -105,13 +105,25 @@ Json slopeJson(const rs::Simulation& sim) {
               {"columnScale", single(sim.derived.columnScale)}};
 }
 
+// The weight as a JSON number: the exact whole number while it fits 64 bits, a real beyond.
+Json weightJson(rs::Ext weight) {
+  if (std::fabs(weight) < 0x1p63L) return static_cast<long long>(weight);
+  return static_cast<double>(weight);
+}
+
+// The weight in the heading: the whole number while it fits 64 bits, the plain number form beyond.
+std::string weightText(rs::Ext weight) {
+  if (std::fabs(weight) < 0x1p63L) return std::to_string(static_cast<long long>(weight));
+  return rs::numberText(weight);
+}
+
 Json rockJson(const rs::Simulation& sim) {
   return Json{{"shape", static_cast<int>(sim.rock.shape)},
               {"density", static_cast<int>(sim.rock.density)},
               {"radius", single(sim.rock.radius)},
               {"mass", single(sim.rock.mass)},
               {"inertia", single(sim.rock.inertia)},
-              {"weight", rs::rockWeight(sim.rock)}};
+              {"weight", weightJson(rs::rockWeight(sim.rock))}};
 }
 
 Json settingsJson(const rs::Simulation& sim) {
@@ -171,7 +183,7 @@ void printHeading(const rs::Simulation& sim, const std::string& fileName) {
                     static_cast<rs::Ext>(static_cast<int>(p.startYLow)), static_cast<rs::Ext>(static_cast<int>(p.startYHigh))})
             << "\n";
   std::cout << "ROCK: " << shapeName(r.shape) << ", density " << static_cast<int>(r.density) << " LBS./CU.FT., radius "
-            << rs::numberText(r.radius) << " FT., weight " << rs::rockWeight(r) << " LBS., mass " << rs::numberText(r.mass)
+            << rs::numberText(r.radius) << " FT., weight " << weightText(rs::rockWeight(r)) << " LBS., mass " << rs::numberText(r.mass)
             << " SLUG, inertia " << rs::numberText(r.inertia) << " SLUG FT2\n";
   std::cout << "ROCKS " << static_cast<int>(sim.settings.rockCount) << "    INITIAL VELOCITY X =" << rs::numberText(sim.settings.startVX)
             << "  Y =" << rs::numberText(sim.settings.startVY) << " FT./SEC.\n";

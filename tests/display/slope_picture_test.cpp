@@ -395,6 +395,21 @@ TEST(SlopeLabels, DrawnFirstTheyGiveWayToTheCellNumbersAndOnCgaToTheGround) {
   EXPECT_EQ(colours(after), (std::set<int>{0, 3}));
 }
 
+// A rock heavier than any 32-bit integer: the weight in the plain number form, never a wrapped value.
+TEST(Legend, WeightOfABigRockInThePlainNumberForm) {
+  for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
+    SCOPED_TRACE(static_cast<int>(monitor));
+    RecordingFrontEnd fe;
+    Machine m(fe, true);
+    Simulation sim = simulationOf(slope400x120);
+    computeRockProperties(sim.rock, 300);  // 300 ft at 165 lb/ft³: 2332460800 lb
+    RunScreen screen(m, settingsFor(monitor));
+    screen.setUp("SLOPE.DAT", sim);
+    EXPECT_EQ(gridText(m, 20, 4, 8), " 300 FT.");
+    EXPECT_EQ(gridText(m, 21, 4, 18), " 2.332461E+09 LBS.");
+  }
+}
+
 TEST(Legend, RockSizeAndWeightInTheirBox) {
   for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
     SCOPED_TRACE(static_cast<int>(monitor));

@@ -145,6 +145,17 @@ TEST_F(HeaderPageTest, RockLinesPerShape) {
   }
 }
 
+// The weight of a 300 ft sphere (2332460800 lb) is beyond 32 bits: printed in the plain number form.
+TEST_F(HeaderPageTest, WeightOfABigRock) {
+  r.sim.rock.shape = shapeSphere;
+  r.sim.rock.density = 165;
+  computeRockProperties(r.sim.rock, 300);
+  const auto lines = page1();
+  ASSERT_GT(lines.size(), 14u);
+  EXPECT_EQ(lines[12], "     2.332461E+09 LB. SPHERICAL ROCKS  ");
+  EXPECT_EQ(lines[13], "     300  FT. DIAMETER");
+}
+
 TEST_F(HeaderPageTest, ThirteenCellsHaveAnEmptyLineUnderTheHeadingsFourteenNone) {
   for (int cells : {13, 14}) {
     Records run(cells);
