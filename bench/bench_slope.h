@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/run.h"
+#include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "files/slope_file.h"
 
@@ -11,16 +12,15 @@ namespace bench {
 
 inline constexpr const char* kSlopeFile = "DITCH.DAT";
 
-inline rs::Simulation loadSlope(double diameter, int rocksPerRun) {
+inline rs::Simulation loadSlope(double diameter, int rocksPerRun, bool animate = false) {
   rs::Simulation sim;
-  rs::setRunDefaults(sim);
   rs::SlopeFileReader reader(std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + kSlopeFile);
-  reader.readHeader(sim);
-  sim.settings.rockCount = rocksPerRun;
-  rs::computeRockProperties(sim.rock, diameter);
-  rs::computeStartYStep(sim);
-  reader.readCells(sim);
-  rs::slopeComplete(sim);
+  rs::SlopeFileSource source(reader);
+  rs::RunChoice choice;
+  choice.rock.diameter = diameter;
+  choice.rockCount = static_cast<rs::Int16>(rocksPerRun);
+  choice.animate = animate;
+  rs::setUpRun(sim, source, choice);
   return sim;
 }
 

@@ -14,11 +14,10 @@ namespace {
 void rollRocks(benchmark::State& state, double diameter, int runs, int rocksPerRun) {
   rs::Simulation sim = bench::loadSlope(diameter, rocksPerRun);
   rs::RandomGenerator random;
-  rs::RunDisplay noDisplay;
   for (auto _ : state) {
     for (int k = 0; k < runs; ++k) {
       rs::clearRunStores(sim);
-      rs::runSimulation(sim, random, noDisplay);
+      rs::runSimulation(sim, random);
     }
     benchmark::DoNotOptimize(sim.analysis.passCount);
   }

@@ -7,6 +7,7 @@
 #include "bench_slope.h"
 #include "display/run_screen.h"
 #include "engine/random.h"
+#include "engine/run.h"
 #include "files/display_settings.h"
 #include "platform/front_end.h"
 #include "platform/machine.h"
@@ -15,8 +16,7 @@ namespace {
 
 void runScreenWithoutAnimation(benchmark::State& state, rs::MonitorClass monitor) {
   const int rocks = 8000;
-  rs::Simulation sim = bench::loadSlope(1, rocks);
-  sim.settings.animate = false;
+  rs::Simulation sim = bench::loadSlope(1, rocks, false);
   rs::NullFrontEnd noFrontEnd;
   rs::Machine machine(noFrontEnd, true);
   const rs::DisplaySettings settings = rs::DisplaySettings::forMonitor(monitor, bench::kSlopeFile);
@@ -25,7 +25,7 @@ void runScreenWithoutAnimation(benchmark::State& state, rs::MonitorClass monitor
     rs::clearRunStores(sim);
     rs::RunScreen screen(machine, settings);
     screen.setUp(bench::kSlopeFile, sim);
-    screen.run(sim, random);
+    rs::runSimulation(sim, random, screen);
     benchmark::DoNotOptimize(machine.graphicsOrNull()->pixels().data());
   }
   state.SetItemsProcessed(state.iterations() * rocks);

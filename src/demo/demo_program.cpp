@@ -62,7 +62,7 @@ void DemoProgram::runAndResults(ProgramState& state) {
   RunScreen screen(m_, state.display, demonstrationRunScreen);
   screen.setUp(state.slopeFileName, sim);
   try {
-    screen.run(sim, random_);
+    runSimulation(sim, random_, screen);
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;

@@ -11,11 +11,13 @@
 //   reader.readLocation(sim);            // step 2.2 (and 2.3, the close)
 //   slopeComplete(sim);
 //
-// readCells does the loop of step 2 with a callback per cell and then the location.
+// readCells does the loop of step 2 with a callback per cell and then the location. SlopeFileSource gives
+// a reader to setUpRun (engine/run_setup.h), for a run set up without screens.
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "files/item_reader.h"
 
@@ -55,6 +57,19 @@ class SlopeFileReader {
  private:
   explicit SlopeFileReader(ItemReader items) : items_(std::move(items)) {}
   ItemReader items_;
+};
+
+// A slope data file as the slope of setUpRun.
+class SlopeFileSource : public SlopeSource {
+ public:
+  explicit SlopeFileSource(SlopeFileReader& reader, std::string_view unknownText = unknownLocation)
+      : reader_(reader), unknownText_(unknownText) {}
+  void readHeader(Simulation& sim) override { reader_.readHeader(sim); }
+  void readCells(Simulation& sim) override { reader_.readCells(sim, {}, unknownText_); }
+
+ private:
+  SlopeFileReader& reader_;
+  std::string_view unknownText_;
 };
 
 }  // namespace rs

@@ -143,7 +143,7 @@ void InteractiveProgram::runAndResults() {
   }
   try {
     StepScope s(step::run);
-    screen.run(sim, random_);
+    runSimulation(sim, random_, screen);
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "display/run_screen.h"
+#include "engine/run.h"
 #include "display/slope_picture.h"
 #include "display_fixture.h"
 #include "platform/snapshot.h"
@@ -103,10 +104,11 @@ TEST(RunScreenSetUp, ScreenAndColoursOfEachMonitorClass) {
     RecordingDisplay calls;
     Simulation twin = s.sim;
     RandomGenerator twinRandom;
-    runSimulation(twin, twinRandom, calls, s.screen.runOptions());
+    PlacedDisplay placed(calls, twin, s.screen.runOptions());
+    runSimulation(twin, twinRandom, placed);
     ASSERT_FALSE(calls.points.empty());
     RandomGenerator random;
-    s.screen.run(s.sim, random);
+    runSimulation(s.sim, random, s.screen);
     EXPECT_EQ(s.g().rgbOf(s.pixel(calls.points[0].x, calls.points[0].y)), c.trace);
   }
 }

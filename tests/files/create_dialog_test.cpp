@@ -474,8 +474,7 @@ TEST_F(CreateDialogTest, AFileMadeHereLoadsAndRuns) {
   EXPECT_EQ(sim.slope.location, "Test cut, km 4");
   slopeComplete(sim);
   RandomGenerator random;
-  RunDisplay display;
-  runSimulation(sim, random, display);
+  runSimulation(sim, random);
   EXPECT_EQ(sim.analysis.passCount, 20) << "every rock passes X = 50 on its way down";
 }
 

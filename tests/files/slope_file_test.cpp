@@ -219,13 +219,11 @@ TEST(SlopeFile, ShippedExamples) {
   for (const char* name : {"THREE.DAT", "DITCH.DAT", "BENCH.DAT", "DEMO.DAT"}) {
     SCOPED_TRACE(name);
     Simulation sim;
-    setRunDefaults(sim);
     SlopeFileReader reader(std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + name);
-    reader.readHeader(sim);
-    computeRockProperties(sim.rock, Single(1));
-    computeStartYStep(sim);
-    reader.readCells(sim);
-    slopeComplete(sim);
+    SlopeFileSource source(reader);
+    RunChoice choice;
+    choice.rock.diameter = 1;
+    setUpRun(sim, source, choice);
     EXPECT_NE(sim.slope.location.substr(0, 7), "UNKNOWN");
     for (int i = 2; i <= sim.slope.cellCount; ++i) EXPECT_EQ(sim.slope.cell(i).beginX, sim.slope.cell(i - 1).endX);
   }
