@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/file_names.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {
@@ -13,7 +14,7 @@ void setUpSimulation(const BatchOptions& o, Simulation& sim) {
   if (o.rocks) sim.settings.rockCount = *o.rocks;
   if (o.vx) sim.settings.startVX = *o.vx;
   if (o.vy) sim.settings.startVY = *o.vy;
-  SlopeFileReader reader(o.slopeFile);
+  SlopeFileReader reader(existingPath(o.slopeFile));  // whatever the case of its letters, either slash
   reader.readHeader(sim);
   computeRockProperties(sim.rock, o.diameter, o.thickness, o.length);
   computeStartYStep(sim);
