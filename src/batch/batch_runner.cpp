@@ -109,10 +109,9 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
     if (const auto warning = startZoneWarning(sim)) err << "rocksim_batch: warning: " << *warning << "\n";
     writer.setUpDone(sim);
     RandomGenerator random = generatorFor(options.seed);
-    RunDisplay noDisplay;
     for (long long k = 1; k <= options.runs && out.good(); ++k) {
       clearRunStores(sim);
-      runSimulation(sim, random, noDisplay);
+      runSimulation(sim, random);
       writer.runDone(sim, k);
     }
   } catch (const RunError& e) {

@@ -6,9 +6,9 @@
 #include "display/run_screen.h"
 #include "engine/run.h"
 #include "results/result_pages.h"
-#include "shell/error_screen.h"
+#include "screens/text_screen_restore.h"
 #include "shell/file_case.h"
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
 
 namespace rs {
 

@@ -7,7 +7,7 @@
 #include "engine/random.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
-#include "shell/program_state.h"
+#include "screens/program_state.h"
 
 namespace rs {
 
