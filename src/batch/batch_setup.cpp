@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/file_names.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {
@@ -16,7 +17,7 @@ void setUpSimulation(const BatchOptions& o, Simulation& sim) {
   if (o.rocks) choice.rockCount = *o.rocks;
   if (o.vx) choice.startVX = *o.vx;
   if (o.vy) choice.startVY = *o.vy;
-  SlopeFileReader reader(o.slopeFile);
+  SlopeFileReader reader(existingPath(o.slopeFile));  // whatever the case of its letters, either slash
   SlopeFileSource source(reader);
   setUpRun(sim, source, choice);
 }

@@ -47,7 +47,8 @@ class SlopeFileReader {
   // loaded cell. Errors: 62, 6.
   const SlopeCell& readCell(Simulation& sim, int i);
 
-  // Step 2.2: at the end of the file the location becomes `unknownText`; otherwise one string item is read.
+  // Step 2.2: at the end of the file the location becomes `unknownText`; when only blanks and line ends
+  // are left it is empty; otherwise one string item is read.
   void readLocation(Simulation& sim, std::string_view unknownText = unknownLocation);
 
   // Step 2 whole: cells 1..cellCount with `onCell(i, cell)` after each is loaded, then the location.
