@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/file_names.h"
+#include "engine/run_setup.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {
@@ -15,11 +16,11 @@ void setUpSimulation(const BatchOptions& o, Simulation& sim) {
   choice.rock.thickness = o.thickness;
   choice.rock.cylinderLength = o.length;
   if (o.rocks) choice.rockCount = *o.rocks;
-  if (o.vx) choice.startVX = *o.vx;
-  if (o.vy) choice.startVY = *o.vy;
+  choice.startVX = o.vx;
+  choice.startVY = o.vy;
   SlopeFileReader reader(existingPath(o.slopeFile));  // whatever the case of its letters, either slash
-  SlopeFileSource source(reader);
-  setUpRun(sim, source, choice);
+  SlopeFileSource slope(reader);
+  setUpRun(sim, slope, choice);
 }
 
 std::optional<std::string> startZoneWarning(const Simulation& sim) {
