@@ -81,3 +81,15 @@ if(TARGET rocksim AND TARGET rocksim_batch)
            $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
   set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
 endif()
+if(TARGET rocksim_study AND TARGET rocksim_batch)
+  # rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
+  add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
+           $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
+  set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
+endif()
+if(TARGET rocksim_study)
+  # A study as a Slurm job array on a one-node cluster the test starts and stops itself.
+  add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
+           $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+  set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+endif()
