@@ -14,25 +14,22 @@ namespace {
 
 rs::Simulation loadSlope(double diameter, int rocksPerRun) {
   rs::Simulation sim;
-  rs::setRunDefaults(sim);
   rs::SlopeFileReader reader(std::string(ROCKSIM_SOURCE_DIR) + "/examples/DITCH.DAT");
-  reader.readHeader(sim);
-  sim.settings.rockCount = rocksPerRun;
-  rs::computeRockProperties(sim.rock, diameter);
-  rs::computeStartYStep(sim);
-  reader.readCells(sim);
-  rs::slopeComplete(sim);
+  rs::SlopeFileSource source(reader);
+  rs::RunChoice choice;
+  choice.rock.diameter = diameter;
+  choice.rockCount = rocksPerRun;
+  rs::setUpRun(sim, source, choice);
   return sim;
 }
 
 void rollRocks(benchmark::State& state, double diameter, int runs, int rocksPerRun) {
   rs::Simulation sim = loadSlope(diameter, rocksPerRun);
   rs::RandomGenerator random;
-  rs::RunDisplay noDisplay;
   for (auto _ : state) {
     for (int k = 0; k < runs; ++k) {
       rs::clearRunStores(sim);
-      rs::runSimulation(sim, random, noDisplay);
+      rs::runSimulation(sim, random);
     }
     benchmark::DoNotOptimize(sim.analysis.passCount);
   }

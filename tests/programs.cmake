@@ -81,6 +81,18 @@ if(TARGET rocksim AND TARGET rocksim_batch)
            $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
   set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
 endif()
+# The version text of the build, made from git when built from a checkout, and each program's --version.
+find_program(GIT_PROGRAM git)
+if(GIT_PROGRAM)
+  set(version_programs)
+  foreach(program rocksim rocksim_auto rocksim_batch)
+    if(TARGET ${program})
+      list(APPEND version_programs $<TARGET_FILE:${program}>)
+    endif()
+  endforeach()
+  add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
+           ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} ${version_programs})
+endif()
 if(TARGET rocksim_study AND TARGET rocksim_batch)
   # rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
   add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py

@@ -6,7 +6,6 @@ int main(int argc, char** argv) {
   const rs::ProgramInfo info{
       "rocksim",
       "The interactive rockfall simulator: choose a monitor, run a slope data file with or without animation, "
-      "read and print the results, make new slope data files.",
-      "2.2"};
+      "read and print the results, make new slope data files."};
   return rs::runProgram(argc, argv, info, rs::runInteractiveProgram);
 }

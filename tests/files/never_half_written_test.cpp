@@ -96,7 +96,8 @@ TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
   EXPECT_EQ(namesAfterFailure, std::vector<std::string>{"VELD.DAT"});
   EXPECT_EQ(outcome, CreateOutcome::Written);
   EXPECT_EQ(readFile("VELD.DAT"), "0,5,7,6\r\n\"NEW\"\r\n");
-  EXPECT_EQ(folder.names(), std::vector<std::string>{"VELD.DAT"});
+  EXPECT_EQ(readFile("VELD.BAK"), old);  // the replaced file, kept
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"VELD.BAK", "VELD.DAT"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/frontends/select.h"
 #include "platform/headless.h"
+#include "platform/version.h"
 
 namespace rs {
 
@@ -48,7 +49,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   w->excludes(t);
   w->excludes(headless);
   t->excludes(headless);
-  app.set_version_flag("--version", info.name + " " + info.version);
+  app.set_version_flag("--version", info.name + " " + std::string(versionText()));
   app.footer(
       "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
       "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"

@@ -17,7 +17,6 @@ namespace rs {
 struct ProgramInfo {
   std::string name;         // "rocksim"
   std::string description;  // one paragraph for --help
-  std::string version;
 };
 
 // Runs body on a machine and returns the process's exit status: the program's own status when it ends
