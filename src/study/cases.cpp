@@ -27,7 +27,11 @@ std::vector<Case> expandCases(const StudySpec& spec) {
               c.caseId = static_cast<int64_t>(cases.size()) + 1;
               c.slope = slope;
               c.slopePath = where;
-              c.rock = RockChoice{t.shape, d, th, len, density};
+              c.rock.shape = t.shape;
+              c.rock.density = Int16(density);
+              c.rock.diameter = d;
+              c.rock.thickness = th;
+              c.rock.cylinderLength = len;
               cases.push_back(std::move(c));
             }
     }
@@ -98,18 +102,14 @@ CaseSetup setUpCase(const Case& c, const StudySpec& spec) {
   } catch (const RunError&) {
   }
   try {
-    setRunDefaults(sim);
-    sim.rock.shape = c.rock.shape;
-    sim.rock.density = c.rock.density;
-    sim.settings.rockCount = spec.rocks;
-    sim.settings.startVX = spec.startVX;
-    sim.settings.startVY = spec.startVY;
+    RunChoice choice;
+    choice.rock = c.rock;
+    choice.rockCount = Int16(spec.rocks);
+    choice.startVX = spec.startVX;
+    choice.startVY = spec.startVY;
     SlopeFileReader reader(c.slopePath.string());
-    reader.readHeader(sim);
-    computeRockProperties(sim.rock, c.rock.diameter, c.rock.thickness, c.rock.length);
-    computeStartYStep(sim);
-    reader.readCells(sim);
-    slopeComplete(sim);
+    SlopeFileSource source(reader);
+    setUpRun(sim, source, choice);
     s.collectors = collectorsOf(sim, spec);
   } catch (const RunError& e) {
     s.setupError = e.code();

@@ -11,25 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "study/study_file.h"
 
 namespace rs::study {
 
-// The rock of one case, as entered.
-struct RockChoice {
-  int shape = 3;        // 1 disk, 2 cylinder, 3 sphere
-  Single diameter;      // ft
-  Single thickness;     // ft, disk only (0 otherwise)
-  int length = 0;       // whole ft, cylinder only (0 otherwise)
-  int density = 165;    // lb/ft³
-};
-
 struct Case {
   int64_t caseId = 0;               // 1-based, in the study's order
   std::string slope;                // the slope file as the study names it (relative to the study folder)
   std::filesystem::path slopePath;  // where it is opened
-  RockChoice rock;
+  RockChoice rock;                  // shape, density (always given), diameter, thickness or length
 };
 
 // Every case of the study, in order.

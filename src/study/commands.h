@@ -44,7 +44,7 @@ int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesy
 // Writes each table of `db` as DIR/<table>.csv.
 int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err);
 
-// The version written into every database.
-const char* programVersion();
+// "rocksim_study VERSION": --version, and the version written into every database.
+std::string programVersion();
 
 }  // namespace rs::study

@@ -274,18 +274,23 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
   for (const CaseSetup& s : cases) {
     const Case& src = s.source;
     const RockChoice& r = src.rock;
-    c.bind(1, src.caseId).bind(2, src.slope).bind(4, std::string(shapeName(r.shape)));
+    const int shape = r.shape;
+    c.bind(1, src.caseId).bind(2, src.slope).bind(4, std::string(shapeName(shape)));
     c.bind(5, static_cast<double>(r.diameter.value()));
-    if (r.shape == 2) c.bind(6, static_cast<double>(r.length));
-    if (r.shape == 1) c.bind(7, static_cast<double>(r.thickness.value()));
-    c.bind(8, r.density);
+    if (shape == shapeCylinder) c.bind(6, static_cast<double>(r.cylinderLength));
+    if (shape == shapeDisk) c.bind(7, static_cast<double>(r.thickness.value()));
+    c.bind(8, static_cast<int>(r.density.value_or(Int16(165))));
     if (!s.slopeDigest.empty()) c.bind(17, s.slopeDigest);
     if (s.setupError) {
       c.bind(16, *s.setupError);
     } else {
       const Simulation& sim = s.sim;
       c.bind(3, sim.slope.location);
-      c.bind(9, rockWeight(sim.rock));
+      const Ext weight = rockWeight(sim.rock);  // whole pounds; beyond 64 bits only for absurd rocks
+      if (weight >= -9.2e18L && weight <= 9.2e18L)
+        c.bind(9, static_cast<int64_t>(weight));
+      else
+        c.bind(9, static_cast<double>(weight));
       c.bind(10, static_cast<int>(sim.slope.analysisX));
       c.bind(11, static_cast<double>(sim.rock.radius.value()));
       c.bind(12, static_cast<double>(sim.rock.mass.value()));

@@ -182,8 +182,8 @@ length = [2, 4]
   std::vector<std::string> seen;
   for (const Case& c : cases)
     seen.push_back(std::to_string(c.caseId) + " " + c.slope + " " + shapeName(c.rock.shape) + " " +
-                   std::to_string(static_cast<int>(c.rock.diameter.value())) + " " + std::to_string(c.rock.length) + " " +
-                   std::to_string(c.rock.density));
+                   std::to_string(static_cast<int>(c.rock.diameter.value())) + " " + std::to_string(c.rock.cylinderLength) +
+                   " " + std::to_string(static_cast<int>(*c.rock.density)));
   const std::vector<std::string> expected = {
       "1 CUT3.DAT sphere 1 0 160",  "2 CUT3.DAT sphere 1 0 170",    "3 CUT3.DAT sphere 2 0 160",
       "4 CUT3.DAT sphere 2 0 170",  "5 CUT3.DAT cylinder 2 2 165",  "6 CUT3.DAT cylinder 2 4 165",
