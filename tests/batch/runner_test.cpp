@@ -2,7 +2,6 @@
 // slope file, the warning for a start zone under the slope, and output that cannot be written.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
+#include "support/scratch_folder.h"
 
 namespace rs::batch {
 namespace {
@@ -21,15 +21,8 @@ using Json = nlohmann::json;
 // A folder of its own for each test, removed afterwards.
 class BatchRunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "batch-runner-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string slope(const std::string& name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = scratch_.file(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
@@ -51,7 +44,8 @@ class BatchRunnerTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  std::filesystem::path dir_;
+  test::ScratchFolder scratch_{"batch-runner"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 // A level cell from (0, 0) to (20, 0), analysis position 10, rocks released at (0, 100) with vx 20, vy 0:
@@ -175,6 +169,24 @@ TEST_F(BatchRunnerTest, ErrorsOfTheSlopeFileNameIt) {
   // Errors that are not the file's own are shown as they are.
   const Result zero = run(options({slope("THREE.DAT", threeCells), "--diameter", "2", "--rocks", "0"}));
   EXPECT_EQ(zero.err, "error 11: Division by zero\n");
+}
+
+TEST_F(BatchRunnerTest, TheSlopeFileIsFoundWithoutRegardToCase) {
+  std::filesystem::create_directory(dir_ / "Sub");
+  slope("Sub/THREE.DAT", threeCells);
+  const std::string exact = (dir_ / "Sub" / "THREE.DAT").string();
+  const Result want = run(options({exact, "--diameter", "2", "--json"}));
+  ASSERT_EQ(want.status, 0) << want.err;
+  for (const std::string& typed : {(dir_ / "sub" / "three.dat").string(), (dir_ / "SUB" / "Three.Dat").string(),
+                                   dir_.string() + "/sub\\three.dat"}) {
+    const Result r = run(options({typed, "--diameter", "2", "--json"}));
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    Json d = Json::parse(r.out);
+    // The document names the file as typed; the figures are those of the file found.
+    EXPECT_EQ(d["slopeFile"], typed);
+    d["slopeFile"] = exact;
+    EXPECT_EQ(d, Json::parse(want.out)) << typed;
+  }
 }
 
 TEST_F(BatchRunnerTest, AStartZoneUnderTheSlopeIsWarnedOf) {
