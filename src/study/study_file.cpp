@@ -11,6 +11,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "files/file_names.h"
+
 namespace rs::study {
 
 namespace fs = std::filesystem;
@@ -184,6 +186,12 @@ std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, c
     }
   }
   ::globfree(&g);
+  // A plain name may differ from the file's in the case of its letters, as rocksim_batch's does.
+  if (found.empty() && pattern.find_first_of("*?[") == std::string::npos) {
+    const fs::path m(existingPath(full.string()));
+    std::error_code ec;
+    if (fs::is_regular_file(m, ec)) found.push_back((p.is_absolute() ? m : m.lexically_relative(folder)).lexically_normal().string());
+  }
   if (found.empty()) in.fail(node, key, "\"" + pattern + "\" matches no slope file");
   return found;
 }

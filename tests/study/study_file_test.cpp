@@ -28,7 +28,7 @@ class StudyFileTest : public ::testing::Test {
 TEST_F(StudyFileTest, ReadsEveryKeyWithSlopesSortedOnceAndRelativeToTheStudyFolder) {
   const StudySpec s = parse(R"(
 title = "Corridor 12"
-slopes = ["cuts/*.DAT", "CUT3.DAT", "./cuts/A.DAT"]
+slopes = ["cuts/*.DAT", "cut3.dat", "./cuts/A.DAT"]
 rocks = 1000
 runs = 4
 seed = 7
