@@ -58,7 +58,7 @@ struct RunResult {
 };
 
 const TableColumns passColumns = {{"rock", "<i8"},        {"collector_x_ft", "<f8"},  {"speed_fps", "<f8"},
-                                  {"bounce_height_ft", "<f8"}, {"spin_rads", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
+                                  {"bounce_height_ft", "<f8"}, {"spin_rad_s", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
 const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}};
 
 py::array passesArray(const std::vector<study::PassRow>& rows) {
@@ -290,7 +290,7 @@ passes       numpy structured array, one row per rock and collector crossed, by 
                collector_x_ft       ft, the collector's X
                speed_fps            ft/s, the rock's speed there
                bounce_height_ft     ft, its height above the slope's surface line there
-               spin_rads            rad/s, its angular velocity
+               spin_rad_s           rad/s, its angular velocity
                kinetic_energy_ftlb  ft lb, translational and rotational
 stops        numpy structured array, one row per rock:
                rock                 the rock's number

@@ -73,7 +73,8 @@ py::array cellsArray(const SlopeData& d) {
 SlopeCell cellOf(py::handle row, size_t i) {
   const std::string at = "cells[" + std::to_string(i) + "]";
   std::vector<py::object> v;
-  const py::object names = py::hasattr(row, "dtype") ? py::getattr(row, "dtype").attr("names") : py::none();
+  py::object names = py::none();
+  if (py::hasattr(row, "dtype")) names = py::getattr(row, "dtype").attr("names");
   if (!names.is_none()) {
     for (const auto& [name, type] : cellColumns) {
       (void)type;
