@@ -93,3 +93,14 @@ if(GIT_PROGRAM)
   add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
            ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} ${version_programs})
 endif()
+# The Debian package built from this build, unpacked into a scratch root, and its programs run from there.
+find_program(DPKG_DEB_PROGRAM dpkg-deb)
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+find_program(GROFF_PROGRAM groff)
+find_program(LEXGROG_PROGRAM lexgrog)
+if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEPS_PROGRAM AND GROFF_PROGRAM
+   AND LEXGROG_PROGRAM)
+  add_test(NAME debian_package COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/package_test.py
+           ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+endif()

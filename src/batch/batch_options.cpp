@@ -107,22 +107,24 @@ std::string versionText() { return "rocksim_batch " + std::string(rs::versionTex
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::App app{description, "rocksim_batch"};
   app.footer(footer);
-  app.set_version_flag("--version", versionText(), "print the program's version and exit");
+  app.set_version_flag("--version", versionText(), "Print the version of the build and exit");
   std::string slopeFile, shape = "sphere", diameter, thickness, length, density, rocks, vx, vy, runs, seed;
   bool json = false;
   app.add_option("SLOPEFILE", slopeFile, "slope data file to run")->required()->type_name("FILE");
   app.add_option("--diameter", diameter, "rock diameter in ft, greater than 0 (required)")
       ->required()->type_name("REAL")->check(single(true));
-  app.add_option("--shape", shape, "rock shape (default sphere)")
-      ->type_name("sphere|cylinder|disk")->check(CLI::IsMember({"sphere", "cylinder", "disk"}));
+  app.add_option("--shape", shape, "rock shape: sphere, cylinder or disk (default sphere)")
+      ->type_name("SHAPE")->check(validator([](std::string& text) -> std::string {
+        return text == "sphere" || text == "cylinder" || text == "disk" ? "" : "not sphere, cylinder or disk: " + text;
+      }));
   auto* thicknessOption = app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
                               ->type_name("REAL")->check(single(true));
   auto* lengthOption = app.add_option("--length", length, "cylinder length in ft, rounded to whole feet, at least 1 (cylinder only, required there)")
                            ->type_name("REAL")->check(cint(1));
   app.add_option("--density", density, "rock density in lb/ft3, rounded to a whole number (default 165)")
       ->type_name("REAL")->check(cint(-32768));
-  app.add_option("--rocks", rocks, "rocks per run, 1..32767 (default 100; 0 is the program's error 11)")
-      ->type_name("WHOLE")->check(cint(0));
+  app.add_option("--rocks", rocks, "rocks per run, rounded to a whole number, 1..32767 (default 100; 0 ends the set-up with error 11)")
+      ->type_name("REAL")->check(cint(0));
   app.add_option("--vx", vx, "starting horizontal velocity in ft/s (default 1)")->type_name("REAL")->check(single(false));
   app.add_option("--vy", vy, "starting vertical velocity in ft/s, up positive (default -1)")
       ->type_name("REAL")->check(single(false));
@@ -153,14 +155,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
   BatchOptions o;
   o.slopeFile = slopeFile;
-  o.shape = shape == "disk" ? 1 : shape == "cylinder" ? 2 : 3;
-  if (o.shape == 1 && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
-  if (o.shape == 2 && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
-  if (o.shape != 1 && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
-  if (o.shape != 2 && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
+  o.shape = shape == "disk" ? shapeDisk : shape == "cylinder" ? shapeCylinder : shapeSphere;
+  if (o.shape == shapeDisk && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
+  if (o.shape == shapeCylinder && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
+  if (o.shape != shapeDisk && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
+  if (o.shape != shapeCylinder && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
   o.diameter = Single::fromFloat(*singleOf(diameter));
-  if (o.shape == 1) o.thickness = Single::fromFloat(*singleOf(thickness));
-  if (o.shape == 2) o.length = *cintOf(length);
+  if (o.shape == shapeDisk) o.thickness = Single::fromFloat(*singleOf(thickness));
+  if (o.shape == shapeCylinder) o.length = *cintOf(length);
   if (!density.empty()) o.density = *cintOf(density);
   if (!rocks.empty()) o.rocks = *cintOf(rocks);
   if (!vx.empty()) o.vx = Single::fromFloat(*singleOf(vx));

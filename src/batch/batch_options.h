@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/model.h"
+#include "engine/random.h"
 #include "platform/numbers.h"
 
 namespace rs::batch {
@@ -12,7 +14,7 @@ namespace rs::batch {
 // What a run of rocksim_batch is asked to do. The optional values left empty keep the run defaults.
 struct BatchOptions {
   std::string slopeFile;             // the slope data file, as typed
-  int shape = 3;                     // rock shape number: 1 disk, 2 cylinder, 3 sphere
+  int shape = shapeSphere;           // rock shape number: 1 disk, 2 cylinder, 3 sphere
   Single diameter;                   // ft, > 0, the entered value rounded once to a single
   Single thickness;                  // ft, > 0, disk only
   int length = 0;                    // ft, whole feet (CINT of the entered value) >= 1, cylinder only
@@ -21,7 +23,7 @@ struct BatchOptions {
   std::optional<Single> vx;          // ft/s, starting horizontal velocity
   std::optional<Single> vy;          // ft/s, starting vertical velocity (up positive)
   long long runs = 1;                // runs one after another, 1..1000000000
-  long long seed = 327680;           // random generator state, taken modulo 2^24
+  long long seed = RandomGenerator::startSeed;  // random generator state, taken modulo 2^24
   bool json = false;                 // one JSON document instead of the text form
 };
 

@@ -3,23 +3,24 @@
 #include <algorithm>
 
 #include "files/file_names.h"
+#include "engine/run_setup.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {
 
 void setUpSimulation(const BatchOptions& o, Simulation& sim) {
-  setRunDefaults(sim);
-  sim.rock.shape = o.shape;
-  if (o.density) sim.rock.density = *o.density;
-  if (o.rocks) sim.settings.rockCount = *o.rocks;
-  if (o.vx) sim.settings.startVX = *o.vx;
-  if (o.vy) sim.settings.startVY = *o.vy;
+  RunChoice choice;
+  choice.rock.shape = o.shape;
+  if (o.density) choice.rock.density = *o.density;
+  choice.rock.diameter = o.diameter;
+  choice.rock.thickness = o.thickness;
+  choice.rock.cylinderLength = o.length;
+  if (o.rocks) choice.rockCount = *o.rocks;
+  choice.startVX = o.vx;
+  choice.startVY = o.vy;
   SlopeFileReader reader(existingPath(o.slopeFile));  // whatever the case of its letters, either slash
-  reader.readHeader(sim);
-  computeRockProperties(sim.rock, o.diameter, o.thickness, o.length);
-  computeStartYStep(sim);
-  reader.readCells(sim);
-  slopeComplete(sim);
+  SlopeFileSource slope(reader);
+  setUpRun(sim, slope, choice);
 }
 
 std::optional<std::string> startZoneWarning(const Simulation& sim) {

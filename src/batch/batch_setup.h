@@ -8,9 +8,9 @@
 
 namespace rs::batch {
 
-// The run defaults, then what the options change; the slope file opened and its header read, the rock's
-// properties, startYStep, the cells with their roughness angles, the location, slope complete. Throws
-// RunError as the interactive program's set-up does.
+// The slope file found (its name matched without regard to case) and opened, then the one set-up of a run
+// without screens (engine/run_setup.h) with the rock and start values of the options. Throws RunError as
+// the interactive program's set-up does.
 void setUpSimulation(const BatchOptions& options, Simulation& sim);
 
 // A warning when the start zone reaches below the first cell's surface at its beginning, where the rocks

@@ -7,8 +7,8 @@
 #include "engine/run.h"
 #include "files/file_names.h"
 #include "results/result_pages.h"
-#include "shell/error_screen.h"
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
+#include "screens/text_screen_restore.h"
 
 namespace rs {
 

@@ -2,15 +2,16 @@
 
 #include "display/run_screen.h"
 #include "engine/run.h"
-#include "files/create_dialog.h"
 #include "files/file_names.h"
 #include "platform/entry.h"
 #include "results/result_pages.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
-#include "shell/slope_table_screen.h"
-#include "shell/startup_screens.h"
-#include "shell/steps.h"
+#include "screens/slope_table_screen.h"
+#include "screens/startup_screens.h"
+#include "screens/steps.h"
+#include "screens/text_screen_restore.h"
+#include "shell/create_dialog.h"
 
 namespace rs {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "engine/random.h"
-#include "files/create_dialog.h"
+#include "shell/create_dialog.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
-#include "shell/program_state.h"
+#include "screens/program_state.h"
 
 namespace rs {
 

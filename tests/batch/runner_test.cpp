@@ -177,6 +177,24 @@ TEST_F(BatchRunnerTest, ErrorsOfTheSlopeFileNameIt) {
   EXPECT_EQ(zero.err, "error 11: Division by zero\n");
 }
 
+TEST_F(BatchRunnerTest, TheSlopeFileIsFoundWithoutRegardToCase) {
+  std::filesystem::create_directory(dir_ / "Sub");
+  slope("Sub/THREE.DAT", threeCells);
+  const std::string exact = (dir_ / "Sub" / "THREE.DAT").string();
+  const Result want = run(options({exact, "--diameter", "2", "--json"}));
+  ASSERT_EQ(want.status, 0) << want.err;
+  for (const std::string& typed : {(dir_ / "sub" / "three.dat").string(), (dir_ / "SUB" / "Three.Dat").string(),
+                                   dir_.string() + "/sub\\three.dat"}) {
+    const Result r = run(options({typed, "--diameter", "2", "--json"}));
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    Json d = Json::parse(r.out);
+    // The document names the file as typed; the figures are those of the file found.
+    EXPECT_EQ(d["slopeFile"], typed);
+    d["slopeFile"] = exact;
+    EXPECT_EQ(d, Json::parse(want.out)) << typed;
+  }
+}
+
 TEST_F(BatchRunnerTest, AStartZoneUnderTheSlopeIsWarnedOf) {
   struct Case {
     const char* header;

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "shell/interactive_program.h"
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
 
 namespace rs {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/create_dialog.h"
+#include "shell/create_dialog.h"
 
 #include <string>
 #include <string_view>

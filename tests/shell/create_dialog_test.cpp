@@ -1,6 +1,6 @@
 // The dialog that makes a new slope data file: the keys a user types, the screens at each wait, and the
 // bytes of the file written.
-#include "files/create_dialog.h"
+#include "shell/create_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
