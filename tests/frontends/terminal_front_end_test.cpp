@@ -158,7 +158,7 @@ TEST(TerminalFrontEnd, TerminationSignalEndsTheProgramFromAWait) {
 
 // poll() presents at most one frame per frame time of the machine's clock, however often the screen changes:
 // on a clock that stands still two hundred thousand changes give at most one frame, and each step of the
-// clock past a frame time one more. (What a call costs is measured in bench/terminal_bench.cpp.)
+// clock past a frame time one more. (What a call costs is measured in bench/frontend_bench.cpp.)
 TEST(TerminalFrontEnd, FramesAreLimitedByTheClock) {
   Pty pty;
   TerminalFrontEnd fe(pty.slave, pty.slave);
