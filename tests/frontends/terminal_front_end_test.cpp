@@ -174,7 +174,6 @@ TEST(TerminalFrontEnd, FramesAreLimitedByTheClock) {
   };
   for (int i = 0; i < 200'000; ++i) {
     m.graphics().plot(i % 640, (i / 640) % 350, 10);
-    m.touch();
     fe.poll(m);
   }
   const size_t standing = frames();
@@ -183,7 +182,6 @@ TEST(TerminalFrontEnd, FramesAreLimitedByTheClock) {
     m.clock().advanceBy(0.1);
     for (int i = 0; i < 1000; ++i) {
       m.graphics().plot(i % 640, step, 12);
-      m.touch();
       fe.poll(m);
     }
   }
