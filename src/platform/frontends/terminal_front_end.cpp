@@ -231,7 +231,7 @@ void TerminalFrontEnd::collectInput(Machine& m) {
   if (input_.empty()) return;
   const bool final = m.clock().now() - inputSince_ >= kEscapeWaitSeconds;
   const DecodedInput d = decodeTerminalInput(input_, final);
-  for (Key k : d.keys) m.keys().push(k);
+  for (Key k : d.keys) m.keyTyped(k);
   if (d.interrupt) throw ProgramExit{128 + SIGINT};
   input_.erase(0, d.consumed);
   if (!input_.empty()) inputSince_ = std::min(inputSince_, m.clock().now());
