@@ -60,7 +60,7 @@ find_program(GIT_PROGRAM git)
 if(GIT_PROGRAM)
   add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
            ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_auto>
-           $<TARGET_FILE:rocksim_batch>)
+           $<TARGET_FILE:rocksim_batch> $<TARGET_FILE:rocksim_study>)
 endif()
 # The Debian package built from this build, unpacked into a scratch root, and its programs run from there.
 find_program(DPKG_DEB_PROGRAM dpkg-deb)
@@ -73,3 +73,11 @@ if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEP
            ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 endif()
+# rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
+add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
+         $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
+# A study as a Slurm job array on a one-node cluster the test starts and stops itself.
+add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
