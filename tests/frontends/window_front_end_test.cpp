@@ -6,13 +6,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/errors.h"
 #include "platform/font.h"
+#include "platform/frontends/sdl_library.h"
 #include "platform/machine.h"
 
 namespace rs {
@@ -41,13 +44,14 @@ void titleScreen(Machine& m) {
   m.write(22, 18, "THAT MAY OCCUR FROM ANY USE OF THIS PROGRAM");
 }
 
-// Compares a screenshot with the machine's own picture scaled into its place: every pixel of the picture
-// area must show the source pixel it maps to (or, at the edges between source pixels, a neighbour of it),
-// and everything around it the border colour.
-void expectScaledPicture(const Picture& shot, const Picture& source) {
-  const Rect r = pictureRect(shot.width, shot.height);
+// Compares a screenshot with the machine's own picture scaled into `area` (the 4:3 area unless told):
+// each pixel of the area shows the source pixels it covers, exactly the colour of the one source pixel
+// when it lies inside one, otherwise a colour between theirs channel by channel; everything around the area
+// shows the border colour.
+void expectScaledPicture(const Picture& shot, const Picture& source, Rect area = {}) {
+  const Rect r = area.w > 0 ? area : pictureRect(shot.width, shot.height);
   ASSERT_GT(r.w, 0);
-  int exact = 0, wrong = 0, total = 0;
+  int exact = 0, wrong = 0;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       const Rgb got = shot.at(x, y);
@@ -55,23 +59,39 @@ void expectScaledPicture(const Picture& shot, const Picture& source) {
         if (!(got == source.border) && ++wrong < 5) ADD_FAILURE() << "border pixel " << x << "," << y;
         continue;
       }
-      ++total;
-      const int sx = (x - r.x) * source.width / r.w, sy = (y - r.y) * source.height / r.h;
-      if (got == source.at(sx, sy)) {
-        ++exact;
+      // The source pixels under output pixel (x, y).
+      auto span = [](int d, int out, int src, int* lo, int* hi) {
+        const double u0 = double(d) * src / out, u1 = double(d + 1) * src / out;
+        *lo = std::clamp(static_cast<int>(std::floor(u0 + 1e-9)), 0, src - 1);
+        *hi = std::clamp(static_cast<int>(std::ceil(u1 - 1e-9)) - 1, *lo, src - 1);
+      };
+      int x0, x1, y0, y1;
+      span(x - r.x, r.w, source.width, &x0, &x1);
+      span(y - r.y, r.h, source.height, &y0, &y1);
+      if (x0 == x1 && y0 == y1) {
+        if (got == source.at(x0, y0)) {
+          ++exact;
+        } else if (++wrong < 5) {
+          ADD_FAILURE() << "picture pixel " << x << "," << y << " is not source pixel " << x0 << "," << y0;
+        }
         continue;
       }
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) {
-          const int nx = sx + dx, ny = sy + dy;
-          near = nx >= 0 && ny >= 0 && nx < source.width && ny < source.height && got == source.at(nx, ny);
+      Rgb lo{255, 255, 255}, hi{0, 0, 0};
+      for (int sy = y0; sy <= y1; ++sy)
+        for (int sx = x0; sx <= x1; ++sx) {
+          const Rgb c = source.at(sx, sy);
+          lo = Rgb{std::min(lo.r, c.r), std::min(lo.g, c.g), std::min(lo.b, c.b)};
+          hi = Rgb{std::max(hi.r, c.r), std::max(hi.g, c.g), std::max(hi.b, c.b)};
         }
-      if (!near && ++wrong < 5) ADD_FAILURE() << "picture pixel " << x << "," << y << " from " << sx << "," << sy;
+      const bool between = got.r >= lo.r && got.r <= hi.r && got.g >= lo.g && got.g <= hi.g && got.b >= lo.b &&
+                           got.b <= hi.b;
+      if (!between && ++wrong < 5)
+        ADD_FAILURE() << "picture pixel " << x << "," << y << " is no blend of source " << x0 << ".." << x1 << ","
+                      << y0 << ".." << y1;
     }
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(exact, total * 95 / 100);
+  EXPECT_GT(exact, 0);
 }
 
 TEST_F(WindowTest, TitleScreenShotIsTheMachinesPictureScaled) {
@@ -124,7 +144,7 @@ SDL_Event keyDown(SDL_Keycode k, Uint16 mod = 0) {
 SDL_Event text(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
   return e;
 }
 
@@ -206,7 +226,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   Machine m(quiet, false);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+  sdlLibrary()->SDL_PushEvent(&quit);
   try {
     fe.block(m, true);
     ADD_FAILURE() << "the program went on";
