@@ -11,11 +11,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <ctime>
 
 #include "platform/errors.h"
 #include "platform/font.h"
+#include "platform/frontends/screen_file.h"
 #include "platform/frontends/sdl_library.h"
+#include "platform/png_writer.h"
 #include "platform/machine.h"
 
 namespace rs {
@@ -264,6 +272,188 @@ TEST_F(WindowTest, ToneDoesNotHoldTheRunUpLongerThanItsLength) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(wall, tones * 0.5 * kTickSeconds + 0.05);
   EXPECT_GT(wall, (tones - 1) * 0.5 * kTickSeconds - 0.01);  // one after another, as the speaker plays them
+}
+
+// After any sequence of changes the window shows what a whole redraw shows, and it draws only around what
+// changed: nothing at all when nothing did.
+TEST_F(WindowTest, DrawsOnlyWhatChangedAndShowsTheWholePicture) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(9);
+  GraphicsScreen& g = m.graphics();
+  g.filledBox(0, 200, 639, 349, 1);
+  g.line(0, 0, 639, 349, 15);
+  m.touch();
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+  const uint64_t whole = fe.pixelsDrawn();
+  ASSERT_GT(whole, 0u);
+  const double windowPixels = double(fe.outputWidth()) * fe.outputHeight();
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    double mostShare;  // of the window's pixels drawn for it
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, 0},
+      {"one point", [&] { g.plot(320, 100, 14); }, 0.01},
+      {"a point at the corner", [&] { g.plot(639, 349, 12); }, 0.01},
+      {"text in the top row", [&] { m.write(1, 30, "DEMO.DAT"); }, 0.05},
+      {"a rock's frame", [&] { g.filledBox(100, 150, 108, 157, 6); }, 0.01},
+      {"the rock taken off again", [&] { g.filledBox(100, 150, 108, 157, 0); }, 0.01},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = fe.pixelsDrawn();
+    step.change();
+    m.touch();
+    const Picture shot = fe.screenshot(m);
+    EXPECT_LE(double(fe.pixelsDrawn() - before), step.mostShare * windowPixels) << step.name;
+    expectScaledPicture(shot, renderPicture(m, true, true));
+  }
+  // A new colour for a colour number changes every pixel of it: the window is drawn whole.
+  m.graphics().mapColour(1, 4);
+  m.touch();
+  const uint64_t before = fe.pixelsDrawn();
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+  EXPECT_GE(fe.pixelsDrawn() - before, whole);
+  // So is a new screen.
+  m.textMode();
+  titleScreen(m);
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+}
+
+// Lines one pixel wide: in smooth scaling every one of them adds up to the same weight in the window (the
+// picture's stretch, whatever it is); in integer scaling each is the same whole number of pixels thick and
+// every pixel is either the line's colour or the ground's. Shift+F11 switches between the two.
+TEST_F(WindowTest, OnePixelLinesHaveOneWeightInSmoothAndOneThicknessInIntegerScaling) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(2);  // the monochrome screen: 640 x 200 white on black
+  GraphicsScreen& g = m.graphics();
+  for (int y = 3; y < 200; y += 7) g.line(0, y, 639, y, 1);
+  for (int x = 3; x < 640; x += 9) g.line(x, 0, x, 2, 1);  // short upright lines along the top
+  m.touch();
+  for (ScaleMode mode : {ScaleMode::Smooth, ScaleMode::Integer}) {
+    const bool smooth = mode == ScaleMode::Smooth;
+    SCOPED_TRACE(smooth ? "smooth" : "integer");
+    const Picture shot = fe.screenshot(m);
+    ASSERT_EQ(fe.scaleMode(), mode);
+    const Rect r = fe.pictureArea();
+    if (smooth) {
+      EXPECT_EQ(r, pictureRect(shot.width, shot.height));
+    } else {
+      EXPECT_EQ(r.w % 640, 0);
+      EXPECT_EQ(r.h % 200, 0);
+      EXPECT_LE(r.w, shot.width);
+      EXPECT_LE(r.h, shot.height);
+    }
+    // The weight of each line: the sum of its brightness across it, in window pixels.
+    auto weights = [&](bool across) {
+      std::vector<double> w;
+      const int n = across ? r.h : r.w, lineSpacing = across ? 7 : 9, sourceSize = across ? 200 : 640;
+      double sum = 0;
+      int band = -1;
+      for (int d = 0; d < n; ++d) {
+        const int at = across ? shot.at(r.x + r.w / 2, r.y + d).r : shot.at(r.x + d, r.y + 1).r;
+        if (!smooth) EXPECT_TRUE(at == 0 || at == 255) << d;
+        // Which line's neighbourhood output pixel d is in (lines at 3, 3 + spacing, ...).
+        const int b = static_cast<int>((d + 0.5) * sourceSize / n) / lineSpacing;
+        if (b != band) {
+          if (band >= 0) w.push_back(sum);
+          band = b;
+          sum = 0;
+        }
+        sum += at / 255.0;
+      }
+      w.push_back(sum);
+      w.pop_back();  // the last band may hold no whole line
+      return w;
+    };
+    for (bool across : {true, false}) {
+      const std::vector<double> w = weights(across);
+      ASSERT_GT(w.size(), 10u);
+      const double stretch = across ? double(r.h) / 200 : double(r.w) / 640;
+      for (size_t i = 0; i < w.size(); ++i)
+        EXPECT_NEAR(w[i], stretch, 0.02 * stretch) << (across ? "row line " : "upright line ") << i;
+    }
+    fe.handleEvent(m, keyDown(SDLK_F11, KMOD_LSHIFT));
+    EXPECT_TRUE(m.keys().empty());
+    EXPECT_FALSE(fe.fullScreen());
+  }
+  EXPECT_EQ(fe.scaleMode(), ScaleMode::Smooth);  // switched twice
+}
+
+TEST(IntegerScaling, FactorsAreTheLargestBlocksNearTheMonitorsPixelShape) {
+  struct Case {
+    int sw, sh, w, h, a, b;
+  };
+  const Case cases[] = {
+      {640, 200, 1280, 960, 2, 4},  // monochrome: pixels 2.4 times as high as wide, 2 x 4 the nearest
+      {320, 200, 1280, 960, 4, 4},  // CGA
+      {640, 400, 1024, 768, 1, 1},  // text screen in a small window
+      {640, 400, 1920, 1080, 2, 2},
+      {640, 350, 1280, 960, 2, 2},  // EGA: no block shape within a quarter; the nearest, the larger
+      {640, 200, 600, 400, 0, 0},   // not even one pixel a pixel
+  };
+  for (const Case& c : cases) {
+    int a = -1, b = -1;
+    integerFactors(c.sw, c.sh, c.w, c.h, &a, &b);
+    EXPECT_EQ(a, c.a) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+    EXPECT_EQ(b, c.b) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+    EXPECT_LE(c.sw * a, c.w);
+    EXPECT_LE(c.sh * b, c.h);
+  }
+}
+
+// F12 writes the screen into the current folder under the next free number, as the headless runner's
+// snapshot for a graphics screen and as the window's picture of a text screen, and is no key for the
+// program; nothing else about the machine changes.
+TEST_F(WindowTest, F12SavesTheScreenAsPngUnderTheNextFreeNumber) {
+  const std::string dir = testing::TempDir() + "f12-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(9);
+  m.graphics().filledBox(10, 10, 100, 60, 4);
+  m.write(2, 3, "A");
+  fe.screenshot(m);
+  // 0001 is taken by someone else's file, so the first picture is 0002.
+  { std::ofstream("rocksim test-0001.png") << "not ours"; }
+  const uint64_t generation = m.generation();
+  fe.handleEvent(m, keyDown(SDLK_F12));
+  EXPECT_TRUE(m.keys().empty());
+  EXPECT_EQ(m.generation(), generation);
+  EXPECT_EQ(fe.lastSaved(), "rocksim test-0002.png");
+  writePng("expected.png", m.graphics());
+  auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+  };
+  EXPECT_EQ(bytes("rocksim test-0002.png"), bytes("expected.png"));
+
+  m.textMode();
+  titleScreen(m);
+  fe.screenshot(m);
+  fe.handleEvent(m, keyDown(SDLK_F12));
+  EXPECT_EQ(fe.lastSaved(), "rocksim test-0003.png");
+  const Picture p = renderPicture(m, true, true);
+  writePng("expected.png", p.width, p.height, p.rgb);
+  EXPECT_EQ(bytes("rocksim test-0003.png"), bytes("expected.png"));
+  EXPECT_EQ(bytes("rocksim test-0001.png").size(), 8u);  // left as it was
+  EXPECT_TRUE(m.keys().empty());
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScreenFile, AFolderThatCannotBeWrittenIsAnErrorWithNothingLeft) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  const std::string missing = testing::TempDir() + "no-such-folder-" + std::to_string(::getpid());
+  EXPECT_THROW(saveScreenPicture(m, true, true, missing, "rocksim"), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // ---- the picture itself ----

@@ -33,6 +33,14 @@ class XClientMessageEvent(ctypes.Structure):
                 ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
 
 
+class XKeyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint),
+                ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int), ("pad", ctypes.c_long * 8)]
+
+
 class X:
     """The few Xlib calls the test needs: a screenshot of a window and asking a window to close."""
 
@@ -65,6 +73,23 @@ class X:
             line = data[y * i.bytes_per_line:y * i.bytes_per_line + 4 * w]
             rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(w)])
         return rows
+
+    def key(self, window, keysym):
+        """Presses and releases a key in the window (a synthetic key event sent to it)."""
+        self.lib.XStringToKeysym.restype = ctypes.c_ulong
+        self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        code = self.lib.XKeysymToKeycode(self.dpy, self.lib.XStringToKeysym(keysym.encode()))
+        self.lib.XSetInputFocus(self.dpy, window, 1, 0)  # RevertToPointerRoot, CurrentTime
+        for kind, mask in ((2, 1), (3, 2)):  # KeyPress, KeyRelease
+            ev = XKeyEvent(type=kind, display=self.dpy, window=window, root=self.lib.XDefaultRootWindow(self.dpy),
+                           subwindow=0, time=0, x=1, y=1, x_root=1, y_root=1, state=0, keycode=code, same_screen=1)
+            self.lib.XSendEvent(self.dpy, window, 1, mask, ctypes.byref(ev))
+        self.lib.XFlush(self.dpy)
 
     def close_window(self, window):
         ev = XClientMessageEvent()
@@ -193,6 +218,44 @@ class WindowFrontEnd(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("closing the window did not end the program")
         self.assertEqual(p.returncode, 0, p.stderr.read().decode(errors="replace"))
+
+    def test_without_a_reachable_display_the_window_is_refused_with_a_message(self):
+        # SDL falls back to drawing into memory when the display cannot be reached; the program must not
+        # sit at its first screen in a window nobody sees.
+        env = dict(os.environ, DISPLAY=":64999", SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("SDL_VIDEODRIVER", None)
+        r = subprocess.run([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("cannot show a window", r.stderr)
+        self.assertIn(":64999", r.stderr)
+
+    def test_f12_saves_the_screen_as_png_in_the_current_folder(self):
+        env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        window, w, h = self.find_window()
+        x = X(self.display)
+        x.key(window, "F12")
+        path = os.path.join(self.work, "rocksim-0001.png")
+        end = time.monotonic() + 10
+        while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
+            time.sleep(0.05)
+        with open(path, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 400))
+        self.assertIn("saved rocksim-0001.png", self.window_name(window))
+        x.close_window(window)
+        p.wait(timeout=10)
+        self.assertEqual(p.returncode, 0)
+
+    def window_name(self, window):
+        return subprocess.run(["xwininfo", "-id", hex(window), "-display", self.display], capture_output=True,
+                              text=True).stdout
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ std::unique_ptr<FrontEnd> window(const std::string& programName, ScaleMode scale
   try {
     return std::make_unique<WindowFrontEnd>(programName, 0, 0, scale);
   } catch (const std::runtime_error& e) {
-    *why = e.what();
+    *why = std::string("cannot show a window: ") + e.what();
     return nullptr;
   }
 }

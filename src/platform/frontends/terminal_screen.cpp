@@ -82,21 +82,6 @@ bool showsGlyph(const GraphicsScreen& g, const Font& font, int row, int col, uin
   return true;
 }
 
-// The colours a text cell shows on the picture: the commonest colour of the glyph's pixels and of the
-// pixels around the glyph, as they are on the screen now.
-void textCellColours(const GraphicsScreen& g, const Font& font, int row, int col, uint8_t code, int* fg, int* bg) {
-  const int x0 = (col - 1) * g.cellWidth(), y0 = (row - 1) * g.cellHeight();
-  int lit[16] = {}, unlit[16] = {};
-  for (int y = 0; y < g.cellHeight(); ++y)
-    for (int x = 0; x < g.cellWidth(); ++x) ++(font.pixel(code, x, y) ? lit : unlit)[g.pixel(x0 + x, y0 + y) & 15];
-  *fg = g.foreground();
-  *bg = 0;
-  for (int c = 0; c < 16; ++c) {
-    if (lit[c] > lit[*fg]) *fg = c;
-    if (unlit[c] > unlit[*bg]) *bg = c;
-  }
-}
-
 void composeGraphics(const GraphicsScreen& g, TermFrame& f) {
   const int textCols = g.textColumns(), textRows = g.textRows();
   // k x k terminal cells per text cell of an 80-column screen; the 40-column screen twice as wide.
@@ -130,13 +115,11 @@ void composeGraphics(const GraphicsScreen& g, TermFrame& f) {
       const uint8_t code = g.textAt(row, col);
       const bool text = code != ' ' && code != 0 && showsGlyph(g, font, row, col, code);
       textCode[col] = text ? code : 0;
-      int textFg = 0, textBg = 0;
-      if (text) textCellColours(g, font, row, col, code, &textFg, &textBg);
       for (int i = 0; i < sy; ++i) {
         for (int j = 0; j < sx; ++j) {
           TermCell& out = f.at(top + (row - 1) * sy + i, left + (col - 1) * sx + j);
           if (text) {
-            out = TermCell{U' ', rgb[textFg], rgb[textBg]};
+            out = TermCell{U' ', rgb[g.foreground()], rgb[0]};
             continue;
           }
           const int x0 = (col - 1) * cw + j * cw / sx, x1 = (col - 1) * cw + (j + 1) * cw / sx;

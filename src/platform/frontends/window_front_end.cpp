@@ -91,7 +91,7 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
     : title_(title), scale_(scale) {
   std::string why;
   sdl_ = sdlLibrary(&why);
-  if (!sdl_) throw std::runtime_error("cannot show a window: " + why);
+  if (!sdl_) throw std::runtime_error(why);
   const SdlLibrary& sdl = *sdl_;
   sdl.SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays when another window is used
   // The window's pixels go to the display as they are (shared memory on X11), only the parts that changed;
@@ -110,7 +110,8 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
   if (!showsWindows(driver) && !(asked && *asked && driver == asked)) {
     sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     const char* x = std::getenv("DISPLAY");
-    throw std::runtime_error("cannot open the display " + std::string(x && *x ? x : "") +
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    throw std::runtime_error("cannot open the display " + std::string(x && *x ? x : w && *w ? w : "") +
                              (driver.empty() ? std::string(": no video driver") : ": SDL offers only its " + driver +
                                                                                        " driver, which shows no window"));
   }
@@ -322,9 +323,8 @@ bool WindowFrontEnd::draw(const Machine& m, bool charBlink, bool cursorBlink) {
         hi = std::max(hi, h);
       }
       if (hi < 0) continue;
-      // One source pixel more all round: the output pixels blending a changed pixel with its neighbours.
-      const Rect r = scaler_.draw(frame_.index.data(), lut_, target, pitch,
-                                  Rect{lo - 1, y0 - 1, hi - lo + 3, y1 - y0 + 2});
+      // The scaler draws every output pixel that shows any of these, the blends with neighbours included.
+      const Rect r = scaler_.draw(frame_.index.data(), lut_, target, pitch, Rect{lo, y0, hi - lo + 1, y1 - y0});
       if (r.w <= 0 || r.h <= 0) continue;
       pixelsDrawn_ += static_cast<uint64_t>(r.w) * r.h;
       rects.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
