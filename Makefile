@@ -1,24 +1,54 @@
-# The two commands of the README. Both install what the build needs first.
+# The commands of the README. Each installs the Debian packages it needs first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# The build's progress lines only: no "Entering directory" lines from the nested makes.
+QUIET_MAKE = $(if $(filter Ninja%,$(CMAKE_GENERATOR)),,-- --no-print-directory)
 
-.PHONY: run test build deps clean sanitize fuzz
+.PHONY: run test build deps run-deps install-deps clean sanitize fuzz install package configure configure-programs
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+run-deps:
+	@scripts/install-deps --run
+
+install-deps:
+	@scripts/install-deps --install
+
+# Configures the build folder with the tests.
+configure:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROCKSIM_TESTS=ON >/dev/null
+
+# Configures it for the programs alone: a new folder leaves the tests out (they need packages that running
+# and installing do not); a folder made by `make test` keeps them.
+configure-programs:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DROCKSIM_TESTS=OFF) >/dev/null
+
+build: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) $(QUIET_MAKE)
 
 # Starts the interactive program in work/, a folder made from the sample slope files.
-run: build
+run: run-deps configure-programs
+	@cmake --build $(BUILD) -j $(JOBS) --target rocksim $(QUIET_MAKE)
 	@mkdir -p work
 	@for f in examples/*.DAT; do [ -e work/$$(basename $$f) ] || cp $$f work/; done
-	@cd work && ../$(BUILD)/src/apps/rocksim $(ARGS)
+	@cd work && $(abspath $(BUILD))/src/apps/rocksim $(ARGS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The programs, their manual pages, the sample slopes and the documentation under PREFIX (/usr/local unless
+# told otherwise); DESTDIR is honoured as usual.
+install: install-deps configure-programs
+	@cmake --build $(BUILD) -j $(JOBS) --target installables $(QUIET_MAKE)
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD)/: install it with apt-get install ./$(BUILD)/rocksim_VERSION_ARCH.deb
+package: install-deps configure-programs
+	@cmake --build $(BUILD) -j $(JOBS) --target installables $(QUIET_MAKE)
+	@cd $(BUILD) && cpack -G DEB
 
 # The whole test suite built with the address and undefined-behaviour checkers (the project's compiler, gcc).
 SAN_BUILD ?= build-asan

@@ -81,3 +81,26 @@ if(TARGET rocksim AND TARGET rocksim_batch)
            $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
   set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
 endif()
+# The version text of the build, made from git when built from a checkout, and each program's --version.
+find_program(GIT_PROGRAM git)
+if(GIT_PROGRAM)
+  set(version_programs)
+  foreach(program rocksim rocksim_auto rocksim_batch)
+    if(TARGET ${program})
+      list(APPEND version_programs $<TARGET_FILE:${program}>)
+    endif()
+  endforeach()
+  add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
+           ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} ${version_programs})
+endif()
+# The Debian package built from this build, unpacked into a scratch root, and its programs run from there.
+find_program(DPKG_DEB_PROGRAM dpkg-deb)
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+find_program(GROFF_PROGRAM groff)
+find_program(LEXGROG_PROGRAM lexgrog)
+if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEPS_PROGRAM AND GROFF_PROGRAM
+   AND LEXGROG_PROGRAM)
+  add_test(NAME debian_package COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/package_test.py
+           ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+endif()

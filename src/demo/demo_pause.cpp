@@ -1,7 +1,7 @@
 #include "demo/demo_pause.h"
 
 #include "platform/errors.h"
-#include "shell/error_screen.h"
+#include "screens/text_screen_restore.h"
 
 namespace rs {
 

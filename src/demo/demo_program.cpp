@@ -5,10 +5,10 @@
 #include "demo/rock_size_file.h"
 #include "display/run_screen.h"
 #include "engine/run.h"
+#include "files/file_names.h"
 #include "results/result_pages.h"
-#include "shell/error_screen.h"
-#include "shell/file_case.h"
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
+#include "screens/text_screen_restore.h"
 
 namespace rs {
 
@@ -47,7 +47,7 @@ void DemoProgram::cycle() {
   sim.settings.rockCount = saved.rockCount;
   computeRockProperties(sim.rock, advanceRockSize());
 
-  state.slopeFile.emplace(existingFileName(state.slopeFileName));
+  state.slopeFile.emplace(pathForPcName(state.slopeFileName));
   state.slopeFile->readHeader(sim);
   slopeTableScreen(m_, sim, *state.slopeFile, state.slopeFileName, unknownLocationDemo);
   state.slopeFile.reset();
@@ -62,7 +62,7 @@ void DemoProgram::runAndResults(ProgramState& state) {
   RunScreen screen(m_, state.display, demonstrationRunScreen);
   screen.setUp(state.slopeFileName, sim);
   try {
-    screen.run(sim, random_);
+    runSimulation(sim, random_, screen);
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;

@@ -7,8 +7,8 @@
 #include "engine/random.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
-#include "shell/program_state.h"
-#include "shell/startup_screens.h"
+#include "screens/program_state.h"
+#include "screens/startup_screens.h"
 
 namespace rs {
 

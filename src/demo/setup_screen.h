@@ -7,7 +7,7 @@
 #include "files/display_settings.h"
 #include "platform/machine.h"
 #include "platform/numbers.h"
-#include "shell/startup_screens.h"
+#include "screens/startup_screens.h"
 
 namespace rs {
 

@@ -42,6 +42,10 @@ void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
 
   scales_ = drawSlopePicture(m_, ds_, sim, variant_);
   m_.touch();
+
+  animate_ = sim.settings.animate;
+  placement_.emplace(*runOptions().screen, variant_.demonstrationPlacement, sim.slope);
+  pointsSincePoll_ = 0;
 }
 
 RunOptions RunScreen::runOptions() const {
@@ -52,10 +56,9 @@ RunOptions RunScreen::runOptions() const {
   return o;
 }
 
-void RunScreen::run(Simulation& sim, RandomGenerator& random) {
-  pointsSincePoll_ = 0;
-  runSimulation(sim, random, *this, runOptions());
-  m_.touch();
+void RunScreen::flightStep(const FlightStep& step) {
+  const SpritePlace place = placement_->step(step.rock, step.aboveSurface);
+  drawFlightStep(*this, place, step.aboveSurface, animate_);
 }
 
 bool RunScreen::quitKeyPressed() {
@@ -153,14 +156,6 @@ void RunScreen::endOfRun(const Simulation& sim) {
   m_.color(14, 1, 2);
   m_.cls();
   g_ = nullptr;
-}
-
-void runOnScreen(Machine& m, const DisplaySettings& settings, const std::string& slopeFileName, Simulation& sim,
-                 RandomGenerator& random, const RunScreenVariant& variant) {
-  RunScreen screen(m, settings, variant);
-  screen.setUp(slopeFileName, sim);
-  screen.run(sim, random);
-  screen.endOfRun(sim);
 }
 
 }  // namespace rs

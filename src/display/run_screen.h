@@ -1,24 +1,22 @@
 #pragma once
 // The run screen: the graphics screen on which a run is shown, from its set-up to the end-of-run prompt.
 //
-//   runOnScreen(m, settings, slopeFileName, sim, random);   // the whole run on the screen
-//
-// or in its three steps, for a caller that marks them separately:
-//
 //   RunScreen screen(m, settings);
-//   screen.setUp(slopeFileName, sim);   // screen mode, colours, rock frames, title and panel, slope picture
-//   screen.run(sim, random);            // the rocks roll (QuitKeyPressed when q or Q is typed before a rock)
-//   screen.endOfRun(sim);               // the total, then the blinking prompt until the space bar; returns on
-//                                       // the yellow-on-blue text screen (without a prompt in the layout: on
-//                                       // the run screen, the total showing)
+//   screen.setUp(slopeFileName, sim);    // screen mode, colours, rock frames, title and panel, slope picture
+//   runSimulation(sim, random, screen);  // the rocks roll, the screen observing (QuitKeyPressed when q or Q is
+//                                        // typed before a rock)
+//   screen.endOfRun(sim);                // the total, then the blinking prompt until the space bar; returns on
+//                                        // the yellow-on-blue text screen (without a prompt in the layout: on
+//                                        // the run screen, the total showing)
 #include <string>
 
+#include <optional>
+
 #include "display/rock_frames.h"
+#include "display/run_display.h"
 #include "display/run_screen_variant.h"
 #include "display/slope_picture.h"
-#include "engine/random.h"
-#include "engine/run.h"
-#include "engine/run_display.h"
+#include "engine/run_observer.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
@@ -34,29 +32,31 @@ inline constexpr double impactToneTicks = 0.5;
 // points (and before every rock).
 inline constexpr int tracePointsPerPoll = 1024;
 
-class RunScreen : public RunDisplay {
+// The screen observes the run (RunObserver) and draws each flight step on itself (RunDisplay); quitKeyPressed
+// and rockStarted are one operation for both.
+class RunScreen : public RunObserver, public RunDisplay {
  public:
   RunScreen(Machine& m, const DisplaySettings& settings, const RunScreenVariant& variant = {});
 
-  // Opens the screen and draws everything a run starts with. The slope must be complete.
+  // Opens the screen and draws everything a run starts with. The slope must be complete, and sim's settings
+  // (animate among them) those of the run that follows.
   void setUp(const std::string& slopeFileName, const Simulation& sim);
-  // Rolls the rocks of sim on this screen (after setUp).
-  void run(Simulation& sim, RandomGenerator& random);
   // The end of the run: the total of rocks rolled, then, when the layout has a prompt, the blinking prompt
   // until the space bar (other keys are ignored) and the switch to the 80 x 25 text screen in yellow on blue,
   // border green, cleared.
   void endOfRun(const Simulation& sim);
 
-  // What the engine needs to place the rock (after setUp).
+  // How the rock is placed on this screen (after setUp).
   RunOptions runOptions() const;
   const SlopeScales& scales() const { return scales_; }
   const RockFrames& frames() const { return frames_; }
   // The panel layout of the open screen's kind.
   const PanelLayout& panel() const;
 
-  // RunDisplay.
+  // RunObserver and RunDisplay.
   bool quitKeyPressed() override;
   void rockStarted(int rocksToCome, int rockIndex) override;
+  void flightStep(const FlightStep& step) override;
   void tracePoint(int x, int y) override;
   void showFrame(const SpritePlace& place) override;
   void impactFlash(const SpritePlace& place) override;
@@ -75,11 +75,9 @@ class RunScreen : public RunDisplay {
   int traceColour_ = 0;
   RockFrames frames_;
   SlopeScales scales_;
+  bool animate_ = false;
+  std::optional<RockPlacement> placement_;
   int pointsSincePoll_ = 0;
 };
-
-// The whole run on the screen: set-up, the rocks, the end of the run.
-void runOnScreen(Machine& m, const DisplaySettings& settings, const std::string& slopeFileName, Simulation& sim,
-                 RandomGenerator& random, const RunScreenVariant& variant = {});
 
 }  // namespace rs

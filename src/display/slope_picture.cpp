@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "display/design_grid.h"
 #include "engine/simulation.h"
 #include "platform/number_form.h"
 
@@ -55,8 +56,8 @@ class SlopePicture {
 
  private:
   // A slope point's design position.
-  int designColumn(Ext x) const { return cint(x * Ext(s_.pixelsPerFootX) + 12); }
-  int designRow(Ext y) const { return cint((Ext(startYHigh()) - y) * Ext(s_.pixelsPerFootY) + 10); }
+  int designColumn(Ext x) const { return cint(x * Ext(s_.pixelsPerFootX) + slopeLeftMargin); }
+  int designRow(Ext y) const { return cint((Ext(startYHigh()) - y) * Ext(s_.pixelsPerFootY) + slopeTopMargin); }
   // Design positions (or any single-precision position) to screen pixels.
   int px(Ext designX) const { return cint(designX * Ext(xScale_)); }
   int py(Ext designY) const { return cint(designY * Ext(yScale_)); }
@@ -70,7 +71,7 @@ class SlopePicture {
   // The marker above the surface at the analysis position and its label.
   void analysisMarker() {
     const int analysisX = slope_.analysisX;
-    const int x = cint(Ext(analysisX) * Ext(s_.pixelsPerFootX) + 12);
+    const int x = cint(Ext(analysisX) * Ext(s_.pixelsPerFootX) + slopeLeftMargin);
     const int y = cint((Ext(startYHigh()) - Ext(sim_.derived.analysisSurfaceY)) * Ext(s_.pixelsPerFootY) + 4);
     const int c = static_cast<int>(intf(Ext(x) / 8));
     const int r = static_cast<int>(intf(Ext(y) / 8));
@@ -90,8 +91,8 @@ class SlopePicture {
 
   // The vertical axis and the baseline, with a tick every 10 ft of distance and of height.
   void axesAndTicks() {
-    g_.line(12, py(10), 12, py(175), lineColour_);
-    g_.line(12, py(175), px(640), py(175), lineColour_);
+    g_.line(slopeLeftMargin, py(slopeTopMargin), slopeLeftMargin, py(slopeBaselineRow), lineColour_);
+    g_.line(slopeLeftMargin, py(slopeBaselineRow), px(designColumns), py(slopeBaselineRow), lineColour_);
     const int distanceTicks = static_cast<int>(intf(Ext(static_cast<int>(cell(cellCount()).endX)) / 10));
     for (int k = 1; k <= distanceTicks; ++k) {
       const int x = cint(10 * k * Ext(s_.pixelsPerFootX) + 10);
@@ -119,13 +120,13 @@ class SlopePicture {
         if (cga_) {
           g_.plot(0, y1, lineColour_);
         } else {
-          g_.plot(12, py(10), lineColour_);
+          g_.plot(slopeLeftMargin, py(slopeTopMargin), lineColour_);
         }
       }
       g_.lineTo(px(x1), py(y1), lineColour_);
       g_.lineTo(px(x2), py(y2), lineColour_);
     }
-    g_.lineTo(px(640), py(y2), lineColour_);
+    g_.lineTo(px(designColumns), py(y2), lineColour_);
     return y2;
   }
 
@@ -134,9 +135,9 @@ class SlopePicture {
   void groundFill(int lastRow) {
     g_.fill(15, py(160), fillColour_, lineColour_);
     const Single lowRow = Ext(static_cast<int>(startYHigh()) - static_cast<int>(s_.lowestY)) *
-                              Ext(s_.pixelsPerFootY) + 10;
+                              Ext(s_.pixelsPerFootY) + slopeTopMargin;
     if (lastRow * Ext(yScale_) + 2 < Ext(lowRow) * Ext(yScale_)) {
-      g_.fill(cint(640 * Ext(xScale_) - 2), py(174), fillColour_, lineColour_);
+      g_.fill(cint(designColumns * Ext(xScale_) - 2), py(174), fillColour_, lineColour_);
     }
   }
 
@@ -145,7 +146,7 @@ class SlopePicture {
     for (int i = 1; i <= cellCount(); ++i) {
       const SlopeCell& c = cell(i);
       const int endX = c.endX, beginX = c.beginX;
-      const int x = cint((endX * Ext(s_.pixelsPerFootX) + 12) * Ext(xScale_));
+      const int x = cint((endX * Ext(s_.pixelsPerFootX) + slopeLeftMargin) * Ext(xScale_));
       const int low = c.beginY < c.endY ? static_cast<int>(c.beginY) : static_cast<int>(c.endY);
       const int y = cint((Ext(startYHigh() - low)) * Ext(s_.pixelsPerFootY) + 13);
       const int markX = cint(x + Ext(traceXOffset_));

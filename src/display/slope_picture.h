@@ -2,10 +2,11 @@
 // The slope drawn to scale on the run screen, once per run before the first rock: outline, ground, axes and
 // ticks, cell marks and numbers, the analysis marker, the height and distance labels and the legend.
 //
-// Positions are worked out in a design grid of 640 x 200 points and converted to screen pixels with the
-// display settings' xScale and yScale; a slope point (X, Y) in feet lies at design column
-// CINT(X × pixelsPerFootX + 12) and design row CINT((startYHigh - Y) × pixelsPerFootY + 10). Screen
-// coordinates worked out in singles are rounded to the nearest pixel, halves to the even neighbour.
+// Positions are worked out in the design grid of display/design_grid.h and converted to screen pixels with
+// the display settings' xScale and yScale; a slope point (X, Y) in feet lies at design column
+// CINT(X × pixelsPerFootX + slopeLeftMargin) and design row CINT((startYHigh - Y) × pixelsPerFootY +
+// slopeTopMargin). Screen coordinates worked out in singles are rounded to the nearest pixel, halves to the
+// even neighbour.
 #include "display/run_screen_variant.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"

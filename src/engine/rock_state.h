@@ -18,13 +18,9 @@ struct RockState {
   Single x;                   // ft, current position of the rock's reference point
   Single y;                   // ft
   bool analysisDone = false;  // set once the rock has been measured at the analysis position
-  Single frame;               // animation frame number 1..4 (0 before the first step of a run)
   Int16 heightAboveSurface;   // ft, last sampled height above the surface
   Int16 speed;                // ft/s, last sampled speed
   Int16 column;               // graph column of the last sample
-  Int16 screenX;              // pixel column of the rock; kept while the rock is at or below the surface
-  Int16 screenY;              // pixel row of the rock
-  Single spriteYOffset;       // pixel rows between screenY and the top of the rock frame
 };
 
 }  // namespace rs

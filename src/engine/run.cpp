@@ -6,8 +6,8 @@
 // end, d of the hop test, tA, vyA and yA of the analysis measurement, u and the rebound values).
 // Values only compared or used within a formula (surfaceY(x), the angle of step 19) are not stored.
 //
-// The flight step loop allocates nothing, does no I/O and makes no virtual call other than the display's
-// drawing operations, which are called only when the run has a ScreenScale.
+// The flight step loop allocates nothing, does no I/O and makes no virtual call other than the observer's
+// reports; the run without an observer is compiled without them.
 #include "engine/run.h"
 
 #include <cmath>
@@ -26,16 +26,15 @@ enum class Next {
   Ended,          // the rock stopped or left the last cell
 };
 
+// Observed: the reports to observer_ are made; without, the same run is compiled with none of them.
+template <bool Observed>
 class Runner {
  public:
-  Runner(Simulation& sim, RandomGenerator& random, RunDisplay& display, const RunOptions& options)
+  Runner(Simulation& sim, RandomGenerator& random, RunObserver* observer)
       : sim_(sim),
         rs_(sim.rockState),
         random_(random),
-        display_(display),
-        screen_(options.screen ? &*options.screen : nullptr),
-        demo_(options.demonstrationPlacement),
-        animate_(sim.settings.animate),
+        observer_(observer),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
         cellCount_(static_cast<int>(sim.slope.cellCount)) {}
 
@@ -47,15 +46,13 @@ class Runner {
   void enterCell();
   Next stepLoop();
   Next cellEnd();
-  Next contact();
+  Next contact(bool atCellEnd);
   void rebound();
   void sample();
   void measureAnalysis();
   void recordCellExit();
   void recordStop();
-  void placeOnScreen();
-  void setSpriteYOffset();
-  SpritePlace spritePlace(bool impact) const;
+  void reportContact(ContactKind kind, bool atCellEnd);
 
   // The surface line of the current cell, extended beyond its ends.
   Ext surfaceY(Ext x) const { return cellBeginY_ - (x - cellBeginX_) * Ext(rs_.cellGradient); }
@@ -63,37 +60,41 @@ class Runner {
   Simulation& sim_;
   RockState& rs_;
   RandomGenerator& random_;
-  RunDisplay& display_;
-  const ScreenScale* screen_;
-  const bool demo_;
-  const bool animate_;
+  RunObserver* const observer_;
   const int analysisX_;
   const int cellCount_;
 
   // The current cell J, set by enterCell.
   const SlopeCell* cell_ = nullptr;
   Ext cellBeginX_ = 0, cellBeginY_ = 0, cellEndX_ = 0, cellEndY_ = 0;
-  bool cellRises_ = false;
 
   // The impact speed of the last rebound, for the stop test.
   Single impactSpeed_;
+
+  // The position of the run's last flight step above the surface, where the trace point is drawn.
+  Single traceX_, traceY_;
+  bool traced_ = false;
 };
 
-void Runner::run() {
+template <bool Observed>
+void Runner<Observed>::run() {
   RunSettings& settings = sim_.settings;
   settings.rocksToRoll = static_cast<int>(settings.rockCount);
   // The loop ends after the last rock: K is not advanced past rocksToRoll (a run of 32767 rocks finishes).
   for (int k = 1; k <= settings.rocksToRoll; ++k) {
     rs_.rockIndex = k;
-    if (display_.quitKeyPressed()) throw QuitKeyPressed{};
-    display_.rockStarted(checkInt16(static_cast<int>(settings.rockCount) - k), k);
+    if constexpr (Observed) {
+      if (observer_->quitKeyPressed()) throw QuitKeyPressed{};
+      observer_->rockStarted(checkInt16(static_cast<int>(settings.rockCount) - k), k);
+    }
     release(k);
     rollRock();
   }
 }
 
 // Releases rock K: its launch point, velocities and spin.
-void Runner::release(int k) {
+template <bool Observed>
+void Runner<Observed>::release(int k) {
   const RunSettings& settings = sim_.settings;
   rs_.analysisDone = false;
   rs_.launchY = Ext(static_cast<int>(sim_.slope.startYLow)) + Ext(k) * settings.startYStep;
@@ -106,18 +107,20 @@ void Runner::release(int k) {
   rs_.cellIndex = 0;
 }
 
-void Runner::rollRock() {
+template <bool Observed>
+void Runner<Observed>::rollRock() {
   enterCell();
   for (;;) {
     rs_.flightTime = 0;  // Start segment
     Next next = stepLoop();
-    while (next == Next::Impact || next == Next::CellEndImpact) next = contact();
+    while (next == Next::Impact || next == Next::CellEndImpact) next = contact(next == Next::CellEndImpact);
     if (next == Next::Ended) return;
   }
 }
 
 // Enter cell (the caller then starts the segment).
-void Runner::enterCell() {
+template <bool Observed>
+void Runner<Observed>::enterCell() {
   rs_.cellIndex += 1;
   const SlopeCell& c = sim_.slope.cell(rs_.cellIndex);
   cell_ = &c;
@@ -127,11 +130,11 @@ void Runner::enterCell() {
   cellBeginY_ = static_cast<int>(c.beginY);
   cellEndX_ = static_cast<int>(c.endX);
   cellEndY_ = static_cast<int>(c.endY);
-  cellRises_ = c.endY > c.beginY;
 }
 
 // The step loop of a flight segment.
-Next Runner::stepLoop() {
+template <bool Observed>
+Next Runner<Observed>::stepLoop() {
   for (;;) {
     sample();                                               // 1
     rs_.flightTime = Ext(rs_.flightTime) + sgl(0.1);        // 2
@@ -140,18 +143,14 @@ Next Runner::stepLoop() {
     rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
     if (Ext(rs_.x) > analysisX_ && !rs_.analysisDone) measureAnalysis();  // 4
     if (Ext(rs_.x) > cellEndX_) return cellEnd();           // 5
-    rs_.frame = Ext(rs_.frame) + 1;                         // 6
-    if (Ext(rs_.frame) > 4) rs_.frame = 1;
-    const bool above = Ext(rs_.y) > surfaceY(rs_.x);
-    if (screen_) {
-      if (above) placeOnScreen();                           // 7
-      setSpriteYOffset();                                   // 8
-      const SpritePlace place = spritePlace(!above);        // 9
-      if (animate_) {
-        if (!above) display_.impactFlash(place);
-        else if (!place.pastEdge) display_.showFrame(place);
+    const bool above = Ext(rs_.y) > surfaceY(rs_.x);        // 6: reported, then the surface test
+    if constexpr (Observed) {
+      if (above) {
+        traceX_ = rs_.x;
+        traceY_ = rs_.y;
+        traced_ = true;
       }
-      display_.tracePoint(place.traceX, place.traceY);
+      observer_->flightStep(FlightStep{rs_, above, traceX_, traceY_, traced_});
     }
     if (!above) return Next::Impact;
   }
@@ -159,25 +158,29 @@ Next Runner::stepLoop() {
 
 // Cell end: x has passed endX(J) during the last step (or a rolling step put the launch point on
 // the cell's end point).
-Next Runner::cellEnd() {
+template <bool Observed>
+Next Runner<Observed>::cellEnd() {
   const Single t = dv(cellEndX_ - Ext(rs_.launchX), rs_.vx);                                    // 1
   const Single exitY = Ext(rs_.vy) * t - halfGravity * (Ext(t) * t) + Ext(rs_.launchY);         // 2
   if (cellEndY_ - sgl(0.5) > Ext(exitY)) return Next::CellEndImpact;                             // 3
   rs_.launchY = exitY;                                                                            // 4
   rs_.vy = Ext(rs_.vy) - gravity * Ext(t);
   recordCellExit();
+  if constexpr (Observed) observer_->cellExited(rs_);
   const int j = rs_.cellIndex;
   rs_.launchX = sim_.slope.beginXOf(j + 1);
   if (j < cellCount_) {                                                                           // 5
     enterCell();
     return Next::Segment;
   }
+  if constexpr (Observed) observer_->rockEnded(rs_, RockEnd{RockEndKind::LeftSlope, Single(cellEndX_), exitY});
   return Next::Ended;  // left the slope, no stopping place
 }
 
 // Locating the contact and the velocity at it, with the hop test; then the rebound and
 // the stop test.
-Next Runner::contact() {
+template <bool Observed>
+Next Runner<Observed>::contact(bool atCellEnd) {
   rs_.flightTime = Ext(rs_.flightTime) - sgl(0.1);  // 1 step back
   do {                                               // 2 fine search
     rs_.flightTime = Ext(rs_.flightTime) + sgl(0.01);
@@ -192,8 +195,9 @@ Next Runner::contact() {
   // 4: hop test.
   const Ext radius = sim_.rock.radius;
   const Single d = sqr(sq(Ext(rs_.x) - Ext(rs_.launchX)) + sq(Ext(rs_.y) - Ext(rs_.launchY)));
-  if (Ext(d) > radius) {
-    rs_.launchX = rs_.x;  // a bounce
+  const bool bounce = Ext(d) > radius;
+  if (bounce) {
+    rs_.launchX = rs_.x;
   } else {
     // A rolling step.
     if (!rs_.analysisDone && Ext(rs_.launchX) + radius > analysisX_) {  // 3.1
@@ -204,6 +208,7 @@ Next Runner::contact() {
     if (Ext(rs_.x) < cellEndX_ && Ext(rs_.launchX) + radius > cellEndX_) {  // 3.2: over the cell's end
       rs_.launchX = cellEndX_;
       rs_.launchY = cellEndY_;
+      if constexpr (Observed) reportContact(ContactKind::RollOverCellEnd, atCellEnd);
       return cellEnd();  // no rebound, no random number
     }
     rs_.launchX = Ext(rs_.launchX) + radius;  // 3.3
@@ -214,17 +219,26 @@ Next Runner::contact() {
   rs_.launchY = rs_.y;
 
   rebound();  // 6 to 19
+  if constexpr (Observed) reportContact(bounce ? ContactKind::Bounce : ContactKind::RollingStep, atCellEnd);
 
   // 20: stop test.
   if (Ext(impactSpeed_) < 3 || Ext(rs_.vx) < 0) {
     recordStop();
+    if constexpr (Observed) observer_->rockEnded(rs_, RockEnd{RockEndKind::Stopped, rs_.launchX, rs_.launchY});
     return Next::Ended;
   }
   return Next::Segment;
 }
 
+template <bool Observed>
+void Runner<Observed>::reportContact(ContactKind kind, bool atCellEnd) {
+  const Single speed = kind == ContactKind::RollOverCellEnd ? Single() : impactSpeed_;
+  observer_->contact(rs_, Contact{kind, atCellEnd, rs_.launchX, rs_.launchY, speed});
+}
+
 // The rebound from the contact's velocity.
-void Runner::rebound() {
+template <bool Observed>
+void Runner<Observed>::rebound() {
   const ReboundValues r = computeRebound(rs_.vx, rs_.vy, rs_.spin, rs_.cellAngle, *cell_, sim_.rock, random_);
   rs_.spin = r.spin;
   rs_.vx = r.vx;
@@ -233,70 +247,34 @@ void Runner::rebound() {
 }
 
 // Sample: every flight step, before time advances.
-void Runner::sample() {
+template <bool Observed>
+void Runner<Observed>::sample() {
   rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
   rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
   rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
   recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);
 }
 
-void Runner::measureAnalysis() {
+template <bool Observed>
+void Runner<Observed>::measureAnalysis() {
   measureAtAnalysis(sim_.analysis, rs_, analysisX_, sim_.derived.analysisSurfaceYInt);
 }
 
-void Runner::recordCellExit() {
+template <bool Observed>
+void Runner<Observed>::recordCellExit() {
   rs::recordCellExit(storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex)), rs_.vx, rs_.vy, rs_.launchY,
                      static_cast<int>(cell_->endY));
 }
 
-void Runner::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
-
-// The screen position from (x, y), set only while the rock is above the surface.
-void Runner::placeOnScreen() {
-  const ScreenScale& s = *screen_;
-  rs_.screenX = cint((Ext(rs_.x) * Ext(s.pixelsPerFootX) + 12) * Ext(s.xScale));
-  rs_.screenY = cint(((Ext(static_cast<int>(sim_.slope.startYHigh)) - Ext(rs_.y)) * Ext(s.pixelsPerFootY) + 10) * Ext(s.yScale));
-}
-
-// The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
-void Runner::setSpriteYOffset() {
-  const int sy = rs_.screenY;
-  if (demo_) {
-    rs_.spriteYOffset = 5;
-    if (sy < 6) rs_.spriteYOffset = sy - 1;
-    return;
-  }
-  rs_.spriteYOffset = 7;
-  if (sy < 8) rs_.spriteYOffset = sy - 1;
-  if (cellRises_ && sy > 10) rs_.spriteYOffset = 9;
-}
-
-// Where the frame and the trace point go.
-SpritePlace Runner::spritePlace(bool impact) const {
-  const ScreenScale& s = *screen_;
-  SpritePlace p;
-  p.frame = static_cast<int>(Ext(rs_.frame));
-  const Ext sx = static_cast<int>(rs_.screenX);
-  const Ext top = Ext(static_cast<int>(rs_.screenY)) - Ext(rs_.spriteYOffset);
-  Ext fx = sx + Ext(s.edgeXOffset);
-  Ext fy = top;
-  if (demo_ && cellRises_) {
-    fx -= intf(4 * Ext(s.xScale));
-    fy -= intf(2 * Ext(s.yScale));
-  }
-  if (impact && !demo_) fy += 1;
-  p.frameX = static_cast<int>(roundEven(fx));
-  p.frameY = static_cast<int>(roundEven(fy));
-  p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
-  p.traceY = static_cast<int>(roundEven(top));
-  p.pastEdge = fx > 618 * Ext(s.xScale);
-  return p;
-}
+template <bool Observed>
+void Runner<Observed>::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
 
 }  // namespace
 
-void runSimulation(Simulation& sim, RandomGenerator& random, RunDisplay& display, const RunOptions& options) {
-  Runner(sim, random, display, options).run();
+void runSimulation(Simulation& sim, RandomGenerator& random) { Runner<false>(sim, random, nullptr).run(); }
+
+void runSimulation(Simulation& sim, RandomGenerator& random, RunObserver& observer) {
+  Runner<true>(sim, random, &observer).run();
 }
 
 }  // namespace rs

@@ -37,8 +37,10 @@ void setRunDefaults(Simulation& sim);
 // computes nothing.
 void computeRockProperties(RockSpec& rock, Single diameter, Single thickness = Single(), int cylinderLength = 0);
 
-// INT(mass × 32): the rock's weight in pounds as the programs show it.
-int rockWeight(const RockSpec& rock);
+// INT(mass × 32): the rock's weight in pounds as the programs show it, a formula value (the floor of the
+// extended product). A big rock weighs more than any 32-bit integer holds (a 300 ft sphere at 165 lb/ft³
+// weighs 2332460800 lb), and a mass near the single's limit more than any 64-bit one.
+Ext rockWeight(const RockSpec& rock);
 
 // Creates the per-cell arrays for slope.cellCount: slope.cells with indices
 // 0..cellCount + 1 and cellStats with indices 0..cellCount, all 0. Error 9 for a negative cellCount.

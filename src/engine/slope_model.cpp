@@ -56,7 +56,7 @@ void computeRockProperties(RockSpec& rock, Single diameter, Single thickness, in
   }
 }
 
-int rockWeight(const RockSpec& rock) { return static_cast<int>(intf(rock.mass * 32)); }
+Ext rockWeight(const RockSpec& rock) { return intf(rock.mass * 32); }
 
 void createCellArrays(Simulation& sim) {
   const int n = sim.slope.cellCount;

@@ -13,12 +13,14 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+// A blank before an item or after an unquoted string: a space, or a tab from a hand-edited file.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::string_view numberPrefix(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && isBlank(text[i])) ++i;
   const size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
@@ -65,7 +67,7 @@ void ItemReader::skipSeparator() {
 }
 
 std::string_view ItemReader::nextField() {
-  while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+  while (pos_ < bytes_.size() && isBlank(bytes_[pos_])) ++pos_;
   if (atEnd()) raise(err::InputPastEnd);
   const size_t start = pos_;
   while (pos_ < bytes_.size() && bytes_[pos_] != ',' && !isLineEnd(bytes_[pos_])) ++pos_;
@@ -93,10 +95,16 @@ Single ItemReader::readSingle() {
   return Single::fromFloat(f);
 }
 
+bool ItemReader::onlyBlanksLeft() const {
+  for (size_t i = pos_; i < bytes_.size(); ++i)
+    if (!isBlank(bytes_[i]) && !isLineEnd(bytes_[i])) return false;
+  return true;
+}
+
 int16_t ItemReader::readInteger() { return cint(readNumber()); }
 
 std::string ItemReader::readString() {
-  while (pos_ < bytes_.size() && bytes_[pos_] == ' ') ++pos_;
+  while (pos_ < bytes_.size() && isBlank(bytes_[pos_])) ++pos_;
   if (atEnd()) raise(err::InputPastEnd);
   if (bytes_[pos_] == '"') {
     const size_t start = ++pos_;
@@ -109,7 +117,7 @@ std::string ItemReader::readString() {
     return text;
   }
   std::string text(nextField());
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && isBlank(text.back())) text.pop_back();
   return text;
 }
 

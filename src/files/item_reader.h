@@ -4,7 +4,7 @@
 //
 // - Items are taken one after the other; a line end (CR LF, or a lone CR or LF) separates items exactly as a
 //   comma does, so the reader does not depend on how the items are spread over lines.
-// - Blanks before an item are skipped.
+// - Blanks (spaces and tabs) before an item are skipped.
 // - A numeric item runs to the next comma or line end. Its value is the decimal number at its start
 //   (optional sign, digits, decimal point, exponent with E or D): "0.85", ".85", "-.5", "1E+07" and
 //   "12abc" (which reads 12) are numbers; an item that does not start with a number (letters, an empty item)
@@ -13,7 +13,7 @@
 // - A string item that begins with a double quote runs to the next double quote (it may hold commas and line
 //   ends; without a closing quote it runs to the end of the file); what follows the closing quote up to the
 //   next comma or line end is skipped. Without a leading quote it runs to the next comma or line end,
-//   trailing blanks removed.
+//   trailing blanks (spaces and tabs) removed.
 // - Asking for an item when no characters are left is error 62 ("Input past end of file").
 #include <cstddef>
 #include <string>
@@ -29,6 +29,8 @@ class ItemReader {
 
   // The end-of-file test: true when no characters are left to read.
   bool atEnd() const { return pos_ >= bytes_.size(); }
+  // Whether only blanks and line ends are left (or nothing).
+  bool onlyBlanksLeft() const;
 
   // The next item as a number (extended value of its decimal text, 0 when it is not a number).
   Ext readNumber();

@@ -34,6 +34,8 @@ const SlopeCell& SlopeFileReader::readCell(Simulation& sim, int i) {
 void SlopeFileReader::readLocation(Simulation& sim, std::string_view unknownText) {
   if (items_.atEnd())
     sim.slope.location = std::string(unknownText);
+  else if (items_.onlyBlanksLeft())
+    sim.slope.location.clear();  // trailing blanks or empty lines after the last cell: an empty location
   else
     sim.slope.location = items_.readString();
 }

@@ -11,11 +11,13 @@
 //   reader.readLocation(sim);            // step 2.2 (and 2.3, the close)
 //   slopeComplete(sim);
 //
-// readCells does the loop of step 2 with a callback per cell and then the location.
+// readCells does the loop of step 2 with a callback per cell and then the location. SlopeFileSource gives
+// a reader to setUpRun (engine/run_setup.h), for a run set up without screens.
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "files/item_reader.h"
 
@@ -45,7 +47,8 @@ class SlopeFileReader {
   // loaded cell. Errors: 62, 6.
   const SlopeCell& readCell(Simulation& sim, int i);
 
-  // Step 2.2: at the end of the file the location becomes `unknownText`; otherwise one string item is read.
+  // Step 2.2: at the end of the file the location becomes `unknownText`; when only blanks and line ends
+  // are left it is empty; otherwise one string item is read.
   void readLocation(Simulation& sim, std::string_view unknownText = unknownLocation);
 
   // Step 2 whole: cells 1..cellCount with `onCell(i, cell)` after each is loaded, then the location.
@@ -55,6 +58,19 @@ class SlopeFileReader {
  private:
   explicit SlopeFileReader(ItemReader items) : items_(std::move(items)) {}
   ItemReader items_;
+};
+
+// A slope data file as the slope of setUpRun.
+class SlopeFileSource : public SlopeSource {
+ public:
+  explicit SlopeFileSource(SlopeFileReader& reader, std::string_view unknownText = unknownLocation)
+      : reader_(reader), unknownText_(unknownText) {}
+  void readHeader(Simulation& sim) override { reader_.readHeader(sim); }
+  void readCells(Simulation& sim) override { reader_.readCells(sim, {}, unknownText_); }
+
+ private:
+  SlopeFileReader& reader_;
+  std::string_view unknownText_;
 };
 
 }  // namespace rs

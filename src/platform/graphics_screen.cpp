@@ -1,6 +1,9 @@
 #include "platform/graphics_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -26,6 +29,19 @@ ModeInfo modeInfo(int mode) {
     default: raise(err::IllegalFunctionCall);
   }
 }
+
+// Each byte value of a glyph row (bit 7 the leftmost pixel) as eight bytes of 0 or 1 in memory order, the
+// leftmost pixel at the lowest address.
+constexpr std::array<uint64_t, 256> spreadGlyphRows() {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int x = 0; x < 8; ++x) {
+      const int byteIndex = std::endian::native == std::endian::little ? x : 7 - x;
+      if ((b >> (7 - x)) & 1) t[static_cast<size_t>(b)] |= uint64_t(1) << (8 * byteIndex);
+    }
+  return t;
+}
+constexpr std::array<uint64_t, 256> kSpreadGlyphRow = spreadGlyphRows();
 
 // Coordinates are whole numbers of the programs: 16 bits.
 void checkCoordinates(std::initializer_list<int> values) {
@@ -217,10 +233,12 @@ void GraphicsScreen::putChar(int row, int col, uint8_t code) {
   checkCell(row, col);
   const Font& f = font();
   const int x0 = (col - 1) * cellWidth(), y0 = (row - 1) * cellHeight();
-  const uint8_t fg = static_cast<uint8_t>(foreground());
+  // A glyph row is eight pixels side by side in memory: its byte spread to eight bytes of 0 or 1, times the
+  // foreground colour (below 256, so no byte carries into the next), is written at once.
+  const uint64_t fg = static_cast<uint64_t>(foreground());
   for (int y = 0; y < cellHeight(); ++y) {
-    uint8_t* dst = pixels_.data() + static_cast<size_t>(y0 + y) * width_ + x0;
-    for (int x = 0; x < cellWidth(); ++x) dst[x] = f.pixel(code, x, y) ? fg : 0;
+    const uint64_t spread = kSpreadGlyphRow[f.row(code, y)] * fg;
+    std::memcpy(pixels_.data() + static_cast<size_t>(y0 + y) * width_ + x0, &spread, sizeof spread);
   }
   text_[static_cast<size_t>(row - 1) * textColumns() + (col - 1)] = code;
 }

@@ -1,5 +1,7 @@
 #include "platform/number_form.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -86,19 +88,18 @@ bool nextField(std::string_view f, size_t pos, Field* out) {
   return false;
 }
 
-// One value in one field: the exact binary value rounded to the field's decimals, halves away from zero.
-std::string renderField(const Field& fl, Ext value) {
-  float f = toSingle(value);
-  bool negative = f < 0;
-  long double a = negative ? -static_cast<long double>(f) : static_cast<long double>(f);
+// The digits of a (not negative) rounded to `decimals` places, halves away from zero, printed from the
+// value's full decimal expansion: the integer digits (at least one), then the decimals. The expansion of a
+// single ends within 149 places, so 200 places hold it exactly.
+std::string digitsFromExpansion(long double a, int decimals) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%.200Lf", a);  // the exact expansion of a single fits in 200 places
+  std::snprintf(buf, sizeof buf, "%.200Lf", a);
   std::string s(buf);
   size_t dot = s.find('.');
   std::string ip = s.substr(0, dot);
   std::string fp = s.substr(dot + 1);
-  bool up = fp.size() > static_cast<size_t>(fl.decimals) && fp[fl.decimals] >= '5';
-  std::string digits = ip + fp.substr(0, fl.decimals);
+  bool up = fp.size() > static_cast<size_t>(decimals) && fp[decimals] >= '5';
+  std::string digits = ip + fp.substr(0, decimals);
   if (up) {
     int i = static_cast<int>(digits.size()) - 1;
     for (; i >= 0; --i) {
@@ -111,6 +112,57 @@ std::string renderField(const Field& fl, Ext value) {
     }
     if (i < 0) digits.insert(digits.begin(), '1');
   }
+  return digits;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The same digits found in integers, without printing the expansion. A single is M x 2^E with a whole M
+// below 2^24, so a x 10^decimals is M x 10^decimals x 2^E: for E < 0 the quotient of that shift is the
+// rounded-down result and its remainder against one half decides the rounding exactly, halves included.
+// Below 2^64 and with at most 19 decimals every step fits 128 bits; anything else (and negative zero,
+// whose expansion carries its sign) takes the expansion. Both give the same digits where both apply.
+std::string roundedDigits(float a, int decimals) {
+  if (!(a >= 0.0f && a < 0x1p64f) || std::signbit(a) || decimals > 19) return digitsFromExpansion(a, decimals);
+  int exponent = 0;
+  const float fraction = std::frexp(a, &exponent);  // a = fraction x 2^exponent, fraction in [0.5, 1)
+  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 24));
+  const int shift = exponent - 24;                    // a = mantissa x 2^shift exactly
+  Wide scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  Wide q = 0;
+  if (shift >= 0) {
+    q = (Wide(mantissa) << shift) * scale;  // below 2^64 x 10^19 < 2^128
+  } else {
+    const int k = -shift;
+    const Wide p = Wide(mantissa) * scale;   // below 2^24 x 10^19 < 2^88
+    if (k < 100) {
+      q = p >> k;
+      const Wide rest = p - (q << k);
+      if (rest >= (Wide(1) << (k - 1))) ++q;
+    }  // else p < 2^(k-1): less than half of the last place, the result is 0
+  }
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* d = end;
+  while (q > UINT64_MAX) {
+    *--d = static_cast<char>('0' + static_cast<int>(q % 10));
+    q /= 10;
+  }
+  uint64_t n = static_cast<uint64_t>(q);  // the usual case: 64-bit division only
+  do {
+    *--d = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  } while (n != 0);
+  while (end - d < decimals + 1) *--d = '0';
+  return std::string(d, end);
+}
+
+// One value in one field: the exact binary value rounded to the field's decimals, halves away from zero.
+std::string renderField(const Field& fl, Ext value) {
+  float f = toSingle(value);
+  bool negative = f < 0;
+  std::string digits = roundedDigits(negative ? -f : f, fl.decimals);
   std::string intPart = digits.substr(0, digits.size() - fl.decimals);
   std::string frac = digits.substr(digits.size() - fl.decimals);
   size_t nz = intPart.find_first_not_of('0');

@@ -33,11 +33,13 @@ std::string snapshotAttributes(const Machine& m) {
   std::string out = head;
   if (m.screenMode() != Machine::kText) return out;
   const TextScreen& t = m.textScreen();
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out.reserve(out.size() + static_cast<size_t>(TextScreen::kRows) * (2 * TextScreen::kColumns + 1));
   for (int r = 1; r <= TextScreen::kRows; ++r) {
     for (int c = 1; c <= TextScreen::kColumns; ++c) {
-      char hx[3];
-      std::snprintf(hx, sizeof hx, "%02X", t.at(r, c).attr);
-      out += hx;
+      const uint8_t a = t.at(r, c).attr;
+      out += kHex[a >> 4];
+      out += kHex[a & 15];
     }
     out += '\n';
   }

@@ -17,8 +17,10 @@ void LinePrinter::lineBreak() {
   bytes.swap(line_);
   column_ = 1;
   try {
-    appendFile(file_, bytes);
+    if (!stream_) stream_ = fileSystem().openAppend(file_);
+    stream_->write(bytes);
   } catch (const RunError& e) {
+    stream_.reset();
     raise(e.code() == err::DiskFull ? err::OutOfPaper : err::DeviceFault);
   }
 }

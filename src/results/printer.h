@@ -10,10 +10,16 @@
 //   error 27 (Out of paper) when the disk is full,
 //   error 25 (Device fault) for every other failure (a read-only folder, a folder of that name, ...).
 // What was sent before the failure stays in the file; the line that failed is dropped.
+//
+// The file is held from the first line of a report to endReport: reports that other programs print at the
+// same time wait, so reports never interleave. A FIFO or a character device of that name is a real printer
+// (a spooler reading a FIFO); one that takes no bytes within a few seconds is not ready (error 25).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/items.h"
 
 namespace rs {
@@ -41,11 +47,14 @@ class LinePrinter : public ItemSink {
 
   // Drops a line begun but not sent (after a failure) and starts again at column 1.
   void reset();
+  // The report is complete (or abandoned): the file is let go for other reports.
+  void endReport() { stream_.reset(); }
 
   const std::string& fileName() const { return file_; }
 
  private:
   std::string file_;
+  std::unique_ptr<AppendStream> stream_;
   std::string line_;
   int column_ = 1;
 };

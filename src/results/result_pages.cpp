@@ -132,12 +132,14 @@ void showResults(Machine& m, const ResultsInput& in, const std::string& printerF
       if (next == MenuChoice::Print) {
         printerTrap = true;
         printReport(m, in, printer);
+        printer.endReport();
       } else if (!pageSequence(m, in, Printing{})) {
         return;
       }
       next = resultsMenu(m);
       if (next == MenuChoice::MainMenu) return;
     } catch (const RunError&) {
+      printer.endReport();
       if (!printerTrap) throw;
       printerNotReadyScreen(m);
       next = MenuChoice::Print;

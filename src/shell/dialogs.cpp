@@ -1,7 +1,7 @@
 #include "shell/dialogs.h"
 
 #include "platform/entry.h"
-#include "shell/steps.h"
+#include "screens/steps.h"
 
 namespace rs {
 

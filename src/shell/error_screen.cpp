@@ -1,11 +1,8 @@
 #include "shell/error_screen.h"
 
-namespace rs {
+#include "screens/text_screen_restore.h"
 
-void restoreTextScreen(Machine& m) {
-  m.color(7, 0, 0);
-  m.textMode();
-}
+namespace rs {
 
 void errorRecoveryScreen(Machine& m, const std::string& slopeFileName, const RunError& error) {
   m.color(14, 1, 2);

@@ -12,8 +12,4 @@ namespace rs {
 // text screen restored.
 void errorRecoveryScreen(Machine& m, const std::string& slopeFileName, const RunError& error);
 
-// Light grey on black, border 0, on the 80-column text screen, cleared: the screen the program leaves
-// behind when it ends.
-void restoreTextScreen(Machine& m);
-
 }  // namespace rs

@@ -2,15 +2,16 @@
 
 #include "display/run_screen.h"
 #include "engine/run.h"
-#include "files/create_dialog.h"
+#include "files/file_names.h"
 #include "platform/entry.h"
 #include "results/result_pages.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
-#include "shell/file_case.h"
-#include "shell/slope_table_screen.h"
-#include "shell/startup_screens.h"
-#include "shell/steps.h"
+#include "screens/slope_table_screen.h"
+#include "screens/startup_screens.h"
+#include "screens/steps.h"
+#include "screens/text_screen_restore.h"
+#include "shell/create_dialog.h"
 
 namespace rs {
 
@@ -37,7 +38,7 @@ void InteractiveProgram::run() {
         break;
       case MenuChoice::MakeSlopeFile:
         // Declining at the dialog's first question comes back to the menu with nothing cleared.
-        if (runCreateDialog(m_) == CreateOutcome::Declined) continue;
+        if (createSlopeFile() == CreateOutcome::Declined) continue;
         break;
       case MenuChoice::Quit:
         restoreTextScreen(m_);
@@ -102,7 +103,19 @@ std::string InteractiveProgram::fileNameScreen() {
   return typed;
 }
 
+CreateOutcome InteractiveProgram::createSlopeFile() {
+  if (!recoveryInForce_) return runCreateDialog(m_);  // an error here ends the program
+  try {
+    return runCreateDialog(m_);
+  } catch (const RunError& e) {
+    errorRecoveryScreen(m_, state_.slopeFileName, e);
+    return CreateOutcome::Written;  // R: the state is cleared and the menu shown, as after a written file
+  }
+}
+
 void InteractiveProgram::runWithRecovery(const std::string& typedName) {
+  // From the first file name typed for a run, every error of the session lands on the recovery screen.
+  recoveryInForce_ = true;
   try {
     runSetUp(typedName);
   } catch (const RunError& e) {
@@ -114,12 +127,12 @@ void InteractiveProgram::runSetUp(const std::string& typedName) {
   Simulation& sim = state_.sim;
   {
     StepScope s(step::fileName);
-    state_.slopeFileName = capitalised(typedName);
+    state_.slopeFileName = capitalised(trimmedFileName(typedName));
     setRunDefaults(sim);
   }
   {
     StepScope s(step::slopeHeader);
-    state_.slopeFile.emplace(existingFileName(state_.slopeFileName));
+    state_.slopeFile.emplace(pathForPcName(state_.slopeFileName));
     state_.slopeFile->readHeader(sim);
   }
   defaultsScreen(m_, sim);
@@ -143,7 +156,7 @@ void InteractiveProgram::runAndResults() {
   }
   try {
     StepScope s(step::run);
-    screen.run(sim, random_);
+    runSimulation(sim, random_, screen);
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;

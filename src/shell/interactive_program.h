@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "engine/random.h"
+#include "shell/create_dialog.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
-#include "shell/program_state.h"
+#include "screens/program_state.h"
 
 namespace rs {
 
@@ -31,6 +32,9 @@ class InteractiveProgram {
   std::string fileNameScreen();
   // A run from the typed name to its end, with the error recovery screen in force.
   void runWithRecovery(const std::string& typedName);
+  // The creation dialog (choice 3). Before any run its errors end the program; once a run's file name has
+  // been typed they land on the error recovery screen, as every other error of the session.
+  CreateOutcome createSlopeFile();
 
   const ProgramState& state() const { return state_; }
   const DisplaySettings& chosenSettings() const { return chosen_; }
@@ -47,6 +51,8 @@ class InteractiveProgram {
   // disappeared or been damaged.
   DisplaySettings chosen_;
   ProgramState state_;
+  // Set once a file name has been typed for a run: the recovery screen is in force from then on.
+  bool recoveryInForce_ = false;
 };
 
 // The program's flow on a machine (the body given to runProgram).

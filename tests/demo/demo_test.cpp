@@ -12,7 +12,7 @@
 #include "demo/rock_size_file.h"
 #include "demo/setup_screen.h"
 #include "demo_fixture.h"
-#include "engine/run_display.h"
+#include "engine/run_observer.h"
 #include "files/display_settings.h"
 #include "platform/errors.h"
 

@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "demo/rock_size_file.h"
-#include "files/file_size_limit.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_folder.h"
 #include "platform/files.h"
 
 namespace rs {
@@ -16,7 +17,7 @@ using test::FileSizeLimit;
 using test::ScratchFolder;
 
 TEST(RockSizeNeverHalfWritten, OnAFullDisk) {
-  ScratchFolder folder("rocksim-rocksize-full");
+  ScratchFolder folder("rocksim-rocksize-full", ScratchFolder::Enter::Yes);
   const std::string old = "1.5                                \r\n";  // padded past the limit by hand
   writeFile(kRockSizeFile, old);
   for (const char* step : {"advance", "reset"}) {

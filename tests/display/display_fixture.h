@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/run_screen.h"
-#include "engine/run_display.h"
+#include "display/run_display.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"
 #include "files/slope_file.h"
@@ -50,17 +50,15 @@ inline std::string slopeWithAnalysisAt(int analysisX) {
 // A complete run set-up over the slope: a sphere of 2 ft at 165 lb/ft³ (691 lb), rockCount rocks.
 inline Simulation simulationOf(const std::string& slopeBytes, int rockCount = 5, bool animate = false) {
   Simulation sim;
-  setRunDefaults(sim);
   SlopeFileReader reader = SlopeFileReader::fromBytes(slopeBytes);
-  reader.readHeader(sim);
-  sim.rock.shape = shapeSphere;
-  sim.rock.density = 165;
-  computeRockProperties(sim.rock, 2);
-  sim.settings.rockCount = rockCount;
-  sim.settings.animate = animate;
-  computeStartYStep(sim);
-  reader.readCells(sim);
-  slopeComplete(sim);
+  SlopeFileSource source(reader);
+  RunChoice choice;
+  choice.rock.shape = shapeSphere;
+  choice.rock.density = 165;
+  choice.rock.diameter = 2;
+  choice.rockCount = rockCount;
+  choice.animate = animate;
+  setUpRun(sim, source, choice);
   return sim;
 }
 

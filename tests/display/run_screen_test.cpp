@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "display/run_screen.h"
+#include "engine/run.h"
 #include "display_fixture.h"
 #include "platform/headless.h"
 #include "platform/script.h"
@@ -272,7 +273,8 @@ RecordingDisplay engineCalls(const Simulation& sim, const RunOptions& options) {
   Simulation twin = sim;
   RandomGenerator random;
   RecordingDisplay d;
-  runSimulation(twin, random, d, options);
+  PlacedDisplay placed(d, twin, options);
+  runSimulation(twin, random, placed);
   return d;
 }
 
@@ -299,7 +301,7 @@ TEST(Trace, ARunWithoutAnimationPlotsEveryTracePointSilently) {
     if (p.x >= 0 && p.x < 640 && p.y >= 0 && p.y < 350) onScreen.emplace(p.x, p.y);
 
   RandomGenerator random;
-  screen.run(sim, random);
+  runSimulation(sim, random, screen);
   // Light green (10) is the trace's alone on this screen.
   EXPECT_EQ(pixelsOf(*m.graphicsOrNull(), 10), onScreen);
   EXPECT_TRUE(fe.tones.empty());
@@ -321,7 +323,7 @@ TEST(Trace, ARunWithAnimationEndsWithTheSamePictureAndATonePerImpact) {
     RunScreen plainScreen(plain, settingsFor(monitor));
     plainScreen.setUp("DITCH.DAT", plainSim);
     RandomGenerator plainRandom;
-    plainScreen.run(plainSim, plainRandom);
+    runSimulation(plainSim, plainRandom, plainScreen);
     // With animation, from the same generator state.
     RecordingFrontEnd fe;
     Machine m(fe, true);
@@ -331,7 +333,7 @@ TEST(Trace, ARunWithAnimationEndsWithTheSamePictureAndATonePerImpact) {
     const RecordingDisplay expected = engineCalls(sim, screen.runOptions());
     ASSERT_FALSE(expected.flashes.empty());
     RandomGenerator random;
-    screen.run(sim, random);
+    runSimulation(sim, random, screen);
 
     EXPECT_EQ(m.graphicsOrNull()->pixels(), plain.graphicsOrNull()->pixels());
     EXPECT_TRUE(plainFe.tones.empty());
@@ -358,7 +360,7 @@ TEST(Trace, TheImpactTonesOfAnAnimatedRunGoToTheSpeakerLogAndAPlainRunHasNone) {
     screen.setUp("SLOPE.DAT", sim);
     const RecordingDisplay expected = engineCalls(sim, screen.runOptions());
     RandomGenerator random;
-    screen.run(sim, random);
+    runSimulation(sim, random, screen);
     if (animate) {
       ASSERT_FALSE(expected.flashes.empty());
       std::string log;
@@ -380,7 +382,7 @@ TEST(QuitKey, QOrQBeforeARockEndsTheRunOtherKeysAreTakenAndIgnored) {
     m.keys().push(Key::character('x'));
     m.keys().push(Key::character(static_cast<uint8_t>(key)));
     RandomGenerator random;
-    EXPECT_THROW(screen.run(sim, random), QuitKeyPressed);
+    EXPECT_THROW(runSimulation(sim, random, screen), QuitKeyPressed);
     // 'x' was taken before rock 1, the quit key before rock 2.
     EXPECT_EQ(gridText(m, 4, 76, 4), "   1");
     EXPECT_TRUE(m.keys().empty());
@@ -397,7 +399,7 @@ TEST(EndOfRun, ThePromptBlinksUntilTheSpaceBarAndTheTextScreenFollows) {
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
   screen.setUp("SLOPE.DAT", sim);
   RandomGenerator random;
-  screen.run(sim, random);
+  runSimulation(sim, random, screen);
   screen.endOfRun(sim);
 
   const std::string on = blanks(52) + "PRESS SPACE BAR TO CONTINUE ";
@@ -494,7 +496,10 @@ TEST(WholeRun, AnimatedRunOnEachMonitorClassEndsOnTheResultsTextScreen) {
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120, 12, true);
     RandomGenerator random;
-    runOnScreen(m, settingsFor(c.monitor), "SLOPE.DAT", sim, random);
+    RunScreen screen(m, settingsFor(c.monitor));
+    screen.setUp("SLOPE.DAT", sim);
+    runSimulation(sim, random, screen);
+    screen.endOfRun(sim);
     fe.ended(m, 0);
     // 0001: the run screen at the prompt; 0002: the text screen at the end.
     EXPECT_EQ(slurp(dir.path() / "0001.attr").substr(0, 9), c.attr);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "display/run_screen.h"
+#include "engine/run.h"
 #include "display/slope_picture.h"
 #include "display_fixture.h"
 #include "platform/snapshot.h"
@@ -103,10 +104,11 @@ TEST(RunScreenSetUp, ScreenAndColoursOfEachMonitorClass) {
     RecordingDisplay calls;
     Simulation twin = s.sim;
     RandomGenerator twinRandom;
-    runSimulation(twin, twinRandom, calls, s.screen.runOptions());
+    PlacedDisplay placed(calls, twin, s.screen.runOptions());
+    runSimulation(twin, twinRandom, placed);
     ASSERT_FALSE(calls.points.empty());
     RandomGenerator random;
-    s.screen.run(s.sim, random);
+    runSimulation(s.sim, random, s.screen);
     EXPECT_EQ(s.g().rgbOf(s.pixel(calls.points[0].x, calls.points[0].y)), c.trace);
   }
 }
@@ -393,6 +395,21 @@ TEST(SlopeLabels, DrawnFirstTheyGiveWayToTheCellNumbersAndOnCgaToTheGround) {
   SetUpScreen after(MonitorClass::Cga, slope400x120, last);
   EXPECT_EQ(gridText(after.m, 24, 4, 12), "\x1b 400 FEET \x1a");
   EXPECT_EQ(colours(after), (std::set<int>{0, 3}));
+}
+
+// A rock heavier than any 32-bit integer: the weight in the plain number form, never a wrapped value.
+TEST(Legend, WeightOfABigRockInThePlainNumberForm) {
+  for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
+    SCOPED_TRACE(static_cast<int>(monitor));
+    RecordingFrontEnd fe;
+    Machine m(fe, true);
+    Simulation sim = simulationOf(slope400x120);
+    computeRockProperties(sim.rock, 300);  // 300 ft at 165 lb/ft³: 2332460800 lb
+    RunScreen screen(m, settingsFor(monitor));
+    screen.setUp("SLOPE.DAT", sim);
+    EXPECT_EQ(gridText(m, 20, 4, 8), " 300 FT.");
+    EXPECT_EQ(gridText(m, 21, 4, 18), " 2.332461E+09 LBS.");
+  }
 }
 
 TEST(Legend, RockSizeAndWeightInTheirBox) {

@@ -29,7 +29,7 @@ int total(const std::array<Int16, N>& v) {
 TEST(Determinism, ThreeCellSlopeTwoRuns) {
   Simulation sim = test::makeSimulation(kThree, {2, 100});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   runSimulation(sim, random, none);
   {
     const AnalysisStats& a = sim.analysis;
@@ -89,7 +89,7 @@ TEST(Determinism, Invariants) {
       SCOPED_TRACE(d);
       Simulation sim = test::makeSimulation(c.slope, {d, 200});
       RandomGenerator random;
-      RunDisplay none;
+      RunObserver none;
       runSimulation(sim, random, none);
       const int n = sim.slope.cellCount;
       EXPECT_EQ(total(sim.stops.count) + static_cast<int>(sim.cellStats[static_cast<size_t>(n)].exitCount), 200);

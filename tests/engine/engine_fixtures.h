@@ -1,9 +1,12 @@
 #pragma once
-// Slopes built in code for the engine tests, and a display that records what the engine asks of it together
+// Slopes built in code for the engine tests, and a display that records what a run draws on it together
 // with the rock's state at that moment.
+#include <optional>
 #include <vector>
 
+#include "display/run_display.h"
 #include "engine/run.h"
+#include "engine/run_setup.h"
 #include "engine/simulation.h"
 
 namespace rs::test {
@@ -29,33 +32,46 @@ struct RunSpec {
   float startVY = -1;
 };
 
-// The set-up without a file: defaults, header, arrays, rock, startYStep, cells, slope complete.
+// A slope built in code as the slope of setUpRun (no location).
+class SlopeInCode : public SlopeSource {
+ public:
+  explicit SlopeInCode(const SlopeSpec& slope) : slope_(slope) {}
+  void readHeader(Simulation& sim) override {
+    sim.slope.cellCount = static_cast<int>(slope_.cells.size());
+    sim.slope.analysisX = slope_.analysisX;
+    sim.slope.startYLow = slope_.startYLow;
+    sim.slope.startYHigh = slope_.startYHigh;
+    createCellArrays(sim);
+  }
+  void readCells(Simulation& sim) override {
+    for (size_t i = 0; i < slope_.cells.size(); ++i) {
+      const CellSpec& c = slope_.cells[i];
+      SlopeCell cell;
+      cell.roughness = Single::fromFloat(c.roughness);
+      cell.tangentialCoeff = Single::fromFloat(c.tangentialCoeff);
+      cell.normalCoeff = Single::fromFloat(c.normalCoeff);
+      cell.beginX = c.beginX;
+      cell.beginY = c.beginY;
+      cell.endX = c.endX;
+      cell.endY = c.endY;
+      cellLoaded(sim, static_cast<int>(i) + 1, cell);
+    }
+  }
+
+ private:
+  const SlopeSpec& slope_;
+};
+
+// The set-up without a file.
 inline Simulation makeSimulation(const SlopeSpec& slope, const RunSpec& run = {}) {
   Simulation sim;
-  setRunDefaults(sim);
-  sim.slope.cellCount = static_cast<int>(slope.cells.size());
-  sim.slope.analysisX = slope.analysisX;
-  sim.slope.startYLow = slope.startYLow;
-  sim.slope.startYHigh = slope.startYHigh;
-  createCellArrays(sim);
-  sim.settings.rockCount = run.rockCount;
-  sim.settings.startVX = Single::fromFloat(run.startVX);
-  sim.settings.startVY = Single::fromFloat(run.startVY);
-  computeRockProperties(sim.rock, Single(run.diameter));
-  computeStartYStep(sim);
-  for (size_t i = 0; i < slope.cells.size(); ++i) {
-    const CellSpec& c = slope.cells[i];
-    SlopeCell cell;
-    cell.roughness = Single::fromFloat(c.roughness);
-    cell.tangentialCoeff = Single::fromFloat(c.tangentialCoeff);
-    cell.normalCoeff = Single::fromFloat(c.normalCoeff);
-    cell.beginX = c.beginX;
-    cell.beginY = c.beginY;
-    cell.endX = c.endX;
-    cell.endY = c.endY;
-    cellLoaded(sim, static_cast<int>(i) + 1, cell);
-  }
-  slopeComplete(sim);
+  SlopeInCode source(slope);
+  RunChoice choice;
+  choice.rock.diameter = Single(run.diameter);
+  choice.rockCount = run.rockCount;
+  choice.startVX = Single::fromFloat(run.startVX);
+  choice.startVY = Single::fromFloat(run.startVY);
+  setUpRun(sim, source, choice);
   return sim;
 }
 
@@ -73,18 +89,33 @@ inline ScreenScale unitScale() {
 
 enum class Call { RockStarted, Trace, Frame, Flash };
 
+// The rock's state and its place on the screen, as the run screen keeps it.
+struct SeenRock : RockState {
+  Int16 screenX;         // pixel column; kept while the rock is at or below the surface
+  Int16 screenY;         // pixel row
+  Single spriteYOffset;  // pixel rows between screenY and the top of the rock frame
+  Single frame;          // animation frame number 1..4 (0 before the first step of a run)
+};
+
 struct Event {
   Call call;
   SpritePlace place;   // Frame, Flash
   int x = 0, y = 0;    // Trace: the point; RockStarted: rocksToCome, rockIndex
-  RockState state;     // the rock at the moment of the call
+  SeenRock state;      // the rock at the moment of the call
   AnalysisStats analysis;
   uint32_t randomState = 0;  // the generator's state at the moment of the call (when the display knows it)
 };
 
-class RecordingDisplay : public RunDisplay {
+// Observes a run and, once given a scale (runShown), places every flight step as the run screen does and
+// records the drawing calls.
+class RecordingDisplay : public RunObserver, public RunDisplay {
  public:
   explicit RecordingDisplay(const Simulation& sim, const RandomGenerator* random = nullptr) : sim_(sim), random_(random) {}
+
+  void flightStep(const FlightStep& step) override {
+    if (!placement) return;
+    drawFlightStep(*this, placement->step(step.rock, step.aboveSurface), step.aboveSurface, animate);
+  }
 
   bool quitKeyPressed() override {
     ++quitLooks;
@@ -107,15 +138,32 @@ class RecordingDisplay : public RunDisplay {
   std::vector<Event> events;
   int quitLooks = 0;
   int quitBeforeRock = 0;  // answer q at this look (1-based); 0: never
+  std::optional<RockPlacement> placement;
+  bool animate = false;
 
  private:
   Event& add(Call call, int x, int y) {
-    Event e{call, {}, x, y, sim_.rockState, sim_.analysis, random_ ? random_->state() : 0u};
+    SeenRock seen;
+    static_cast<RockState&>(seen) = sim_.rockState;
+    if (placement) {
+      seen.screenX = placement->screenX();
+      seen.screenY = placement->screenY();
+      seen.spriteYOffset = placement->spriteYOffset();
+      seen.frame = placement->frame();
+    }
+    Event e{call, {}, x, y, seen, sim_.analysis, random_ ? random_->state() : 0u};
     events.push_back(e);
     return events.back();
   }
   const Simulation& sim_;
   const RandomGenerator* random_;
 };
+
+// Runs sim with `display` observing; with options.screen every flight step is placed and drawn on it.
+inline void runShown(Simulation& sim, RandomGenerator& random, RecordingDisplay& display, const RunOptions& options = {}) {
+  if (options.screen) display.placement.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
+  display.animate = sim.settings.animate;
+  runSimulation(sim, random, display);
+}
 
 }  // namespace rs::test

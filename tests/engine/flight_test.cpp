@@ -26,7 +26,7 @@ class FlightExample : public ::testing::Test {
     options.screen = test::unitScale();
     RecordingDisplay display(sim);
     RandomGenerator random;
-    runSimulation(sim, random, display, options);
+    test::runShown(sim, random, display, options);
     traces = display.traces(1);
   }
 
@@ -141,7 +141,7 @@ TEST_P(CellEnd, ToleranceOfHalfAFoot) {
   options.screen = test::unitScale();
   RandomGenerator random;
   RecordingDisplay display(sim, &random);
-  runSimulation(sim, random, display, options);
+  test::runShown(sim, random, display, options);
   const std::vector<test::Event> traces = display.traces(1);
   // The pass that crosses X = 10 draws nothing; the trace before it is the ninth step, still in cell 1.
   ASSERT_GE(traces.size(), 11u);
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Part13, CellEnd, ::testing::Values(CellEndCase{-.4f, tr
 TEST(WholeRun, FlightOffALevelCell) {
   Simulation sim = test::makeSimulation({10, 100, 100, {{.5f, .85f, .35f, 0, 0, 20, 0}}}, {2, 3, 20, 0});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   runSimulation(sim, random, none);
   const AnalysisStats& a = sim.analysis;
   EXPECT_EQ(static_cast<int>(a.passCount), 3);

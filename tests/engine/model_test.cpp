@@ -13,7 +13,7 @@ struct RockCase {
   float diameter, thickness;
   int length;
   float radius, mass, inertia;  // expected, to the figures the Part gives
-  int weight;
+  long double weight;
 };
 
 // Given the entered sizes of each shape at 165 lb/ft³, we should get the Part's radius, mass, inertia and weight.
@@ -32,6 +32,29 @@ TEST(RockProperties, WorkedExamplesOfPart11) {
     EXPECT_EQ(rock.radius.value(), c.radius);
     EXPECT_NEAR(rock.mass.value(), c.mass, 0.0006);
     EXPECT_NEAR(rock.inertia.value(), c.inertia, 0.006);
+    EXPECT_EQ(rockWeight(rock), c.weight);
+  }
+}
+
+// Weights past 32 bits and past 64 bits: INT(mass × 32) exactly, a whole number that never wraps.
+TEST(RockProperties, WeightOfBigRocksIsExact) {
+  struct Case {
+    const char* name;
+    int shape, density;
+    float diameter;
+    int length;
+    long double weight;
+  } const cases[] = {
+      {"sphere 300 ft at 165", shapeSphere, 165, 300, 0, 2332460800.0L},
+      {"cylinder 50 ft x 50 ft at 32767", shapeCylinder, 32767, 50, 50, 3215603712.0L},
+      {"sphere 2E+05 ft at 32767", shapeSphere, 32767, 2e5f, 0, 137243979274069737472.0L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RockSpec rock;
+    rock.shape = c.shape;
+    rock.density = c.density;
+    computeRockProperties(rock, Single::fromFloat(c.diameter), Single(), c.length);
     EXPECT_EQ(rockWeight(rock), c.weight);
   }
 }

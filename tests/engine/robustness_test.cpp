@@ -22,7 +22,7 @@ struct RunOutcome {
 
 RunOutcome run(Simulation& sim) {
   RandomGenerator random;
-  RunDisplay display;
+  RunObserver display;
   try {
     runSimulation(sim, random, display);
   } catch (const RunError& e) {

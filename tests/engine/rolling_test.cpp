@@ -20,7 +20,7 @@ Recorded roll(const test::SlopeSpec& slope, const test::RunSpec& run) {
   options.screen = test::unitScale();
   RandomGenerator random;
   RecordingDisplay display(r.sim, &random);
-  runSimulation(r.sim, random, display, options);
+  test::runShown(r.sim, random, display, options);
   r.traces = display.traces(1);
   return r;
 }

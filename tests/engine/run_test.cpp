@@ -26,7 +26,7 @@ const test::SlopeSpec levelStop{50, 0, 0, {{0, .85f, .35f, 0, 0, 100, 0}}};
 TEST(RunDriver, LargestRunFinishes) {
   Simulation sim = test::makeSimulation(levelStop, {1, 32767});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   runSimulation(sim, random, none);
   EXPECT_EQ(static_cast<int>(sim.stops.count[0]), 32767);
   EXPECT_EQ(static_cast<int>(sim.settings.rocksToRoll), 32767);
@@ -40,7 +40,7 @@ TEST(RunDriver, ProgressAndQuitKey) {
   Simulation sim = test::makeSimulation(levelStop, {1, 12});
   RandomGenerator random;
   RecordingDisplay display(sim);
-  runSimulation(sim, random, display);
+  test::runShown(sim, random, display);
   std::vector<std::pair<int, int>> progress;
   for (const test::Event& e : display.events)
     if (e.call == Call::RockStarted) progress.emplace_back(e.x, e.y);
@@ -54,10 +54,10 @@ TEST(RunDriver, ProgressAndQuitKey) {
   Simulation quit = test::makeSimulation(levelStop, {1, 20});
   RecordingDisplay quitting(quit);
   quitting.quitBeforeRock = 11;
-  EXPECT_THROW(runSimulation(quit, random, quitting), QuitKeyPressed);
+  EXPECT_THROW(test::runShown(quit, random, quitting), QuitKeyPressed);
   EXPECT_EQ(static_cast<int>(quit.stops.count[0]), 10);
   try {
-    runSimulation(quit, random, quitting);
+    test::runShown(quit, random, quitting);
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
   }
@@ -71,7 +71,7 @@ TEST(RunDriver, ReleasePoints) {
   options.screen = test::unitScale();
   RandomGenerator random;
   RecordingDisplay display(sim);
-  runSimulation(sim, random, display, options);
+  test::runShown(sim, random, display, options);
   const struct {
     int k;
     float y;
@@ -97,7 +97,7 @@ TEST(RunDriver, GeneratorGoesOnAcrossRuns) {
   const test::SlopeSpec rough{120, 105, 110, {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
   Simulation sim = test::makeSimulation(rough, {2, 50});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   runSimulation(sim, random, none);
   const AnalysisStats firstRun = sim.analysis;
   const uint32_t afterFirst = random.state();
@@ -124,7 +124,7 @@ TEST(Display, AnimatedStepsAndImpactFlash) {
   options.screen = test::unitScale();
   RandomGenerator random;
   RecordingDisplay display(sim);
-  runSimulation(sim, random, display, options);
+  test::runShown(sim, random, display, options);
   // events: RockStarted, then (Frame, Trace) × 17, then (Flash, Trace) for the impact at t = 1.8.
   ASSERT_GE(display.events.size(), 37u);
   EXPECT_EQ(display.events[0].call, Call::RockStarted);
@@ -156,7 +156,7 @@ TEST(Display, PastTheEdgeOnlyTracePoints) {
   options.screen->pixelsPerFootX = Single(1000);  // X = 0.61 lies on pixel 622
   RandomGenerator random;
   RecordingDisplay display(sim);
-  runSimulation(sim, random, display, options);
+  test::runShown(sim, random, display, options);
   int frames = 0;
   for (const test::Event& e : display.events) {
     if (e.call == Call::Frame) {
@@ -205,7 +205,7 @@ TEST(Display, SpriteOffsets) {
     options.demonstrationPlacement = c.demo;
     RandomGenerator random;
     RecordingDisplay display(sim);
-    runSimulation(sim, random, display, options);
+    test::runShown(sim, random, display, options);
     const test::Event& frame = display.events[1];
     ASSERT_EQ(frame.call, Call::Frame);
     const int sy = frame.state.screenY;
@@ -231,7 +231,7 @@ TEST(Display, SpriteOffsets) {
 TEST(RunErrors, FirstSampleInTheNextCell) {
   Simulation sim = test::makeSimulation({11, 3, 3, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 11, 20}}}, {1, 1, 30, 0});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   EXPECT_EQ(errorCode([&] { runSimulation(sim, random, none); }), err::SubscriptOutOfRange);
   EXPECT_EQ(sim.rockState.x.value(), 12.0f);
   EXPECT_EQ(static_cast<int>(sim.rockState.cellIndex), 2);
@@ -241,7 +241,7 @@ TEST(RunErrors, FirstSampleInTheNextCell) {
 TEST(RunErrors, LeftOfTheSlope) {
   Simulation sim = test::makeSimulation({50, 100, 100, {{0, .85f, .35f, 0, 50, 100, 0}}}, {1, 1, -1, 0});
   RandomGenerator random;
-  RunDisplay none;
+  RunObserver none;
   EXPECT_EQ(errorCode([&] { runSimulation(sim, random, none); }), err::SubscriptOutOfRange);
 }
 

@@ -120,6 +120,50 @@ TEST(SlopeFile, NoLocationLine) {
   EXPECT_EQ(readAll(cells, unknownLocationDemo).slope.location, "UNKNOWN");
 }
 
+// Only blanks (spaces, tabs, line ends) after the last cell item: the location is empty, the file is read.
+TEST(SlopeFile, BlanksAfterTheLastCell) {
+  const std::string cells = kThree.substr(0, kThree.find('"'));
+  for (const std::string& tail : {std::string("   "), std::string("\t"), std::string("\r\n\r\n"),
+                                  std::string(" \t\r\n  \r\n\t")}) {
+    SCOPED_TRACE(testing::PrintToString(tail));
+    const Simulation sim = readAll(cells + tail);
+    expectThreeCells(sim);
+    EXPECT_EQ(sim.slope.location, "");
+  }
+}
+
+// A hand-edited file holds tabs: a tab counts as a blank wherever blanks are skipped or trimmed, so the
+// values are those of the file without them (a tab before the roughness once read it as 0).
+TEST(SlopeFile, TabsAreBlanks) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* location;
+  } cases[] = {
+      {"a tab before every item",
+       "\t3,\t120,\t105,\t110\r\n"
+       "\t1,\t.5,\t.85,\t.35,\t0,\t100,\t20,\t80\r\n"
+       "\t2,\t.5,\t.85,\t.35,\t20,\t80,\t60,\t50\r\n"
+       "\t3,\t1.5,\t.8,\t.3,\t60,\t50,\t150,\t40\r\n"
+       "\t\"THREE CELLS, ONE SLOPE\"\r\n",
+       "THREE CELLS, ONE SLOPE"},
+      {"tabs and spaces mixed, an unquoted location with tabs after it",
+       " \t3, \t120,105,110\r\n"
+       "1,\t .5,.85,.35,0,100,20,80\r\n"
+       "2,.5,.85,.35,20,80,60,50\r\n"
+       "3,1.5,.8,.3,60,50,150,40\r\n"
+       "\tTHREE CELLS\t \t, ONE SLOPE\r\n",
+       "THREE CELLS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Simulation sim = readAll(c.bytes);
+    expectThreeCells(sim);
+    EXPECT_EQ(sim.slope.cell(1).roughness.value(), .5f);
+    EXPECT_EQ(sim.slope.location, c.location);
+  }
+}
+
 // Coordinates written with fractions are rounded when read: 12.5 → 12, 13.5 → 14, -2.5 → -2.
 TEST(SlopeFile, FractionsRounded) {
   const Simulation sim = readAll("1,10,100,110\r\n1,.5,.85,.35,12.5,13.5,20.4,-2.5\r\n\"X\"\r\n");
@@ -219,13 +263,11 @@ TEST(SlopeFile, ShippedExamples) {
   for (const char* name : {"THREE.DAT", "DITCH.DAT", "BENCH.DAT", "DEMO.DAT"}) {
     SCOPED_TRACE(name);
     Simulation sim;
-    setRunDefaults(sim);
     SlopeFileReader reader(std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + name);
-    reader.readHeader(sim);
-    computeRockProperties(sim.rock, Single(1));
-    computeStartYStep(sim);
-    reader.readCells(sim);
-    slopeComplete(sim);
+    SlopeFileSource source(reader);
+    RunChoice choice;
+    choice.rock.diameter = 1;
+    setUpRun(sim, source, choice);
     EXPECT_NE(sim.slope.location.substr(0, 7), "UNKNOWN");
     for (int i = 2; i <= sim.slope.cellCount; ++i) EXPECT_EQ(sim.slope.cell(i).beginX, sim.slope.cell(i - 1).endX);
   }

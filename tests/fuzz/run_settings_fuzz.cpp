@@ -4,6 +4,7 @@
 // holds, so a file changed by hand must end either with the run or with a numbered error (5 for a screen
 // mode, colour or position the screen has not, 6 for a value beyond 16 bits, 11, 62 for missing items).
 #include "display/run_screen.h"
+#include "engine/run.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"
 #include "files/slope_file.h"
@@ -26,21 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeysOnly frontEnd;
   Machine m(frontEnd, true);
   Simulation sim;
-  setRunDefaults(sim);
-  sim.settings.rockCount = 1;
-  sim.settings.animate = true;
+  RunChoice choice;
+  choice.rock.diameter = 2;
+  choice.rockCount = 1;
+  choice.animate = true;
   RandomGenerator random;
   try {
     const DisplaySettings settings = parseDisplaySettings(fuzz::bytesOf(data, size));
     SlopeFileReader reader = SlopeFileReader::fromBytes(kSlope);
-    reader.readHeader(sim);
-    computeRockProperties(sim.rock, Single(2));
-    computeStartYStep(sim);
-    reader.readCells(sim);
-    slopeComplete(sim);
+    SlopeFileSource source(reader);
+    setUpRun(sim, source, choice);
     RunScreen screen(m, settings);
     screen.setUp("THREE.DAT", sim);
-    screen.run(sim, random);
+    runSimulation(sim, random, screen);
     m.keys().push(Key::character(' '));
     screen.endOfRun(sim);
   } catch (const RunError& e) {

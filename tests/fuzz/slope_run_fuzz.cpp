@@ -4,6 +4,7 @@
 // answered. Every input must end with the run finished or with a numbered error of the set-up, the drawing
 // or the rock's path (5, 6, 9, 11, 62); a hang is a finding too (libFuzzer's time limit).
 #include "display/run_screen.h"
+#include "engine/run.h"
 #include "engine/simulation.h"
 #include "files/slope_file.h"
 #include "fuzz_check.h"
@@ -21,20 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeysOnly frontEnd;
   Machine m(frontEnd, true);
   Simulation sim;
-  setRunDefaults(sim);
-  sim.settings.rockCount = rockCount;
-  sim.settings.animate = true;
+  RunChoice choice;
+  choice.rock.diameter = diameter;
+  choice.rockCount = rockCount;
+  choice.animate = true;
   RandomGenerator random;
   try {
     SlopeFileReader reader = SlopeFileReader::fromBytes(fuzz::bytesOf(data + 2, size - 2));
-    reader.readHeader(sim);
-    computeRockProperties(sim.rock, diameter);
-    computeStartYStep(sim);
-    reader.readCells(sim);
-    slopeComplete(sim);
+    SlopeFileSource source(reader);
+    setUpRun(sim, source, choice);
     RunScreen screen(m, DisplaySettings::forMonitor(monitor, "FUZZ.DAT"));
     screen.setUp("FUZZ.DAT", sim);
-    screen.run(sim, random);
+    runSimulation(sim, random, screen);
     FUZZ_CHECK(sim.rockState.rockIndex == rockCount);
     FUZZ_CHECK(sim.analysis.passCount <= rockCount);
     int heightCount = 0, speedCount = 0;

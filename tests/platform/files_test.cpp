@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "platform/errors.h"
 
@@ -81,6 +84,113 @@ TEST_F(FilesTest, AppendAddsToTheEnd) {
   EXPECT_EQ(readFile(at("P.PRN")), "one\r\ntwo\r\n");
   EXPECT_TRUE(fileExists(at("P.PRN")));
   EXPECT_FALSE(fileExists(at("NONE")));
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+std::set<std::string> entriesOf(const fs::path& dir) {
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A file without any write permission bit is read-only, as the PC's attribute: not replaced, for every
+// user (root included, who could write it), and left with its bytes and bits.
+TEST_F(FilesTest, ReadOnlyFileIsNeverReplaced) {
+  for (mode_t mode : {0444, 0400, 0555, 0000}) {
+    SCOPED_TRACE(mode);
+    writeFile(at("RO.DAT"), "surveyed\r\n");
+    ASSERT_EQ(::chmod(at("RO.DAT").c_str(), mode), 0);
+    EXPECT_EQ(codeOf([&] { writeFile(at("RO.DAT"), "x"); }), err::PermissionDenied);
+    EXPECT_EQ(codeOf([&] { writeFileKeepingBackup(at("RO.DAT"), "x", at("RO.BAK")); }), err::PermissionDenied);
+    EXPECT_EQ(modeOf(at("RO.DAT")), mode);
+    EXPECT_EQ(entriesOf(dir), std::set<std::string>{"RO.DAT"});
+    ASSERT_EQ(::chmod(at("RO.DAT").c_str(), 0644), 0);
+    EXPECT_EQ(readFile(at("RO.DAT")), "surveyed\r\n");
+  }
+}
+
+TEST_F(FilesTest, ReplacedFileKeepsItsPermissionBits) {
+  for (mode_t mode : {0600, 0640, 0604, 0666, 0200}) {
+    SCOPED_TRACE(mode);
+    writeFile(at("A.DAT"), "old");
+    ASSERT_EQ(::chmod(at("A.DAT").c_str(), mode), 0);
+    writeFile(at("A.DAT"), "new");
+    EXPECT_EQ(modeOf(at("A.DAT")), mode);
+  }
+}
+
+// Only regular files hold data: a FIFO (no writer, which would block a plain open for ever), a device that
+// never ends, a folder: error 75 at once, and nothing is written over them.
+TEST_F(FilesTest, SpecialFilesAreNotDataFiles) {
+  ASSERT_EQ(::mkfifo(at("FIFO.DAT").c_str(), 0644), 0);
+  EXPECT_EQ(codeOf([&] { readFile(at("FIFO.DAT")); }), err::PathFileAccess);
+  EXPECT_EQ(codeOf([&] { writeFile(at("FIFO.DAT"), "x"); }), err::PathFileAccess);
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO.DAT"));
+  EXPECT_FALSE(fileExists(at("FIFO.DAT")));
+  EXPECT_EQ(codeOf([&] { readFile("/dev/zero"); }), err::PathFileAccess);
+  EXPECT_EQ(codeOf([&] { readFile("/dev/null"); }), err::PathFileAccess);
+}
+
+// A write that was killed leaves its temporary file (.NAME.PID.XXXXXX); the next write of that name removes
+// it once its process has gone, and leaves those of live writers and of other names alone.
+TEST_F(FilesTest, NextWriteRemovesAStaleTemporaryFileOfItsOwn) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+  for (const std::string& name : {".A.DAT." + dead + ".Xy12Ab", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"})
+    writeFile(at(name), "half");
+  writeFile(at("A.DAT"), "whole");
+  EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"A.DAT", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"}));
+}
+
+// The file replaced is kept as the backup (its bytes and bits), one generation; a new file makes none.
+TEST_F(FilesTest, BackupKeepsThePreviousGeneration) {
+  writeFileKeepingBackup(at("S.DAT"), "first", at("S.BAK"));
+  EXPECT_EQ(entriesOf(dir), std::set<std::string>{"S.DAT"});
+  ASSERT_EQ(::chmod(at("S.DAT").c_str(), 0640), 0);
+  writeFileKeepingBackup(at("S.DAT"), "second", at("S.BAK"));
+  writeFileKeepingBackup(at("S.DAT"), "third", at("S.BAK"));
+  EXPECT_EQ(readFile(at("S.DAT")), "third");
+  EXPECT_EQ(readFile(at("S.BAK")), "second");
+  EXPECT_EQ(modeOf(at("S.BAK")), 0640u);
+  EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"S.DAT", "S.BAK"}));
+  // A read-only backup is not replaced, and then the file is not either.
+  ASSERT_EQ(::chmod(at("S.BAK").c_str(), 0444), 0);
+  EXPECT_EQ(codeOf([&] { writeFileKeepingBackup(at("S.DAT"), "fourth", at("S.BAK")); }), err::PermissionDenied);
+  EXPECT_EQ(readFile(at("S.DAT")), "third");
+  EXPECT_EQ(readFile(at("S.BAK")), "second");
+}
+
+// The file system in memory answers as the disk does, and nothing reaches the disk.
+TEST(MemoryFiles, AnswersAsTheDisk) {
+  MemoryFileSystem disk(64);
+  FileSystemOverride inForce(disk);
+  disk.addFolder("sub");
+  writeFile("sub/A.DAT", "one");
+  writeFileKeepingBackup("sub/A.DAT", "two", "sub/A.BAK");
+  appendFile("P.PRN", "x\r\n");
+  appendFile("P.PRN", "y\r\n");
+  EXPECT_EQ(readFile("sub/A.DAT"), "two");
+  EXPECT_EQ(readFile("./sub//A.BAK"), "one");
+  EXPECT_EQ(readFile("P.PRN"), "x\r\ny\r\n");
+  EXPECT_EQ(disk.list("sub"), (std::vector<std::string>{"A.BAK", "A.DAT"}));
+  EXPECT_EQ(disk.list(""), (std::vector<std::string>{"P.PRN", "sub"}));
+  EXPECT_FALSE(disk.list("none"));
+  EXPECT_EQ(codeOf([] { readFile("NONE.DAT"); }), err::FileNotFound);
+  EXPECT_EQ(codeOf([] { readFile("none/A.DAT"); }), err::PathNotFound);
+  EXPECT_EQ(codeOf([] { readFile("sub"); }), err::PathFileAccess);
+  EXPECT_EQ(codeOf([] { writeFile("none/A.DAT", "x"); }), err::PathNotFound);
+  EXPECT_EQ(codeOf([] { writeFile("", "x"); }), err::BadFileName);
+  EXPECT_EQ(codeOf([] { writeFile("BIG.DAT", std::string(65, 'x')); }), err::DiskFull);
+  EXPECT_FALSE(fileExists("BIG.DAT"));
+  EXPECT_FALSE(fs::exists("sub/A.DAT"));
 }
 
 }  // namespace

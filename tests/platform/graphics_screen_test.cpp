@@ -380,6 +380,33 @@ TEST_F(GraphicsText, ScrollingMovesPictureAndTextUpOneRow) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(s.pixel(x, y), 0);
 }
 
+// Every character in every mode, drawn over a picture, against the glyph read pixel by pixel: set pixels
+// in the foreground, the rest of the cell colour 0, every pixel outside the cell as it was.
+TEST(GraphicsTextSystemFont, EveryGlyphInEveryModeMatchesItsPixels) {
+  for (int mode : {1, 2, 9}) {
+    SCOPED_TRACE(mode);
+    GraphicsScreen s(mode);
+    const Font& font = pcFont(s.cellHeight());
+    for (int code = 0; code < 256; ++code) {
+      // A ground of every colour number, different for each character.
+      for (int y = 0; y < s.height(); y += 1) s.line(0, y, s.width() - 1, y, (y + code) % s.colourCount());
+      const std::vector<uint8_t> before = s.pixels();
+      const int row = 1 + code % s.textRows(), col = 1 + (code * 7) % s.textColumns();
+      s.putChar(row, col, static_cast<uint8_t>(code));
+      const int x0 = (col - 1) * 8, y0 = (row - 1) * s.cellHeight();
+      for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+          const bool inCell = x >= x0 && x < x0 + 8 && y >= y0 && y < y0 + s.cellHeight();
+          const int want = !inCell ? before[static_cast<size_t>(y) * s.width() + x]
+                           : font.pixel(static_cast<uint8_t>(code), x - x0, y - y0) ? s.foreground()
+                                                                                     : 0;
+          ASSERT_EQ(s.pixel(x, y), want) << "code " << code << " at " << x << "," << y;
+        }
+      EXPECT_EQ(s.textAt(row, col), code);
+    }
+  }
+}
+
 TEST(GraphicsTextSystemFont, FullBlockFillsTheCell) {
   // With the system's console font, the full block character covers its whole cell.
   for (int mode : {1, 2, 9}) {

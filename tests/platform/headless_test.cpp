@@ -10,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/script.h"
+#include "platform/snapshot.h"
 
 namespace rs {
 namespace {
@@ -149,6 +150,28 @@ TEST(Script, BadTokensAreErrors) {
   EXPECT_THROW(parseScript("{Bogus}\n"), ScriptError);
   EXPECT_THROW(parseScript("{Enter\n"), ScriptError);
   EXPECT_THROW(parseScript("{wait x}\n"), ScriptError);
+}
+
+
+// Every attribute byte, each in its own cell, is written as its two upper-case hex digits, row by row.
+TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
+  NullFrontEnd fe;
+  Machine m(fe, true);
+  for (int a = 0; a < 256; ++a) m.textScreen().at(1 + a / 80, 1 + a % 80).attr = static_cast<uint8_t>(a);
+  std::istringstream rows(snapshotAttributes(m));
+  std::string line;
+  std::getline(rows, line);
+  EXPECT_EQ(line.rfind("mode text80 ", 0), 0u);
+  const char* hex = "0123456789ABCDEF";
+  for (int r = 1; r <= 25; ++r) {
+    ASSERT_TRUE(std::getline(rows, line)) << r;
+    ASSERT_EQ(line.size(), 160u);
+    for (int c = 1; c <= 80; ++c) {
+      const int a = m.textScreen().at(r, c).attr;
+      ASSERT_EQ(line.substr(2 * (c - 1), 2), (std::string{hex[a >> 4], hex[a & 15]})) << r << "," << c;
+    }
+  }
+  EXPECT_FALSE(std::getline(rows, line));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -98,6 +99,54 @@ TEST(PngWriter, ScreenIsWrittenInItsMappedColours) {
   EXPECT_EQ(at(5, 5), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(at(319, 199), (Rgb{0xAA, 0x55, 0x00}));
   EXPECT_EQ(d.rgb, renderRgb(s));
+}
+
+// Screens are written as palette images of as few bits as their colour numbers need; decoded to RGB they
+// show exactly the screen's colours through its mapping, every colour number at every place, also when
+// two numbers show the same colour.
+TEST(PngWriter, ScreensAreSmallPaletteImagesOfTheirExactColours) {
+  struct Case {
+    int mode;
+    int bitDepth;
+    std::vector<std::pair<int, int>> mapping;  // colour number, palette colour
+  };
+  const Case cases[] = {
+      {2, 1, {}},
+      {2, 1, {{0, 4}, {1, 14}}},
+      {1, 2, {}},
+      {1, 2, {{0, 1}, {1, 6}, {2, 6}, {3, 15}}},
+      {9, 4, {}},
+      {9, 4, {{0, 7}, {3, 12}, {12, 3}, {15, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    GraphicsScreen s(c.mode);
+    for (auto [number, colour] : c.mapping) s.mapColour(number, colour);
+    // Stripes of every colour number, a diagonal and a few single pixels over them.
+    for (int y = 0; y < s.height(); ++y) s.line(0, y, s.width() - 1, y, (y / 3) % s.colourCount());
+    s.line(0, 0, s.width() - 1, s.height() - 1, s.foreground());
+    for (int k = 0; k < s.colourCount(); ++k) s.plot(7 * k + 1, 5 * k + 2, (k * 5 + 1) % s.colourCount());
+    const std::vector<uint8_t> png = encodePng(s);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png[24], c.bitDepth);
+    EXPECT_EQ(png[25], 3);  // colour type 3: palette
+    const Decoded d = decodeMemory(png);
+    EXPECT_EQ(d.width, s.width());
+    EXPECT_EQ(d.height, s.height());
+    EXPECT_EQ(d.rgb, renderRgb(s));
+  }
+}
+
+TEST(PngWriter, PaletteImagesOfAnySize) {
+  const std::vector<Rgb> palette = {{1, 2, 3}, {250, 0, 7}, {9, 99, 199}};
+  const std::vector<uint8_t> indexes = {0, 1, 2, 2, 1, 0, 1, 1, 1, 0, 2, 0, 2, 0, 1};
+  const Decoded d = decodeMemory(encodePalettePng(5, 3, indexes, palette));
+  ASSERT_EQ(d.rgb.size(), indexes.size() * 3);
+  for (size_t i = 0; i < indexes.size(); ++i)
+    EXPECT_EQ((Rgb{d.rgb[3 * i], d.rgb[3 * i + 1], d.rgb[3 * i + 2]}), palette[indexes[i]]) << i;
+  EXPECT_THROW(encodePalettePng(5, 3, std::vector<uint8_t>(14), palette), std::invalid_argument);
+  EXPECT_THROW(encodePalettePng(5, 3, std::vector<uint8_t>(15, 3), palette), std::invalid_argument);
+  EXPECT_THROW(encodePalettePng(5, 3, std::vector<uint8_t>(15), {}), std::invalid_argument);
 }
 
 TEST(PngWriter, RenderingFollowsTheScreensPalette) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """rocksim_batch from outside: figures of a slope worked out by hand, the order of set-up errors, errors in a run,
-the text form. Usage: batch_test.py path/to/rocksim_batch"""
-import json, os, subprocess, sys, tempfile
+the text form, usage errors, output that cannot be written, memory. Usage: batch_test.py path/to/rocksim_batch"""
+import json, os, resource, signal, subprocess, sys, tempfile
 
 exe = os.path.abspath(sys.argv[1])
 failed = 0
@@ -71,17 +71,21 @@ header = slope("HEADER.DAT", "3,120,105,110\r\n")
 p = run(header, "--diameter", 2, "--rocks", 0)
 check("rockCount 0 before the cells", p.returncode == 1 and "error 11:" in p.stderr and p.stdout == "", p.stderr)
 p = run(header, "--diameter", 2)
-check("missing cells: 62", p.returncode == 1 and p.stderr.strip() == "error 62: Input past end of file", p.stderr)
-p = run(three, "--diameter", 0, "--json")
-check("radius 0 when the cells are loaded: 11", p.returncode == 1 and json.loads(p.stdout)["error"]["code"] == 11)
+check("missing cells: 62, naming the file", p.returncode == 1 and p.stderr.strip() == "error 62: Input past end of file: " + header,
+      p.stderr)
 p = run("", "--diameter", 2)
 check("empty name: 64", p.returncode == 1 and "error 64:" in p.stderr, p.stderr)
 
-# Usage errors: status 2, a message, nothing on stdout.
-for args in (["--diameter", "x"], ["--diameter", 2, "--rocks", 40000], ["--diameter", 2, "--shape", "cylinder"],
-             ["--diameter", 2, "--runs", -1], ["--diameter", 2, "--bogus"]):
+# Usage errors: status 2, a message naming the option, nothing on stdout.
+for args in (["--diameter", "x"], ["--diameter", 0], ["--diameter", -1], ["--diameter", 2, "--rocks", 40000],
+             ["--diameter", 2, "--rocks", -1], ["--diameter", 2, "--shape", "cylinder"],
+             ["--diameter", 2, "--shape", "cylinder", "--length", 0], ["--diameter", 2, "--shape", "disk", "--thickness", -1],
+             ["--diameter", 2, "--thickness", 1], ["--diameter", 2, "--length", 3],
+             ["--diameter", 2, "--shape", "disk", "--thickness", 1, "--length", 3], ["--diameter", 2, "--runs", -1],
+             ["--diameter", 2, "--runs", 0], ["--diameter", 2, "--bogus"]):
     p = run(three, *args)
-    check(f"usage error {args}", p.returncode == 2 and p.stdout == "" and p.stderr != "", p.returncode)
+    named = next((a for a in reversed(args) if str(a).startswith("--") and str(a) in p.stderr), None)
+    check(f"usage error {args}", p.returncode == 2 and p.stdout == "" and named is not None, (p.returncode, p.stderr))
 
 # A cylinder takes CINT of its length (2.5 → 2): radius 1; a disk needs its thickness.
 p = run(three, "--diameter", 2, "--shape", "cylinder", "--length", 2.5, "--json")
@@ -90,15 +94,80 @@ check("cylinder", r["shape"] == 2 and r["radius"] == 1, r)
 p = run(three, "--diameter", 2, "--shape", "disk", "--thickness", .5, "--json")
 check("disk weight 259", json.loads(p.stdout)["rock"]["weight"] == 259)
 
-# --runs 0 prints no runs; --seed is taken modulo 2^24.
-p = run(three, "--diameter", 2, "--runs", 0, "--json")
-check("--runs 0", json.loads(p.stdout)["runs"] == [])
+# --seed is taken modulo 2^24.
 check("--seed mod 2^24", run(three, "--diameter", 2, "--json", "--seed", 327680 + 2 ** 24).stdout == run(three, "--diameter", 2, "--json").stdout)
 check("another seed, other figures", run(three, "--diameter", 2, "--json", "--seed", 1).stdout != run(three, "--diameter", 2, "--json").stdout)
 
 # The text form shows the summary page's figures and the cell table.
 p = run(level, "--diameter", 2, "--rocks", 3, "--vx", 20, "--vy", 0)
 check("text form", p.returncode == 0 and "MAXIMUM VELOCITY =  26 FT./SEC." in p.stdout and "MAXIMUM BOUNCE HEIGHT =  96 FEET" in p.stdout, p.stdout)
+
+# --help and --version on standard output, status 0, without a slope file.
+p = run("--help")
+check("--help", p.returncode == 0 and "Example:" in p.stdout and "--diameter REAL" in p.stdout and p.stderr == "", p.stderr)
+p = run("--version")
+check("--version", p.returncode == 0 and p.stdout.startswith("rocksim_batch ") and p.stdout.count("\n") == 1, p.stdout)
+
+# Errors name the file as it was typed.
+p = subprocess.run([exe, "nosuch.dat", "--diameter", "2"], capture_output=True, text=True, timeout=120, cwd=work)
+check("error 53 names the file", p.returncode == 1 and p.stderr == "error 53: File not found: nosuch.dat\n", p.stderr)
+
+# A start zone under the first cell's surface is run, with a warning.
+low = slope("LOW.DAT", '1,10,-5,5\r\n1,.5,.85,.35,0,0,20,0\r\n"LOW"\r\n')
+p = run(low, "--diameter", 2, "--rocks", 3)
+check("start zone warning", p.returncode == 0 and "warning: the start zone" in p.stderr and "RUN 1" in p.stdout, p.stderr)
+
+# Output that cannot be written: a full disk, a closed standard output, a reader that went away. Each is an
+# error on stderr with status 1, in both forms.
+for form in ([], ["--json"]):
+    with open("/dev/full", "w") as full:
+        p = subprocess.run([exe, three, "--diameter", "2", "--runs", "3"] + form, stdout=full, stderr=subprocess.PIPE,
+                           text=True, timeout=120)
+    check(f"/dev/full {form}", p.returncode == 1 and "No space left on device" in p.stderr, (p.returncode, p.stderr))
+    p = subprocess.run([exe, three, "--diameter", "2"] + form, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                       timeout=120, preexec_fn=lambda: os.close(1))
+    check(f"closed stdout {form}", p.returncode == 1 and "cannot write" in p.stderr, (p.returncode, p.stderr))
+    # The reading end closed before the program writes: many runs, more than any pipe holds.
+    r, w = os.pipe()
+    os.close(r)
+    p = subprocess.run([exe, three, "--diameter", "2", "--runs", "1000"] + form, stdout=w, stderr=subprocess.PIPE, text=True,
+                       timeout=300)
+    os.close(w)
+    check(f"closed pipe {form}", p.returncode == 1 and "Broken pipe" in p.stderr, (p.returncode, p.stderr))
+p = subprocess.run([exe, "--help"], stdout=open("/dev/full", "w"), stderr=subprocess.PIPE, text=True, timeout=120)
+check("--help to /dev/full", p.returncode == 1 and p.stderr != "", (p.returncode, p.stderr))
+
+# Memory. The address checker's allocator holds memory back and cannot run under an address-space limit.
+with open(exe, "rb") as f:
+    sanitized = b"__asan_init" in f.read()
+if sanitized:
+    print("built with the address checker: memory not measured")
+else:
+    def peak_kib(args, limit=None):
+        """Peak resident memory of one run writing to /dev/null, and its status and stderr."""
+        def limited():
+            if limit:
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        proc = subprocess.Popen([exe] + [str(a) for a in args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=limited)
+        err = proc.stderr.read().decode()
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        return usage.ru_maxrss, proc.returncode, err
+
+    # --json streams its runs: 20000 runs hold no more than 20 (the whole document would take gigabytes).
+    few, s1, _ = peak_kib([level, "--diameter", 2, "--rocks", 1, "--vx", 20, "--vy", 0, "--runs", 20, "--json"])
+    many, s2, _ = peak_kib([level, "--diameter", 2, "--rocks", 1, "--vx", 20, "--vy", 0, "--runs", 20000, "--json"])
+    check("--json memory flat over runs", s1 == s2 == 0 and many < few + 4096, (few, many))
+    # A slope file bigger than the memory the program may take: error 7, not an abort.
+    big = os.path.join(work, "BIG.DAT")
+    with open(big, "wb") as f:
+        f.write(b"3,120,105,110\r\n")
+        f.truncate(1 << 30)
+    for form in ([], ["--json"]):
+        _, status, err = peak_kib([big, "--diameter", 2] + form, limit=256 << 20)
+        check(f"out of memory: error 7 {form}", status == 1 and err.strip() == "error 7: Out of memory", (status, err))
+    os.remove(big)
 
 print("batch tests:", "all passed" if not failed else f"{failed} failed")
 sys.exit(1 if failed else 0)

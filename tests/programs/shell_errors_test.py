@@ -58,6 +58,29 @@ class ErrorScreen(unittest.TestCase):
         self.assertEqual(sc.row(5).rstrip(), " " * 29 + "FILENAME:")
         self.assertEqual(self.code_and_step(sc)[0], "64")
 
+    def test_names_the_pc_refuses_and_blanks_around_a_name(self):
+        # Only blanks or a wildcard: a bad file name. Blanks around a name are dropped, so the screen shows the
+        # name that was used.
+        cases = [("   ", "64", ""), ("a*.dat", "64", "A*.DAT"), ("thr?e.dat", "64", "THR?E.DAT"),
+                 ("  nosuch.dat  ", "53", "NOSUCH.DAT")]
+        for typed, code, shown in cases:
+            with self.subTest(typed=typed):
+                sc = self.problem(h.Run(to_name(typed)))
+                self.assertEqual(sc.row(5).rstrip(), (" " * 29 + "FILENAME: " + shown).rstrip())
+                self.assertEqual(self.code_and_step(sc)[0], code)
+
+    def test_names_in_folders_found_whatever_their_case_and_slash(self):
+        for typed in ("sub\\three.dat", "SUB/THREE.DAT"):
+            with self.subTest(typed=typed):
+                work = tempfile.mkdtemp(prefix="rocksim-shell-")
+                h._folders.append(work)
+                os.makedirs(os.path.join(work, "Sub"))
+                with open(os.path.join(work, "Sub", "three.dat"), "wb") as f:
+                    f.write(h.slope_file(h.straight_cells(3), location="IN A FOLDER"))
+                run = h.Run(to_name(typed) + ACCEPT_2FT, work=work)
+                self.assertTrue(run.first_with("IN A FOLDER"))
+                self.assertFalse(any(sc.contains("!!! PROBLEM !!!") for sc in run.screens))
+
     def test_header_promising_more_cells_than_the_file_holds(self):
         files = {"SHORT.DAT": h.slope_file(h.straight_cells(3), cell_count=5)}
         run = h.Run(to_name("short.dat") + ACCEPT_2FT, files=files)
@@ -120,6 +143,31 @@ class ErrorScreen(unittest.TestCase):
         run = h.Run(script, files={"S.DAT": h.slope_file(h.straight_cells(3))})
         self.assertTrue(run.first_with("!!! PROBLEM !!!"))
         self.assertTrue(run.last.header.startswith("mode gfx1 "), run.last.header)
+
+    def test_dialog_errors_after_a_run_land_on_the_recovery_screen(self):
+        # Once a run's file name has been typed the recovery screen is in force for the rest of the session:
+        # the creation dialog's errors land on it too, after a failed run and after a finished one.
+        failed_run = to_name("nosuch.dat") + "r\n"
+        finished_run = to_name("s.dat") + ACCEPT_2FT + "{Space}\n" * 16 + "3\n"
+        header = "3\nY\nNEW.DAT{Enter}\nPLACE{Enter}\n"
+        cases = [
+            ("cell count too large", header + "40000{Enter}\n", "6"),
+            ("negative cell count", header + "-1{Enter}\n1{Enter}\n2{Enter}\n3{Enter}\nY\n", "9"),
+            ("cell value beyond a single", header + "1{Enter}\n1{Enter}\n2{Enter}\n3{Enter}\nY\n1E+39{Enter}\n", "6"),
+        ]
+        for before_name, before in (("after a failed run", failed_run), ("after a finished run", finished_run)):
+            for name, dialog, code in cases:
+                with self.subTest(before=before_name, case=name):
+                    run = h.Run(before + dialog + "r\n4\n", files={"S.DAT": h.slope_file(h.straight_cells(3))})
+                    problems = [sc for sc in run.screens if sc.contains("!!! PROBLEM !!!")]
+                    self.assertTrue(problems, run.stderr)
+                    self.assertEqual(self.code_and_step(problems[-1])[0], code)
+                    self.assertEqual(run.status, 0, run.stderr)  # R, then Quit from the menu
+                    self.assertFalse(run.exists("NEW.DAT"))
+        # Before any run the same error ends the program with its message.
+        run = h.Run(h.START_EGA + header + "40000{Enter}\n")
+        self.assertEqual(run.status, 1)
+        self.assertIn("Overflow", run.stderr)
 
     def test_d_ends_the_program(self):
         for key in ("d", "D"):

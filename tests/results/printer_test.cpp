@@ -1,9 +1,12 @@
 // The line printer's bytes and failures, the header page's variants, and one whole printed report
 // compared with the bytes worked out by hand in fixtures/report.prn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "results/pages.h"
 #include "results/printer.h"
@@ -106,6 +109,56 @@ TEST(LinePrinterTest, FailuresArePrinterErrorsAndDropTheLine) {
   }
 }
 
+// Programs printing at the same time: each report is appended whole, never mixed with lines of another.
+TEST(LinePrinterTest, ReportsPrintedAtOnceNeverInterleave) {
+  TempDir dir;
+  const std::string name = dir.file("PRINTER.PRN");
+  constexpr int kPrinters = 4, kReports = 8, kLines = 30;
+  std::vector<std::thread> printers;
+  for (int t = 0; t < kPrinters; ++t)
+    printers.emplace_back([&, t] {
+      LinePrinter p(name);  // each its own open file, as another program would have
+      for (int r = 0; r < kReports; ++r) {
+        for (int l = 0; l < kLines; ++l) {
+          p.text("PRINTER " + std::to_string(t) + " REPORT " + std::to_string(r)).endLine();
+          std::this_thread::yield();
+        }
+        p.endReport();
+      }
+    });
+  for (std::thread& t : printers) t.join();
+  const std::vector<std::string> lines = printedLines(fileBytes(name));
+  ASSERT_EQ(lines.size(), size_t{kPrinters * kReports * kLines});
+  for (size_t i = 0; i < lines.size(); i += kLines)
+    for (size_t l = 1; l < kLines; ++l) ASSERT_EQ(lines[i + l], lines[i]) << "report from line " << i + 1 << " is mixed";
+}
+
+// A FIFO named as the printer is a real printer (a spooler reads it): the report goes through it whole,
+// held open from its first line to its end; with nothing reading it, the printer is not ready.
+TEST(LinePrinterTest, AFifoIsAPrinter) {
+  TempDir dir;
+  const std::string name = dir.file("PRINTER.PRN");
+  ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+  std::string received;
+  std::thread spooler([&] {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;)
+      if (n > 0) received.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  LinePrinter p(name);
+  p.text("FIRST").endLine();
+  p.text("SECOND").endLine();
+  p.endReport();
+  spooler.join();
+  EXPECT_EQ(received, "FIRST\r\nSECOND\r\n");
+
+  LinePrinter off(name);  // no spooler now
+  EXPECT_EQ(errorOf([&] { off.text("LOST").endLine(); }), err::DeviceFault);
+  EXPECT_TRUE(std::filesystem::is_fifo(name));
+}
+
 // ---- the header page ----
 
 class HeaderPageTest : public ::testing::Test {
@@ -143,6 +196,17 @@ TEST_F(HeaderPageTest, RockLinesPerShape) {
     // 6 empty lines, title, empty line, location, 3 empty lines: the rock from line 13.
     for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[12 + i], c.lines[i]) << "shape " << c.shape;
   }
+}
+
+// The weight of a 300 ft sphere (2332460800 lb) is beyond 32 bits: printed in the plain number form.
+TEST_F(HeaderPageTest, WeightOfABigRock) {
+  r.sim.rock.shape = shapeSphere;
+  r.sim.rock.density = 165;
+  computeRockProperties(r.sim.rock, 300);
+  const auto lines = page1();
+  ASSERT_GT(lines.size(), 14u);
+  EXPECT_EQ(lines[12], "     2.332461E+09 LB. SPHERICAL ROCKS  ");
+  EXPECT_EQ(lines[13], "     300  FT. DIAMETER");
 }
 
 TEST_F(HeaderPageTest, ThirteenCellsHaveAnEmptyLineUnderTheHeadingsFourteenNone) {

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "shell/interactive_program.h"
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
 
 namespace rs {
 namespace {
@@ -111,6 +111,9 @@ TEST(RunSetUp, RockDescriptions) {
       {1, 2, 0.5, 0, " 259 LB. DISK SHAPED ROCK: DIAMETER = 2 FT. X .5 FT. THICK"},
       {2, 2, 0, 4, " 2072 LB. CYLINDRICAL ROCK   2 FT. X 4 FT."},
       {3, 0.5, 0, 0, " 10 LB. SPHERICAL ROCK   .5 FT. DIAMETER"},
+      // Weights beyond 32 bits in the plain number form, as every other number on the screen.
+      {3, 300, 0, 0, " 2.332461E+09 LB. SPHERICAL ROCK   300 FT. DIAMETER"},
+      {2, 300, 0, 300, " 3.497547E+09 LB. CYLINDRICAL ROCK   300 FT. X 300 FT."},
   };
   for (const Case& c : cases) {
     rock.shape = c.shape;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/frontends/select.h"
 #include "platform/headless.h"
+#include "platform/version.h"
 
 namespace rs {
 
@@ -36,15 +37,18 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   CLI::App app{info.description, info.name};
   std::string script, snapshots;
   bool window = false, terminal = false;
-  auto* headless = app.add_option("--headless", script, "run without a display, typing the keys of SCRIPT")
+  auto* headless = app.add_option("--headless", script,
+                                  "run without a display, typing the keys of the script file SCRIPT (one line per "
+                                  "turn; see the user's guide)")
                        ->type_name("SCRIPT")
                        ->check(CLI::ExistingFile);
-  auto* snaps = app.add_option("--snapshots", snapshots, "folder for the headless runner's snapshots")
+  auto* snaps = app.add_option("--snapshots", snapshots,
+                               "folder the headless runner writes its numbered snapshots to (made if missing)")
                     ->type_name("DIR");
   headless->needs(snaps);
   snaps->needs(headless);
-  auto* w = app.add_flag("--window", window, "show the program in a window");
-  auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal");
+  auto* w = app.add_flag("--window", window, "show the program in a window (default when a display is available)");
+  auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal (default without a display)");
   std::string scale = "smooth";
   auto* sc = app.add_option("--scale", scale, "how the window scales the screen: smooth fills the window's 4:3 "
                                               "area with lines of even thickness; integer shows each pixel as a "
@@ -56,8 +60,11 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   w->excludes(t);
   w->excludes(headless);
   t->excludes(headless);
-  app.set_version_flag("--version", info.name + " " + info.version);
+  app.set_version_flag("--version", info.name + " " + std::string(versionText()), "print the version and exit");
+  app.set_help_flag("-h,--help", "print this help and exit");
   app.footer(
+      "Files, all in the folder the program is started in:\n" + info.files +
+      "\n"
       "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
       "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
       "  Window:   resizable; Alt+Enter or F11 switch full screen, Shift+F11 smooth or integer scaling, F12\n"
@@ -67,7 +74,14 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
       "            colours; F12 saves the screen as PROGRAM-NNNN.png in the current folder; Ctrl+C ends the\n"
       "            program.\n"
       "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
-      "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.");
+      "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
+      "\n"
+      "Exit status: 0 when the program ends by itself, 1 after an error that ends it (the message goes to\n"
+      "standard error), 2 for a bad command line, 3 when a headless script runs out, 128 + N after\n"
+      "signal N (130 for Ctrl+C).\n"
+      "\n"
+      "Examples:\n" +
+      info.examples);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -17,7 +17,8 @@ namespace rs {
 struct ProgramInfo {
   std::string name;         // "rocksim"
   std::string description;  // one paragraph for --help
-  std::string version;
+  std::string files;        // --help: the files the program reads and writes, one per line
+  std::string examples;     // --help: example command lines, one per line
 };
 
 // Runs body on a machine and returns the process's exit status: the program's own status when it ends

@@ -1,8 +1,9 @@
-#include "files/create_dialog.h"
+#include "shell/create_dialog.h"
 
 #include <string>
 #include <string_view>
 
+#include "files/file_names.h"
 #include "files/slope_writer.h"
 #include "platform/entry.h"
 #include "platform/errors.h"
@@ -243,16 +244,20 @@ std::string badFileNameScreen(Machine& m) {
   }
 }
 
-// Writes the file, replacing one of that name. Every failure of the writing leads to the bad-file-name
-// screen and then to writing again under the new name. The bytes go to a temporary file that is moved over
-// the name only when complete, so a failure part way leaves an old file of that name as it was.
+// Writes the file, replacing one of that name (whatever the case of its letters) and keeping the old one
+// as its backup (NAME.BAK). Every failure of the writing (a bad name, a missing folder, a read-only file, a
+// full disk) leads to the bad-file-name screen and then to writing again under the new name. The bytes go
+// to a temporary file that is moved over the name only when complete, so a failure part way leaves an old
+// file of that name as it was.
 void writeSlopeFile(Machine& m, std::string slopeFileName, const NewSlopeFile& slope) {
   for (;;) {
+    slopeFileName = trimmedFileName(slopeFileName);
     m.cls();
     m.write(10, 18, "Writing Rock Data File Called  ");
     m.out().text(slopeFileName);
     try {
-      writeFile(slopeFileName, slopeFileBytes(slope));
+      const std::string path = pathForPcName(slopeFileName);
+      writeFileKeepingBackup(path, slopeFileBytes(slope), backupNameFor(path));
       return;
     } catch (const RunError&) {
       slopeFileName = badFileNameScreen(m);

@@ -1,7 +1,7 @@
-#include "shell/slope_table_screen.h"
+#include "screens/slope_table_screen.h"
 
 #include "platform/number_form.h"
-#include "shell/steps.h"
+#include "screens/steps.h"
 
 namespace rs {
 

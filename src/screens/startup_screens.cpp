@@ -1,4 +1,4 @@
-#include "shell/startup_screens.h"
+#include "screens/startup_screens.h"
 
 #include <string>
 

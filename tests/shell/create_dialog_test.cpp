@@ -1,10 +1,12 @@
 // The dialog that makes a new slope data file: the keys a user types, the screens at each wait, and the
 // bytes of the file written.
-#include "files/create_dialog.h"
+#include "shell/create_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -315,14 +317,55 @@ TEST_F(CreateDialogTest, NameIsUsedAsTyped) {
   EXPECT_EQ(textAt(m.textScreen(), 10, 49, 8), "veld.dat");
 }
 
-// Given a file of that name, we should replace it whole, leaving no temporary file beside it.
+// Given a file of that name, we should replace it whole, leaving no temporary file beside it; the old file
+// is kept as OLD.BAK, so that a mistyped name never loses a surveyed slope.
 TEST_F(CreateDialogTest, ReplacesAnExistingFileWithoutAsking) {
-  writeFile("OLD.DAT", std::string(500, 'z') + "\r\n");
+  const std::string surveyed = std::string(500, 'z') + "\r\n";
+  writeFile("OLD.DAT", surveyed);
   ASSERT_TRUE(run("Y\n" + headerTurns("OLD.DAT", "HERE", "0", "5", "6", "7") + "Y\n"));
   EXPECT_EQ(fileText("OLD.DAT"), "0,5,7,6\r\n\"HERE\"\r\n");
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(fileText("OLD.BAK"), surveyed);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"OLD.BAK", "OLD.DAT"}));
+}
+
+// A name that differs from an existing file's only in case names that file: it is replaced (and kept as its
+// backup), and no second file is made beside it; folders are matched the same way, with either slash.
+TEST_F(CreateDialogTest, ANameInOtherCaseReplacesTheExistingFile) {
+  fs::create_directories(dir / "Sub");
+  writeFile("THREE.DAT", "old three\r\n");
+  writeFile("Sub/DEEP.DAT", "old deep\r\n");
+  ASSERT_TRUE(run("Y\n" + headerTurns("three.dat", "NEW", "0", "1", "2", "3") + "Y\n"));
+  fe.next = 0;  // a second dialog, its own script
+  ASSERT_TRUE(run("Y\n" + headerTurns("sub\\deep.dat", "DEEP", "0", "1", "2", "3") + "Y\n"));
+  EXPECT_EQ(fileText("THREE.DAT"), "0,1,3,2\r\n\"NEW\"\r\n");
+  EXPECT_EQ(fileText("THREE.BAK"), "old three\r\n");
+  EXPECT_EQ(fileText("Sub/DEEP.DAT"), "0,1,3,2\r\n\"DEEP\"\r\n");
+  EXPECT_EQ(fileText("Sub/DEEP.BAK"), "old deep\r\n");
+  EXPECT_FALSE(fs::exists(dir / "three.dat"));
+  EXPECT_FALSE(fs::exists(dir / "Sub" / "deep.dat"));
+}
+
+// Names the PC refuses (only blanks, wildcards) and a read-only file go to the bad-file-name screen; nothing
+// is created under such a name and the read-only file stays as it was. Blanks around a name are dropped,
+// on the writing screen too.
+TEST_F(CreateDialogTest, RefusedNamesAndReadOnlyFilesGoToTheBadFileNameScreen) {
+  writeFile("KEEP.DAT", "protected\r\n");
+  ASSERT_EQ(::chmod("KEEP.DAT", 0444), 0);
+  ASSERT_TRUE(run("Y\n" + headerTurns("   ", "", "0", "1", "2", "3") + "Y\n" +
+                  "a*.dat{Enter}\n" + "Y\n" +   // a wildcard
+                  "KEEP.DAT{Enter}\n" + "Y\n" +  // read-only
+                  "  GOOD.DAT {Enter}\n" + "Y\n"));
+  EXPECT_EQ(fileText("KEEP.DAT"), "protected\r\n");
+  EXPECT_EQ(fileText("GOOD.DAT"), "0,1,3,2\r\n\"UNKNOWN\"\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"GOOD.DAT", "KEEP.DAT"}));
+  EXPECT_EQ(textAt(m.textScreen(), 10, 18, 39), "Writing Rock Data File Called  GOOD.DAT");
+  ASSERT_EQ(::chmod("KEEP.DAT", 0644), 0);
 }
 
 // Given names that cannot be written (no such folder, a folder, an empty name), we should get the
@@ -474,8 +517,7 @@ TEST_F(CreateDialogTest, AFileMadeHereLoadsAndRuns) {
   EXPECT_EQ(sim.slope.location, "Test cut, km 4");
   slopeComplete(sim);
   RandomGenerator random;
-  RunDisplay display;
-  runSimulation(sim, random, display);
+  runSimulation(sim, random);
   EXPECT_EQ(sim.analysis.passCount, 20) << "every rock passes X = 50 on its way down";
 }
 

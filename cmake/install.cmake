@@ -1,0 +1,95 @@
+# What `cmake --install` puts where (GNUInstallDirs), the manual pages made from docs/man/*.md, and the
+# Debian package made by CPack.
+#
+#   bin/                               the programs
+#   share/man/man1/PROGRAM.1.gz        their manual pages
+#   share/rocksim/examples/            the sample slope data files
+#   share/doc/rocksim/                 README.md, LICENSE and docs/ (the user's guide and its pictures)
+
+# The programs that exist in this tree; each has a manual page docs/man/PROGRAM.1.md.
+set(ROCKSIM_PROGRAMS)
+foreach(program rocksim rocksim_auto rocksim_batch rocksim_study)
+  if(TARGET ${program})
+    list(APPEND ROCKSIM_PROGRAMS ${program})
+  endif()
+endforeach()
+install(TARGETS ${ROCKSIM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages: pandoc turns each markdown page into man(7), gzip -n packs it the way Debian ships them (no
+# name or time stamp inside, so that the same page gives the same bytes). Without pandoc the build goes on
+# without them and says so; `make package` and the package test need them.
+find_program(PANDOC_PROGRAM pandoc)
+find_program(GZIP_PROGRAM gzip)
+set(ROCKSIM_MAN_PAGES)
+if(PANDOC_PROGRAM AND GZIP_PROGRAM)
+  set(man_dir ${CMAKE_BINARY_DIR}/man)
+  foreach(program ${ROCKSIM_PROGRAMS})
+    set(source ${CMAKE_SOURCE_DIR}/docs/man/${program}.1.md)
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "${program} has no manual page: write docs/man/${program}.1.md")
+    endif()
+    set(page ${man_dir}/${program}.1)
+    add_custom_command(
+      OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
+      COMMAND ${PANDOC_PROGRAM} --standalone --from markdown-smart --to man
+              --metadata footer=rocksim\ ${PROJECT_VERSION} --metadata header=rocksim\ manual
+              --output ${page} ${source}
+      COMMAND ${GZIP_PROGRAM} -n -9 -f ${page}
+      DEPENDS ${source}
+      COMMENT "Manual page ${program}(1)"
+      VERBATIM)
+    list(APPEND ROCKSIM_MAN_PAGES ${page}.gz)
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${ROCKSIM_MAN_PAGES})
+  install(FILES ${ROCKSIM_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "pandoc not found: no manual pages (scripts/install-deps installs it)")
+  add_custom_target(man_pages)
+endif()
+
+# Everything that `cmake --install` takes from the build, so that `make install` and `make package` need not
+# build the tests. Installing does not build everything first (the tests, for one, are not installed; and
+# the package test runs cpack while other tests run the programs, which must not be relinked under them).
+add_custom_target(installables DEPENDS ${ROCKSIM_PROGRAMS} man_pages)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+file(GLOB example_slopes ${CMAKE_SOURCE_DIR}/examples/*.DAT)
+install(FILES ${example_slopes} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's place for the licence of a package.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+
+# The Debian package: `make package`, or `cpack -G DEB` in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rocksim)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "the rocksim developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rockfall simulator for highway cut slopes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Rocks (spheres, cylinders or disks) are rolled down a slope section drawn\n"
+    "as straight cells with their roughness, friction and restitution, and\n"
+    "followed through flights, impacts and rolling until they stop or leave\n"
+    "the slope. The programs report velocities, bounce heights and energies at\n"
+    "an analysis position, per cell and along the slope: rocksim interactively\n"
+    "in a window or a terminal, rocksim_auto as a self-running demonstration,\n"
+    "rocksim_batch from scripts.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the programs link (libpng, zlib, the C++ runtime, and whatever later programs link)
+# are found by dpkg-shlibdeps. Packages used at run time without being linked (SDL2, which the front ends
+# load when a window opens or a tone sounds) are named here; a
+# subsystem that needs one more adds it with
+#   set_property(GLOBAL APPEND PROPERTY ROCKSIM_RUNTIME_PACKAGES fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set_property(GLOBAL APPEND PROPERTY ROCKSIM_RUNTIME_PACKAGES console-setup-linux)
+get_property(runtime_packages GLOBAL PROPERTY ROCKSIM_RUNTIME_PACKAGES)
+list(REMOVE_DUPLICATES runtime_packages)
+list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+include(CPack)

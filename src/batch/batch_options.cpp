@@ -1,0 +1,177 @@
+#include "batch/batch_options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/version.h"
+
+namespace rs::batch {
+
+namespace {
+
+// A real typed on the command line: the whole text a finite decimal number.
+std::optional<long double> realOf(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const long double v = std::strtold(begin, &end);
+  if (text.empty() || end == begin || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The value entered into a single: the decimal rounded once to the nearest float.
+std::optional<float> singleOf(const std::string& text) {
+  if (!realOf(text)) return std::nullopt;
+  const float f = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+// A 16-bit whole number as the PC stores an entered real: CINT, halves to even.
+std::optional<int> cintOf(const std::string& text) {
+  const auto v = realOf(text);
+  if (!v) return std::nullopt;
+  const long double r = std::nearbyintl(*v);
+  if (r < -32768.0L || r > 32767.0L) return std::nullopt;
+  return static_cast<int>(r);
+}
+
+std::optional<long long> wholeOf(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(begin, &end, 10);
+  if (text.empty() || end == begin || *end != '\0' || errno == ERANGE) return std::nullopt;
+  return v;
+}
+
+// Validators: an empty text when the value is good, else what is wrong with it. CLI11 puts the option's
+// name in front.
+using Check = std::function<std::string(std::string&)>;
+
+CLI::Validator validator(Check check) { return CLI::Validator(std::move(check), "", ""); }
+
+CLI::Validator single(bool positive) {
+  return validator([positive](std::string& text) -> std::string {
+    const auto f = singleOf(text);
+    if (!f) return realOf(text) ? "too large for a single: " + text : "not a number: " + text;
+    if (positive && !(*f > 0)) return "must be greater than 0: " + text;
+    return "";
+  });
+}
+
+CLI::Validator cint(int low) {
+  return validator([low](std::string& text) -> std::string {
+    const auto v = cintOf(text);
+    if (!v) return realOf(text) ? "outside -32768..32767: " + text : "not a number: " + text;
+    if (*v < low) return "must be at least " + std::to_string(low) + " when rounded to a whole number: " + text;
+    return "";
+  });
+}
+
+CLI::Validator whole(long long low, long long high) {
+  return validator([low, high](std::string& text) -> std::string {
+    const auto v = wholeOf(text);
+    if (!v) return "not a whole number: " + text;
+    if (*v < low || *v > high) return "outside " + std::to_string(low) + ".." + std::to_string(high) + ": " + text;
+    return "";
+  });
+}
+
+constexpr const char* description =
+    "rocksim_batch rolls rocks down the slope of a slope data file with the simulation of rocksim, without\n"
+    "screens, and prints what the result pages show: the figures at the analysis position, the data at the\n"
+    "end of each cell and the rocks stopped per 10 ft interval (or, with --json, one JSON document with the\n"
+    "slope, the rock, the settings and the stores of every run).";
+
+constexpr const char* footer =
+    "Example:\n"
+    "  rocksim_batch THREE.DAT --diameter 2 --rocks 500 --runs 3 --json > three.json\n"
+    "\n"
+    "Files: reads SLOPEFILE only (its name matched without regard to case, as on the PC); writes the\n"
+    "results to standard output and errors and warnings to standard error. It does not read DISSAT.DAT or\n"
+    "ROCKSIZE.DAT and does not write PRINTER.PRN.\n"
+    "\n"
+    "Exit status: 0 when every run finished, 1 for a run-time error (\"error CODE: MESSAGE\" on standard\n"
+    "error; with --json the document still ends with the error and the runs finished before it) or when\n"
+    "standard output cannot be written, 2 for a usage error.";
+
+}  // namespace
+
+std::string versionText() { return "rocksim_batch " + std::string(rs::versionText()); }
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app{description, "rocksim_batch"};
+  app.footer(footer);
+  app.set_version_flag("--version", versionText(), "Print the version of the build and exit");
+  std::string slopeFile, shape = "sphere", diameter, thickness, length, density, rocks, vx, vy, runs, seed;
+  bool json = false;
+  app.add_option("SLOPEFILE", slopeFile, "slope data file to run")->required()->type_name("FILE");
+  app.add_option("--diameter", diameter, "rock diameter in ft, greater than 0 (required)")
+      ->required()->type_name("REAL")->check(single(true));
+  app.add_option("--shape", shape, "rock shape: sphere, cylinder or disk (default sphere)")
+      ->type_name("SHAPE")->check(validator([](std::string& text) -> std::string {
+        return text == "sphere" || text == "cylinder" || text == "disk" ? "" : "not sphere, cylinder or disk: " + text;
+      }));
+  auto* thicknessOption = app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
+                              ->type_name("REAL")->check(single(true));
+  auto* lengthOption = app.add_option("--length", length, "cylinder length in ft, rounded to whole feet, at least 1 (cylinder only, required there)")
+                           ->type_name("REAL")->check(cint(1));
+  app.add_option("--density", density, "rock density in lb/ft3, rounded to a whole number (default 165)")
+      ->type_name("REAL")->check(cint(-32768));
+  app.add_option("--rocks", rocks, "rocks per run, rounded to a whole number, 1..32767 (default 100; 0 ends the set-up with error 11)")
+      ->type_name("REAL")->check(cint(0));
+  app.add_option("--vx", vx, "starting horizontal velocity in ft/s (default 1)")->type_name("REAL")->check(single(false));
+  app.add_option("--vy", vy, "starting vertical velocity in ft/s, up positive (default -1)")
+      ->type_name("REAL")->check(single(false));
+  app.add_option("--runs", runs, "runs one after another, 1..1000000000, the generator going on (default 1)")
+      ->type_name("WHOLE")->check(whole(1, 1000000000));
+  app.add_option("--seed", seed, "random generator state, taken modulo 2^24 (default 327680)")
+      ->type_name("WHOLE")->check(whole(LLONG_MIN, LLONG_MAX));
+  app.add_flag("--json", json, "print one JSON document instead of the text form");
+
+  ParsedCommandLine result;
+  const auto usage = [&](const std::string& message) {
+    result.exitStatus = 2;
+    result.err = "rocksim_batch: " + message + "\nRun with --help for the options.\n";
+    return result;
+  };
+  try {
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    result.out = app.help();
+    return result;
+  } catch (const CLI::CallForVersion&) {
+    result.out = versionText() + "\n";
+    return result;
+  } catch (const CLI::ParseError& e) {
+    return usage(e.what());
+  }
+
+  BatchOptions o;
+  o.slopeFile = slopeFile;
+  o.shape = shape == "disk" ? shapeDisk : shape == "cylinder" ? shapeCylinder : shapeSphere;
+  if (o.shape == shapeDisk && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
+  if (o.shape == shapeCylinder && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
+  if (o.shape != shapeDisk && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
+  if (o.shape != shapeCylinder && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
+  o.diameter = Single::fromFloat(*singleOf(diameter));
+  if (o.shape == shapeDisk) o.thickness = Single::fromFloat(*singleOf(thickness));
+  if (o.shape == shapeCylinder) o.length = *cintOf(length);
+  if (!density.empty()) o.density = *cintOf(density);
+  if (!rocks.empty()) o.rocks = *cintOf(rocks);
+  if (!vx.empty()) o.vx = Single::fromFloat(*singleOf(vx));
+  if (!vy.empty()) o.vy = Single::fromFloat(*singleOf(vy));
+  if (!runs.empty()) o.runs = *wholeOf(runs);
+  if (!seed.empty()) o.seed = *wholeOf(seed);
+  o.json = json;
+  result.options = o;
+  return result;
+}
+
+}  // namespace rs::batch

@@ -1,0 +1,15 @@
+#pragma once
+// The text form of rocksim_batch: a heading with the slope, the rock and the settings, then one block per
+// run with the summary page's figures, the cell data table and the rocks stopped per 10 ft interval.
+#include <ostream>
+#include <string>
+
+#include "engine/simulation.h"
+
+namespace rs::batch {
+
+void writeHeading(std::ostream& out, const Simulation& sim, const std::string& fileName);
+// Run number k (from 1).
+void writeRun(std::ostream& out, const Simulation& sim, long long k);
+
+}  // namespace rs::batch

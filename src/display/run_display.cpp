@@ -1,0 +1,80 @@
+#include "display/run_display.h"
+
+namespace rs {
+
+RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
+    : scale_(scale), demo_(demonstration), slope_(slope) {}
+
+SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
+  frame_ = Ext(frame_) + 1;
+  if (Ext(frame_) > 4) frame_ = 1;
+  if (aboveSurface) follow(rock);
+  const SlopeCell& cell = slope_.cell(rock.cellIndex);
+  const bool cellRises = cell.endY > cell.beginY;
+  setSpriteYOffset(cellRises);
+  return place(!aboveSurface, cellRises);
+}
+
+// The screen position from (x, y), set only while the rock is above the surface.
+void RockPlacement::follow(const RockState& rock) {
+  const ScreenScale& s = scale_;
+  screenX_ = cint((Ext(rock.x) * Ext(s.pixelsPerFootX) + slopeLeftMargin) * Ext(s.xScale));
+  screenY_ = cint(((Ext(static_cast<int>(slope_.startYHigh)) - Ext(rock.y)) * Ext(s.pixelsPerFootY) + slopeTopMargin) *
+                  Ext(s.yScale));
+}
+
+// The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
+void RockPlacement::setSpriteYOffset(bool cellRises) {
+  const int sy = screenY_;
+  if (demo_) {
+    spriteYOffset_ = 5;
+    if (sy < 6) spriteYOffset_ = sy - 1;
+    return;
+  }
+  spriteYOffset_ = 7;
+  if (sy < 8) spriteYOffset_ = sy - 1;
+  if (cellRises && sy > 10) spriteYOffset_ = 9;
+}
+
+// Where the frame and the trace point go.
+SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
+  const ScreenScale& s = scale_;
+  SpritePlace p;
+  p.frame = static_cast<int>(Ext(frame_));
+  const Ext sx = static_cast<int>(screenX_);
+  const Ext top = Ext(static_cast<int>(screenY_)) - Ext(spriteYOffset_);
+  Ext fx = sx + Ext(s.edgeXOffset);
+  Ext fy = top;
+  if (demo_ && cellRises) {
+    fx -= intf(4 * Ext(s.xScale));
+    fy -= intf(2 * Ext(s.yScale));
+  }
+  if (impact && !demo_) fy += 1;
+  p.frameX = static_cast<int>(roundEven(fx));
+  p.frameY = static_cast<int>(roundEven(fy));
+  p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
+  p.traceY = static_cast<int>(roundEven(top));
+  p.pastEdge = fx > frameEdgeColumn * Ext(s.xScale);
+  return p;
+}
+
+void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSurface, bool animate) {
+  if (animate) {
+    if (!aboveSurface) display.impactFlash(place);
+    else if (!place.pastEdge) display.showFrame(place);
+  }
+  display.tracePoint(place.traceX, place.traceY);
+}
+
+PlacedDisplay::PlacedDisplay(RunDisplay& display, const Simulation& sim, const RunOptions& options)
+    : display_(display), animate_(sim.settings.animate) {
+  if (options.screen) placement_.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
+}
+
+void PlacedDisplay::flightStep(const FlightStep& step) {
+  if (!placement_) return;
+  const SpritePlace place = placement_->step(step.rock, step.aboveSurface);
+  drawFlightStep(display_, place, step.aboveSurface, animate_);
+}
+
+}  // namespace rs

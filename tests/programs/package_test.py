@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The Debian package as a user gets it: built by cpack from this build, unpacked into a scratch root
+(dpkg -x), with its declared dependencies covering every shared library the programs load, every program
+with its manual page, the sample slopes and the guide in place, and the installed programs working from
+there: --version, a headless run of an installed sample slope, a batch run.
+Usage: package_test.py BUILD_DIR CPACK PROJECT_VERSION SOURCE_DIR PROGRAM..."""
+import glob, gzip, json, os, re, shutil, subprocess, sys, tempfile
+
+build, cpack, version, source = (os.path.abspath(a) if i != 2 else a for i, a in enumerate(sys.argv[1:5]))
+programs = sys.argv[5:]
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global failed
+    if not ok:
+        failed += 1
+        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=300, **kw)
+
+
+work = tempfile.mkdtemp(prefix="package-")
+out = os.path.join(work, "out")
+p = run([cpack, "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")])
+debs = glob.glob(os.path.join(out, "*.deb"))
+if p.returncode != 0 or len(debs) != 1:
+    print(f"FAIL cpack: status {p.returncode}, packages {debs}\n{p.stdout}\n{p.stderr}")
+    sys.exit(1)
+deb = debs[0]
+
+
+def field(name):
+    return run(["dpkg-deb", "-f", deb, name]).stdout.strip()
+
+
+check("package name", field("Package") == "rocksim", field("Package"))
+check("package version", field("Version") == version, field("Version"))
+depends = {d.strip().split(" ")[0] for d in field("Depends").split(",") if d.strip()}
+
+root = os.path.join(work, "root")
+p = run(["dpkg", "-x", deb, root])
+check("dpkg -x", p.returncode == 0, p.stderr)
+usr = os.path.join(root, "usr")
+
+# Every shared library an installed program links directly comes from a package the package depends on.
+for name in programs:
+    exe = os.path.join(usr, "bin", name)
+    check(f"{name} installed", os.access(exe, os.X_OK), exe)
+    if not os.access(exe, os.X_OK):
+        continue
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", exe]).stdout)
+    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run(["ldd", exe]).stdout, re.M))
+    check(f"{name} links shared libraries", len(needed) > 0)
+    for soname in needed:
+        lib = resolved.get(soname)
+        owners = None
+        # On a merged /usr the same file has a /lib and a /usr/lib name; dpkg knows one of them.
+        for path in [lib, os.path.realpath(lib) if lib else None,
+                     ("/usr" + lib) if lib and not lib.startswith("/usr") else (lib[4:] if lib else None)]:
+            if not path:
+                continue
+            q = run(["dpkg", "-S", path])
+            if q.returncode == 0:
+                owners = {o.split(":")[0].strip() for o in q.stdout.split(": ")[0].split(",")}
+                break
+        check(f"{name}: the package that holds {soname} is a dependency", owners is not None and owners & depends,
+              f"{lib}: {owners} not in {sorted(depends)}")
+check("the console fonts are a dependency (read at run time)", "console-setup-linux" in depends, sorted(depends))
+check("SDL2 is a dependency (loaded when a window opens or a tone sounds)", "libsdl2-2.0-0" in depends,
+      sorted(depends))
+
+# Manual pages for every program, well-formed man(7).
+for name in programs:
+    page = os.path.join(usr, "share", "man", "man1", name + ".1.gz")
+    check(f"{name}(1) installed", os.path.isfile(page), page)
+    if os.path.isfile(page):
+        text = gzip.open(page, "rt").read()
+        # The NAME line as whatis and apropos read it.
+        w = run(["lexgrog", page])
+        check(f"{name}(1) names its program for whatis", f': "{name} - ' in w.stdout, w.stdout + w.stderr)
+        g = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=text, capture_output=True, text=True)
+        check(f"{name}(1) renders without warnings", g.returncode == 0 and g.stderr == "", g.stderr)
+
+# The sample slopes and the documentation.
+examples = os.path.join(usr, "share", "rocksim", "examples")
+for f in glob.glob(os.path.join(source, "examples", "*.DAT")):
+    check(f"example {os.path.basename(f)}", os.path.isfile(os.path.join(examples, os.path.basename(f))))
+doc = os.path.join(usr, "share", "doc", "rocksim")
+for f in ["README.md", "LICENSE", "copyright", "docs/guide.md"]:
+    check(f"doc {f}", os.path.isfile(os.path.join(doc, f)))
+guide = open(os.path.join(doc, "docs", "guide.md")).read() if os.path.isfile(os.path.join(doc, "docs", "guide.md")) else ""
+for image in re.findall(r"\]\((images/[^)]+)\)", guide):
+    check(f"guide picture {image}", os.path.isfile(os.path.join(doc, "docs", image)))
+
+# The installed programs, run from the scratch root in a folder of their own.
+for name in programs:
+    exe = os.path.join(usr, "bin", name)
+    if not os.access(exe, os.X_OK):
+        continue
+    p = run([exe, "--version"])
+    check(f"{name} --version", p.returncode == 0 and p.stdout.startswith(f"{name} {version}"), (p.returncode, p.stdout))
+
+folder = os.path.join(work, "slopes")
+os.makedirs(folder)
+shutil.copy(os.path.join(examples, "DITCH.DAT"), folder)
+if "rocksim" in programs:
+    script = os.path.join(work, "run.script")
+    # Title, EGA/VGA, a run without animation of ditch.dat (the name in small letters), defaults, a 2 ft
+    # sphere, the slope table, the end-of-run prompt: the summary page.
+    open(script, "w").write("{wait}\n3\n2\nditch.dat{Enter}\nn\n2{Enter}\n{Space}\n{Space}\n")
+    p = run([os.path.join(usr, "bin", "rocksim"), "--headless", script, "--snapshots", "shots"], cwd=folder)
+    texts = sorted(glob.glob(os.path.join(folder, "shots", "*.txt")))
+    last = open(texts[-1], encoding="utf-8").read() if texts else ""
+    check("installed rocksim runs a sample slope", p.returncode == 3 and "MAXIMUM VELOCITY" in last, (p.returncode, p.stderr, last[:300]))
+    check("installed rocksim writes DISSAT.DAT", os.path.isfile(os.path.join(folder, "DISSAT.DAT")))
+if "rocksim_batch" in programs:
+    p = run([os.path.join(usr, "bin", "rocksim_batch"), "DITCH.DAT", "--diameter", "2", "--rocks", "20", "--json"], cwd=folder)
+    try:
+        d = json.loads(p.stdout)
+        ok = p.returncode == 0 and d["error"] is None and len(d["runs"]) == 1
+    except (ValueError, KeyError, TypeError):
+        ok = False
+    check("installed rocksim_batch runs a sample slope", ok, (p.returncode, p.stderr, p.stdout[:200]))
+
+files = [os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs]
+print(f"package {os.path.basename(deb)}: {os.path.getsize(deb)} bytes, {len(files)} files")
+shutil.rmtree(work, ignore_errors=True)
+sys.exit(1 if failed else 0)
