@@ -1,8 +1,7 @@
 # Front ends that present the machine to people: a terminal and a window.
-<<<<<<< HEAD
 # SDL2 is not linked: the window and the speaker load it when they first need it (sdl_library.cpp), so that
 # the terminal and the headless runner start without it. Its headers are used at build time only.
-rocksim_library(rocksim_frontends src/platform/frontends rocksim_platform CLI11::CLI11 ${CMAKE_DL_LIBS})
+rocksim_library(rocksim_frontends src/platform/frontends rocksim_platform rocksim_version CLI11::CLI11 ${CMAKE_DL_LIBS})
 target_include_directories(rocksim_frontends PUBLIC ${SDL2_INCLUDE_DIRS})
 target_compile_options(rocksim_frontends PUBLIC ${SDL2_CFLAGS_OTHER})
 pkg_get_variable(SDL2_LIBDIR sdl2 libdir)
@@ -10,9 +9,6 @@ if(SDL2_LIBDIR)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/frontends/sdl_library.cpp PROPERTIES
     COMPILE_DEFINITIONS ROCKSIM_SDL2_LIBDIR="${SDL2_LIBDIR}")
 endif()
-=======
-rocksim_library(rocksim_frontends src/platform/frontends rocksim_platform rocksim_version PkgConfig::SDL2 CLI11::CLI11)
->>>>>>> main
 # Not linked, so not found by the package's library scan: the package depends on it by name.
 set_property(GLOBAL APPEND PROPERTY ROCKSIM_RUNTIME_PACKAGES libsdl2-2.0-0)
 # The picture of a headless text-screen snapshot, as the window shows it (for tests and screenshots).

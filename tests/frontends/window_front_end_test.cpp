@@ -355,7 +355,9 @@ TEST_F(WindowTest, OnePixelLinesHaveOneWeightInSmoothAndOneThicknessInIntegerSca
       int band = -1;
       for (int d = 0; d < n; ++d) {
         const int at = across ? shot.at(r.x + r.w / 2, r.y + d).r : shot.at(r.x + d, r.y + 1).r;
-        if (!smooth) EXPECT_TRUE(at == 0 || at == 255) << d;
+        if (!smooth) {
+          EXPECT_TRUE(at == 0 || at == 255) << d;
+        }
         // Which line's neighbourhood output pixel d is in (lines at 3, 3 + spacing, ...).
         const int b = static_cast<int>((d + 0.5) * sourceSize / n) / lineSpacing;
         if (b != band) {
