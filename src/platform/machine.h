@@ -51,7 +51,10 @@ class Machine {
   void cls();
   // Moves the cursor; outside the screen's text grid is error 5.
   void locate(int row, int col);
-  void showCursor(bool on) { cursorOn_ = on; }
+  void showCursor(bool on) {
+    cursorOn_ = on;
+    mark();
+  }
   bool cursorVisible() const { return cursorOn_; }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return col_ > columns() ? columns() : col_; }
@@ -95,11 +98,9 @@ class Machine {
   // ---- speaker ----
   void tone(int frequencyHz, double ticks) { fe_.tone(*this, frequencyHz, ticks); }
 
-  FrontEnd& frontEnd() { return fe_; }
-
-  // Bumped whenever something visible changes; front ends compare it to see whether to redraw.
-  uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
+  // Grows whenever something visible changes (the screens count their own changes, the machine those of
+  // the mode, the border and the cursor); front ends compare it to see whether to redraw.
+  uint64_t generation() const { return generation_ + text_.changes() + (gfx_ ? gfx_->changes() : 0); }
 
  private:
   class ScreenSink : public ItemSink {
@@ -115,6 +116,9 @@ class Machine {
   };
 
   void newRow();
+  void mark() { ++generation_; }
+  // Leaves the graphics screen; its changes stay counted.
+  void dropGraphics();
 
   FrontEnd& fe_;
   Clock clock_;

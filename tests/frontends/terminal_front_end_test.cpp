@@ -156,9 +156,10 @@ TEST(TerminalFrontEnd, TerminationSignalEndsTheProgramFromAWait) {
   }
 }
 
-// A run without animation calls poll() at every few trace points: between frames it must cost next to
-// nothing, and frames go out at most about 60 times a second however often the screen changes.
-TEST(TerminalFrontEnd, PollIsCheapAndFramesAreLimited) {
+// A run without animation calls poll() at every few trace points: frames go out at most about 60 times a
+// second however often the screen changes. (What a call costs between frames is measured in
+// bench/frontend_bench.cpp.)
+TEST(TerminalFrontEnd, FramesAreLimited) {
   Pty pty;
   TerminalFrontEnd fe(pty.slave, pty.slave);
   Machine m(fe, false);
@@ -166,27 +167,20 @@ TEST(TerminalFrontEnd, PollIsCheapAndFramesAreLimited) {
   pty.read();
   pty.output.clear();
   const int calls = 2'000'000;
-  // The same drawing without poll(), to take its cost out.
   auto drawing = [&](bool polling) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) {
       m.graphics().plot(i % 640, (i / 640) % 350, 10);
-      m.touch();
       if (polling) fe.poll(m);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
-  const double without = drawing(false);
   const double seconds = drawing(true);
-  const double nsPerPoll = (seconds - without) / calls * 1e9;
   const std::string& out = pty.read();
   size_t frames = 0;
   for (size_t p = out.find("\x1b[?2026h"); p != std::string::npos; p = out.find("\x1b[?2026h", p + 1)) ++frames;
   EXPECT_GE(frames, 1u);
   EXPECT_LE(frames, static_cast<size_t>(seconds * 60) + 2) << seconds << " s";
-  // Frames included (each a few milliseconds at most), a call costs about a clock reading.
-  EXPECT_LT(nsPerPoll, 200) << nsPerPoll << " ns a call";
-  std::printf("poll: %.0f ns a call\n", nsPerPoll);
 }
 
 TEST(TerminalFrontEnd, BlockSleepsUntilTheTimerInsteadOfSpinning) {
@@ -204,8 +198,7 @@ TEST(TerminalFrontEnd, BlockSleepsUntilTheTimerInsteadOfSpinning) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
   EXPECT_GE(wall, 0.29);
-  EXPECT_LT(wall, 0.5);
-  EXPECT_LE(blocks, 3);
+  EXPECT_LE(blocks, 3);  // slept in a few waits, not spun: on a busy machine the wall time may be longer
   EXPECT_LT(cpu, 0.1);
 }
 

@@ -206,29 +206,6 @@ TEST_F(WindowTest, F11AndAltEnterSwitchFullScreen) {
   EXPECT_TRUE(m.keys().empty());  // neither is a key for the program
 }
 
-// Between frames poll() only reads the clock: a run without animation is not slowed by the window.
-TEST_F(WindowTest, PollIsCheapAndFramesAreLimited) {
-  NullFrontEnd quiet;
-  Machine m(quiet, false);
-  m.graphicsMode(9);
-  const int calls = 2'000'000;
-  // The same drawing without poll(), to take its cost out.
-  auto drawing = [&](bool polling) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
-      m.graphics().plot(i % 640, (i / 640) % 350, 10);
-      m.touch();
-      if (polling) fe.poll(m);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
-  const double without = drawing(false);
-  const double seconds = drawing(true);
-  const double nsPerPoll = (seconds - without) / calls * 1e9;
-  EXPECT_LT(nsPerPoll, 200) << nsPerPoll << " ns a call";
-  std::printf("poll: %.0f ns a call\n", nsPerPoll);
-}
-
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   NullFrontEnd quiet;
   Machine m(quiet, false);

@@ -157,7 +157,10 @@ TEST(Script, BadTokensAreErrors) {
 TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
   NullFrontEnd fe;
   Machine m(fe, true);
-  for (int a = 0; a < 256; ++a) m.textScreen().at(1 + a / 80, 1 + a % 80).attr = static_cast<uint8_t>(a);
+  for (int a = 0; a < 256; ++a) {
+    const int row = 1 + a / 80, column = 1 + a % 80;
+    m.textScreen().put(row, column, TextCell{m.textScreen().at(row, column).code, static_cast<uint8_t>(a)});
+  }
   std::istringstream rows(snapshotAttributes(m));
   std::string line;
   std::getline(rows, line);
