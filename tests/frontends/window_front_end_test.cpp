@@ -260,7 +260,6 @@ TEST_F(WindowTest, DrawsOnlyWhatChangedAndShowsTheWholePicture) {
   GraphicsScreen& g = m.graphics();
   g.filledBox(0, 200, 639, 349, 1);
   g.line(0, 0, 639, 349, 15);
-  m.touch();
   expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
   const uint64_t whole = fe.pixelsDrawn();
   ASSERT_GT(whole, 0u);
@@ -282,14 +281,12 @@ TEST_F(WindowTest, DrawsOnlyWhatChangedAndShowsTheWholePicture) {
   for (const Step& step : steps) {
     const uint64_t before = fe.pixelsDrawn();
     step.change();
-    m.touch();
     const Picture shot = fe.screenshot(m);
     EXPECT_LE(double(fe.pixelsDrawn() - before), step.mostShare * windowPixels) << step.name;
     expectScaledPicture(shot, renderPicture(m, true, true));
   }
   // A new colour for a colour number changes every pixel of it: the window is drawn whole.
   m.graphics().mapColour(1, 4);
-  m.touch();
   const uint64_t before = fe.pixelsDrawn();
   expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
   EXPECT_GE(fe.pixelsDrawn() - before, whole);
@@ -309,7 +306,6 @@ TEST_F(WindowTest, OnePixelLinesHaveOneWeightInSmoothAndOneThicknessInIntegerSca
   GraphicsScreen& g = m.graphics();
   for (int y = 3; y < 200; y += 7) g.line(0, y, 639, y, 1);
   for (int x = 3; x < 640; x += 9) g.line(x, 0, x, 2, 1);  // short upright lines along the top
-  m.touch();
   for (ScaleMode mode : {ScaleMode::Smooth, ScaleMode::Integer}) {
     const bool smooth = mode == ScaleMode::Smooth;
     SCOPED_TRACE(smooth ? "smooth" : "integer");
