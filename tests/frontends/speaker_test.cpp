@@ -62,6 +62,14 @@ TEST(Speaker, ToneIsQueuedToTheSoundDeviceWithoutWaiting) {
     EXPECT_GT(speaker.busySeconds(), 0.02);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(speaker.busySeconds(), 0);
+    // The disk driver writes at its own pace, later on a busy machine: wait for the tone's samples.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto written = [&] {
+      std::ifstream f(file, std::ios::binary | std::ios::ate);
+      return f ? static_cast<long>(f.tellg()) : 0L;
+    };
+    while (written() < 1212 * 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::unsetenv("SDL_AUDIODRIVER");
   std::ifstream in(file, std::ios::binary);
