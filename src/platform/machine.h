@@ -70,7 +70,17 @@ class Machine {
   }
 
   // ---- keyboard ----
+  // The PC's keyboard buffer holds 15 keys.
+  static constexpr size_t kKeyBufferSize = 15;
+  // The short beep of a key that finds the keyboard buffer full.
+  static constexpr int kFullBufferBeepHz = 1000;
+  static constexpr double kFullBufferBeepTicks = 1;
+
   KeyQueue& keys() { return keys_; }
+  // A key typed on the keyboard, as a front end receives it. While the program waits for a key it takes
+  // each one as it comes; otherwise keys wait in the buffer, and a key that finds it full is dropped with
+  // a short beep, so that keys typed during an animation do not run on into the pages after it.
+  void keyTyped(Key k);
   // Takes one key press without waiting (the front end gets a chance to collect input first).
   std::optional<Key> inkey();
   // Waits for a key press.
@@ -130,6 +140,7 @@ class Machine {
   bool cursorOn_ = true;
   ScreenSink screenSink_{*this};
   KeyQueue keys_;
+  bool waitingForKey_ = false;
   bool timerOn_ = false;
   double timerPeriod_ = 0, timerDue_ = 0;
   uint64_t generation_ = 0;

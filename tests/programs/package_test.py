@@ -92,8 +92,9 @@ doc = os.path.join(usr, "share", "doc", "rocksim")
 for f in ["README.md", "LICENSE", "copyright", "docs/guide.md"]:
     check(f"doc {f}", os.path.isfile(os.path.join(doc, f)))
 guide = open(os.path.join(doc, "docs", "guide.md")).read() if os.path.isfile(os.path.join(doc, "docs", "guide.md")) else ""
-for image in re.findall(r"\]\((images/[^)]+)\)", guide):
-    check(f"guide picture {image}", os.path.isfile(os.path.join(doc, "docs", image)))
+# Every page and picture the guide links to is installed beside it.
+for target in re.findall(r"\]\(([^)#:]+)(?:#[^)]*)?\)", guide):
+    check(f"guide link {target}", os.path.isfile(os.path.join(doc, "docs", target)))
 
 # The installed programs, run from the scratch root in a folder of their own.
 for name in programs:

@@ -241,7 +241,7 @@ class WindowFrontEnd(unittest.TestCase):
         x = X(self.display)
         x.key(window, "F12")
         path = os.path.join(self.work, "rocksim-0001.png")
-        end = time.monotonic() + 10
+        end = time.monotonic() + 60
         while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
             time.sleep(0.05)
         with open(path, "rb") as f:

@@ -238,7 +238,7 @@ void TerminalFrontEnd::collectInput(Machine& m) {
       saveScreen(m);
       continue;
     }
-    m.keys().push(k);
+    m.keyTyped(k);
   }
   if (d.interrupt) throw ProgramExit{128 + SIGINT};
   input_.erase(0, d.consumed);

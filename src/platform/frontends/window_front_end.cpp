@@ -208,7 +208,7 @@ void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
       // Alt combinations came as two-code keys with their key press.
       if (sdl_->SDL_GetModState() & KMOD_LALT) break;
       const DecodedInput d = decodeTerminalInput(e.text.text, true);
-      for (Key k : d.keys) m.keys().push(k);
+      for (Key k : d.keys) m.keyTyped(k);
       break;
     }
     case SDL_KEYDOWN: {
@@ -232,22 +232,22 @@ void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
         break;
       }
       if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
-        m.keys().push(Key::character(keycode::Enter));
+        m.keyTyped(Key::character(keycode::Enter));
       } else if (k == SDLK_BACKSPACE) {
-        m.keys().push(Key::character(keycode::Backspace));
+        m.keyTyped(Key::character(keycode::Backspace));
       } else if (k == SDLK_ESCAPE) {
-        m.keys().push(Key::character(keycode::Esc));
+        m.keyTyped(Key::character(keycode::Esc));
       } else if (k == SDLK_TAB) {
-        m.keys().push(shift ? Key::extended(15) : Key::character(keycode::Tab));
+        m.keyTyped(shift ? Key::extended(15) : Key::character(keycode::Tab));
       } else if (const uint8_t sc = scanOf(k, mod)) {
-        m.keys().push(Key::extended(sc));
+        m.keyTyped(Key::extended(sc));
       } else if (ctrl && !alt && k >= SDLK_a && k <= SDLK_z) {
         if (k == SDLK_c) throw ProgramExit{128 + 2};  // as Ctrl+C in the terminal
-        m.keys().push(Key::character(static_cast<uint8_t>(k - SDLK_a + 1)));
+        m.keyTyped(Key::character(static_cast<uint8_t>(k - SDLK_a + 1)));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_a && k <= SDLK_z) {
-        m.keys().push(Key::extended(kAltLetter[k - SDLK_a]));
+        m.keyTyped(Key::extended(kAltLetter[k - SDLK_a]));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_0 && k <= SDLK_9) {
-        m.keys().push(Key::extended(static_cast<uint8_t>(k == SDLK_0 ? 129 : 120 + (k - SDLK_1))));
+        m.keyTyped(Key::extended(static_cast<uint8_t>(k == SDLK_0 ? 129 : 120 + (k - SDLK_1))));
       }
       break;
     }
