@@ -3,11 +3,10 @@
 namespace rs {
 
 RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
-    : scale_(scale), demo_(demonstration), slope_(slope) {}
+    : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {}
 
 SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
-  frame_ = Ext(frame_) + 1;
-  if (Ext(frame_) > 4) frame_ = 1;
+  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
   if (aboveSurface) follow(rock);
   const SlopeCell& cell = slope_.cell(rock.cellIndex);
   const bool cellRises = cell.endY > cell.beginY;
@@ -40,21 +39,21 @@ void RockPlacement::setSpriteYOffset(bool cellRises) {
 SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
   SpritePlace p;
-  p.frame = static_cast<int>(Ext(frame_));
+  p.frame = frame_;
   const Ext sx = static_cast<int>(screenX_);
-  const Ext top = Ext(static_cast<int>(screenY_)) - Ext(spriteYOffset_);
+  // Whole numbers of pixels: the rounding of a whole number is itself.
+  const int top = static_cast<int>(screenY_) - spriteYOffset_;
   Ext fx = sx + Ext(s.edgeXOffset);
-  Ext fy = top;
   if (demo_ && cellRises) {
     fx -= intf(4 * Ext(s.xScale));
-    fy -= intf(2 * Ext(s.yScale));
+    p.frameY = static_cast<int>(roundEven(top - intf(2 * Ext(s.yScale))));
+  } else {
+    p.frameY = impact && !demo_ ? top + 1 : top;
   }
-  if (impact && !demo_) fy += 1;
   p.frameX = static_cast<int>(roundEven(fx));
-  p.frameY = static_cast<int>(roundEven(fy));
   p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
-  p.traceY = static_cast<int>(roundEven(top));
-  p.pastEdge = fx > frameEdgeColumn * Ext(s.xScale);
+  p.traceY = top;
+  p.pastEdge = fx > edgeLimit_;
   return p;
 }
 

@@ -76,10 +76,13 @@ class RockPlacement {
   ScreenScale scale_;
   bool demo_;
   const SlopeProfile& slope_;
-  Single frame_;
+  // The frame counter and the offset are small whole numbers, exact in a single: they are kept as ints,
+  // which is the same arithmetic without a rounding check at every step.
+  int frame_ = 0;
   Int16 screenX_;
   Int16 screenY_;
-  Single spriteYOffset_;
+  int spriteYOffset_ = 0;
+  Ext edgeLimit_;  // fx beyond this: past the edge
 };
 
 // The drawing operations of a run. Each has a do-nothing form.
