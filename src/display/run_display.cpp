@@ -1,9 +1,18 @@
 #include "display/run_display.h"
 
+#include <cmath>
+
 namespace rs {
 
 RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
-    : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {}
+    : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {
+  auto whole = [](Single v) { return std::fabs(v.value()) <= 32768.0f && std::trunc(v.value()) == v.value(); };
+  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset);
+  if (wholeOffsets_) {
+    edgeXOffset_ = static_cast<int>(scale.edgeXOffset.value());
+    traceXOffset_ = static_cast<int>(scale.traceXOffset.value());
+  }
+}
 
 SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
   frame_ = frame_ >= 4 ? 1 : frame_ + 1;
@@ -40,9 +49,17 @@ SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
   SpritePlace p;
   p.frame = frame_;
-  const Ext sx = static_cast<int>(screenX_);
   // Whole numbers of pixels: the rounding of a whole number is itself.
   const int top = static_cast<int>(screenY_) - spriteYOffset_;
+  if (wholeOffsets_ && !(demo_ && cellRises)) {
+    p.frameX = static_cast<int>(screenX_) + edgeXOffset_;
+    p.frameY = impact && !demo_ ? top + 1 : top;
+    p.traceX = static_cast<int>(screenX_) + traceXOffset_;
+    p.traceY = top;
+    p.pastEdge = Ext(p.frameX) > edgeLimit_;
+    return p;
+  }
+  const Ext sx = static_cast<int>(screenX_);
   Ext fx = sx + Ext(s.edgeXOffset);
   if (demo_ && cellRises) {
     fx -= intf(4 * Ext(s.xScale));

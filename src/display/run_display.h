@@ -83,6 +83,11 @@ class RockPlacement {
   Int16 screenY_;
   int spriteYOffset_ = 0;
   Ext edgeLimit_;  // fx beyond this: past the edge
+  // The offsets as whole numbers when they are (as in every shipped settings file): a whole column plus a
+  // whole offset needs no rounding.
+  bool wholeOffsets_ = false;
+  int edgeXOffset_ = 0;
+  int traceXOffset_ = 0;
 };
 
 // The drawing operations of a run. Each has a do-nothing form.
