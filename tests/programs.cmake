@@ -85,7 +85,7 @@ endif()
 find_program(GIT_PROGRAM git)
 if(GIT_PROGRAM)
   set(version_programs)
-  foreach(program rocksim rocksim_auto rocksim_batch)
+  foreach(program rocksim rocksim_auto rocksim_batch rocksim_study)
     if(TARGET ${program})
       list(APPEND version_programs $<TARGET_FILE:${program}>)
     endif()
@@ -103,4 +103,16 @@ if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEP
   add_test(NAME debian_package COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/package_test.py
            ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+endif()
+if(TARGET rocksim_study AND TARGET rocksim_batch)
+  # rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
+  add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
+           $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
+  set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
+endif()
+if(TARGET rocksim_study)
+  # A study as a Slurm job array on a one-node cluster the test starts and stops itself.
+  add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
+           $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+  set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 endif()

@@ -66,9 +66,9 @@ CLI::Validator single(bool positive) {
 
 CLI::Validator cint(int low) {
   return validator([low](std::string& text) -> std::string {
+    if (!realOf(text)) return "not a number: " + text;
     const auto v = cintOf(text);
-    if (!v) return realOf(text) ? "outside -32768..32767: " + text : "not a number: " + text;
-    if (*v < low) return "must be at least " + std::to_string(low) + " when rounded to a whole number: " + text;
+    if (!v || *v < low) return "outside " + std::to_string(low) + "..32767 when rounded to a whole number: " + text;
     return "";
   });
 }

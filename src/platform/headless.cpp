@@ -36,7 +36,7 @@ void HeadlessFrontEnd::block(Machine& m, bool wantsKey) {
     if (m.timerRunning()) m.clock().advanceTo(m.nextTimerDue());
     return;
   }
-  for (Key k : t.keys) m.keys().push(k);
+  for (Key k : t.keys) m.keyTyped(k);
 }
 
 void HeadlessFrontEnd::pause(Machine& m, double seconds) { m.clock().advanceBy(seconds); }

@@ -2,7 +2,6 @@
 // slope file, the warning for a start zone under the slope, and output that cannot be written.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
+#include "support/scratch_folder.h"
 
 namespace rs::batch {
 namespace {
@@ -21,15 +21,8 @@ using Json = nlohmann::json;
 // A folder of its own for each test, removed afterwards.
 class BatchRunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "batch-runner-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string slope(const std::string& name, const std::string& text) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = scratch_.file(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
@@ -51,7 +44,8 @@ class BatchRunnerTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  std::filesystem::path dir_;
+  test::ScratchFolder scratch_{"batch-runner"};
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 // A level cell from (0, 0) to (20, 0), analysis position 10, rocks released at (0, 100) with vx 20, vy 0:

@@ -209,6 +209,21 @@ class QuitKeyAndRuns(unittest.TestCase):
                 self.assertTrue(all(a == 0x07 for row in run.last.attrs for a in row))
                 self.assertTrue(run.last.header.startswith("mode text80 border 0 "))
 
+    def test_a_read_only_dissat_dat_is_not_replaced_at_start_up(self):
+        # A file without write permission bits is read-only, as with the PC's attribute, for root too: the
+        # start-up cannot write the settings, the program ends with the error's message, the file stays.
+        work = tempfile.mkdtemp(prefix="rocksim-shell-")
+        h._folders.append(work)
+        path = os.path.join(work, "DISSAT.DAT")
+        with open(path, "wb") as f:
+            f.write(EGA_SETTINGS)
+        os.chmod(path, 0o444)
+        run = h.Run(h.START_CGA + "4\n", work=work)
+        self.assertEqual(run.status, 1)
+        self.assertIn("Permission denied", run.stderr)
+        self.assertEqual(run.file("DISSAT.DAT"), EGA_SETTINGS)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o444)
+
     def test_an_error_before_any_run_ends_the_program_with_its_message(self):
         # A folder in place of DISSAT.DAT: the settings cannot be written at start-up.
         work = tempfile.mkdtemp(prefix="rocksim-shell-")

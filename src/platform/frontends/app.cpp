@@ -49,6 +49,14 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   snaps->needs(headless);
   auto* w = app.add_flag("--window", window, "show the program in a window (default when a display is available)");
   auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal (default without a display)");
+  std::string scale = "smooth";
+  auto* sc = app.add_option("--scale", scale, "how the window scales the screen: smooth fills the window's 4:3 "
+                                              "area with lines of even thickness; integer shows each pixel as a "
+                                              "whole block of pixels (Shift+F11 switches)")
+                 ->type_name("smooth|integer")
+                 ->check(CLI::IsMember({"smooth", "integer"}))
+                 ->capture_default_str();
+  sc->excludes(headless);
   w->excludes(t);
   w->excludes(headless);
   t->excludes(headless);
@@ -59,10 +67,12 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
       "\n"
       "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
       "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
-      "  Window:   resizable; Alt+Enter or F11 switch full screen; closing the window or Ctrl+C ends the\n"
-      "            program.\n"
+      "  Window:   resizable; Alt+Enter or F11 switch full screen, Shift+F11 smooth or integer scaling, F12\n"
+      "            saves the screen as PROGRAM-NNNN.png in the current folder; closing the window or Ctrl+C\n"
+      "            ends the program.\n"
       "  Terminal: needs at least 80 x 25; 24-bit colour when COLORTERM is truecolor or 24bit, else 256\n"
-      "            colours; Ctrl+C ends the program.\n"
+      "            colours; F12 saves the screen as PROGRAM-NNNN.png in the current folder; Ctrl+C ends the\n"
+      "            program.\n"
       "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
       "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
       "\n"
@@ -103,7 +113,8 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
 
   FrontEndChoice choice = window ? FrontEndChoice::Window : terminal ? FrontEndChoice::Terminal : FrontEndChoice::Default;
   std::string why;
-  std::unique_ptr<FrontEnd> fe = makeInteractiveFrontEnd(choice, info.name, &why);
+  std::unique_ptr<FrontEnd> fe =
+      makeInteractiveFrontEnd(choice, info.name, &why, scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth);
   if (!fe) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), why.c_str());
     return 2;

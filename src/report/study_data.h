@@ -1,0 +1,120 @@
+#pragma once
+// A study's database read back for its report: what the study ran, and per case the figures that the
+// study stored (US units, as stored).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rs {
+
+// One straight segment of the slope surface, ft.
+struct ReportCell {
+  double beginXFt = 0;
+  double beginYFt = 0;
+  double endXFt = 0;
+  double endYFt = 0;
+};
+
+// The slope of a case, read from its slope data file.
+struct ReportSlope {
+  std::vector<ReportCell> cells;  // in order, cell 1 first
+  double startYLowFt = 0;         // ft, the release heights' first bound
+  double startYHighFt = 0;        // ft, the second bound
+  std::string problem;            // why the slope could not be read (empty when it was)
+};
+
+struct ReportRun {
+  int64_t runId = 0;
+  int64_t runIndex = 0;
+  int64_t seed = 0;
+  int64_t rocks = 0;
+  std::string status;             // "done" or "error"
+  std::optional<int64_t> errorCode;
+  std::string errorMessage;
+  std::optional<int64_t> errorRock;  // the rock the run stopped at
+};
+
+// The stored percentiles of one quantity: 50, 90, 95, 98, 99 and the maximum.
+inline constexpr int percentileRanks[5] = {50, 90, 95, 98, 99};
+struct Percentiles {
+  std::optional<double> value[6];  // p50, p90, p95, p98, p99, max; empty when no rock passed
+};
+
+struct CollectorSummary {
+  double xFt = 0;         // ft, the collector's position
+  int64_t rocks = 0;      // rocks of the case's runs
+  int64_t passes = 0;     // of those, rocks that crossed it
+  Percentiles speed;      // ft/s
+  Percentiles height;     // ft, bounce height above the surface
+  Percentiles energy;     // ft·lb, translational plus rotational
+};
+
+// One rock's first crossing of a collector.
+struct ReportPass {
+  double speedFps = 0;
+  double heightFt = 0;
+  double energyFtLb = 0;
+};
+
+struct RunoutPoint {
+  double xFt = 0;
+  double fractionBeyond = 0;  // 0..1
+};
+
+// A kept trajectory: the trace points of one rock, ft.
+struct ReportPath {
+  int64_t rock = 0;
+  std::vector<std::pair<double, double>> points;
+};
+
+struct ReportCase {
+  int64_t caseId = 0;
+  std::string slope;     // the slope data file as the study named it
+  std::string slopeDigest;  // the digest of its bytes the study recorded (empty: none)
+  std::string location;
+  std::string shape;     // sphere, cylinder or disk
+  std::optional<double> diameterFt, lengthFt, thicknessFt;
+  double densityPcf = 0;  // lb/ft³
+  double weightLb = 0;
+  double analysisXFt = 0;
+  ReportSlope slopeShape;
+  std::vector<ReportRun> runs;
+  std::vector<CollectorSummary> collectors;  // by x
+  std::vector<RunoutPoint> runout;           // by x
+  std::vector<ReportPath> paths;
+  // The passes at each collector the report shows in detail (the study file's collectors and the
+  // analysis position), by x.
+  std::map<double, std::vector<ReportPass>> passesAt;
+  int64_t rocks() const;  // rocks of all its runs
+};
+
+// What the study file and the program recorded about the study.
+struct StudyInfo {
+  std::string title;
+  std::string version;      // the program that ran it
+  std::string date;         // when it ran
+  std::string commandLine;
+  std::string studyFile;    // the study file as it was named when the study ran
+  std::optional<int64_t> seed;
+  std::optional<double> startVxFps, startVyFps;
+  std::vector<double> namedCollectorsFt;  // the collectors the study file lists
+};
+
+struct StudyData {
+  std::string databasePath;
+  StudyInfo info;
+  std::vector<ReportCase> cases;  // by case_id
+};
+
+// Reads a study's database. `caseIds` empty: every case; otherwise those, in the order given (a
+// ReportError for one the database does not hold). A ReportError naming the file when it is not a study
+// database: missing, empty, damaged, or without the tables a study writes.
+StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds = {});
+
+// The collectors a case's report shows in detail: the study file's own that lie on the case's slope and
+// the analysis position, by x, each once.
+std::vector<double> detailCollectors(const StudyInfo& info, const ReportCase& c);
+
+}  // namespace rs

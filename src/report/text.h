@@ -1,0 +1,71 @@
+#pragma once
+// Drawing surfaces and text for the reports: a PDF file of pages, text set with pango, and one
+// monospaced character stretched over a printer cell.
+#include <cairo.h>
+
+#include <string>
+
+#include "report/paper.h"
+
+namespace rs {
+
+// A PDF file being written, page by page. finish() checks that every byte reached the file.
+class PdfDocument {
+ public:
+  PdfDocument(const std::string& path, PaperSize size);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  cairo_t* context() { return cr_; }
+  void endPage();
+  // Closes the file; a ReportError when cairo could not write it.
+  void finish();
+
+ private:
+  std::string path_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
+
+// Gives back the font caches that pango and fontconfig keep for the life of the process (they would be
+// found again on the next use). For the end of a program, with no drawing under way on any thread.
+void releaseTextResources();
+
+// Throws a ReportError naming `what` when the surface or its context is in error.
+void checkCairo(cairo_t* cr, const std::string& what);
+
+enum class Align { left, centre, right };
+
+struct Font {
+  double sizePt = 9;
+  bool bold = false;
+  bool mono = false;
+};
+
+// Sets up a context for text: no hinting, so that text measures the same on every surface.
+void prepareForText(cairo_t* cr);
+
+// Draws `utf8` with its top at y, its left edge, centre or right edge at x. Returns the text's width.
+double drawText(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font,
+                Align align = Align::left);
+double textWidth(cairo_t* cr, const std::string& utf8, const Font& font);
+// Draws `utf8` with its top left at x, y, broken into lines at most `width` wide; returns its height.
+double drawWrapped(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font, double width);
+double wrappedHeight(cairo_t* cr, const std::string& utf8, const Font& font, double width);
+double textHeight(cairo_t* cr, const Font& font);
+
+// Characters of the printer: each drawn into a cell of the given size in the monospaced face, its
+// glyph stretched so that block and box characters fill the cell as the printer's did.
+class MonoCell {
+ public:
+  MonoCell(cairo_t* cr, double cellWidthPt, double cellHeightPt);
+  void draw(double x, double y, char32_t character);
+
+ private:
+  cairo_t* cr_;
+  double fontSizePt_ = 10;
+  double stretchX_ = 1;
+};
+
+}  // namespace rs

@@ -1,0 +1,154 @@
+#pragma once
+// A small study database written in the test, in the tables and columns a study writes, with values
+// chosen so that the report's figures and tables can be checked by eye and by program.
+//
+// Slope FIXTURE.DAT: two cells (0,100)-(100,40)-(200,0), analysis position 150, start zone 100..105.
+// Case 1: a 2 ft sphere; run 0 done, run 1 stopped by error 11 at rock 7. Case 2: a 1 ft by 2 ft cylinder.
+// At the analysis position of case 1 ten rocks passed with the speeds of kCase1Speeds; its stored
+// percentiles are the values of kSpeedP / kHeightP / kEnergyP (distinct, four significant digits).
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "report_tools.h"
+
+namespace rs::test {
+
+inline const std::vector<double> kCase1Speeds = {10.2, 10.4, 10.6, 11.0, 20.5, 21.0, 30.0, 31.0, 32.0, 33.0};
+inline const double kSpeedP[6] = {12.34, 23.45, 25.67, 28.91, 30.12, 33.04};
+inline const double kHeightP[6] = {1.234, 2.345, 3.456, 4.567, 5.678, 6.789};
+inline const double kEnergyP[6] = {1234, 2345, 3456, 4567, 5678, 6789};
+
+inline const char* kStudyToml = R"(title = "Fixture study, cuts 1 and 2"
+slopes = ["FIXTURE.DAT"]
+rocks = 10
+runs = 2
+seed = 100
+start_velocity = [1, -1]
+collectors = [50]
+collector_spacing = 50
+trajectories = 2
+[[rock]]
+shape = "sphere"
+diameter = 2
+)";
+
+inline const char* kSlopeFile = "2,150,100,105\r\n1,1,.85,.3,0,100,100,40\r\n2,.5,.8,.25,100,40,200,0\r\n\"FIXTURE CUT\"\r\n";
+
+class SqlWriter {
+ public:
+  explicit SqlWriter(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot make " + path);
+  }
+  ~SqlWriter() { sqlite3_close(db_); }
+  void exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string why = err != nullptr ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(why + " in " + sql);
+    }
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+inline std::string num(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// The digest a study records of each slope file: 64-bit FNV-1a of its bytes, 16 hex digits.
+inline std::string fnv1a(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+inline void createStudyTables(SqlWriter& db) {
+  db.exec(R"(
+    CREATE TABLE study(key TEXT PRIMARY KEY, value TEXT);
+    CREATE TABLE cases(case_id INTEGER PRIMARY KEY, slope TEXT, location TEXT, shape TEXT, diameter_ft REAL,
+                       length_ft REAL, thickness_ft REAL, density_pcf REAL, weight_lb REAL, analysis_x_ft REAL,
+                       slope_digest TEXT);
+    CREATE TABLE runs(run_id INTEGER PRIMARY KEY, case_id INTEGER, run_index INTEGER, seed INTEGER, rocks INTEGER,
+                      status TEXT, error_code INTEGER, error_message TEXT, error_rock INTEGER);
+    CREATE TABLE analysis(run_id INTEGER, pass_count INTEGER, speed_max INTEGER, speed_min INTEGER,
+                          average_speed REAL, speed_deviation REAL, height_max INTEGER, average_height REAL,
+                          kinetic_energy_max REAL, capture_error INTEGER);
+    CREATE TABLE passes(run_id INTEGER, rock INTEGER, collector_x_ft REAL, speed_fps REAL, bounce_height_ft REAL,
+                        spin_rad_s REAL, kinetic_energy_ftlb REAL);
+    CREATE TABLE stops(run_id INTEGER, rock INTEGER, outcome TEXT, x_ft REAL);
+    CREATE TABLE paths(run_id INTEGER, rock INTEGER, seq INTEGER, x_ft REAL, y_ft REAL);
+    CREATE TABLE collector_summary(case_id INTEGER, collector_x_ft REAL, rocks INTEGER, passes INTEGER,
+      speed_p50 REAL, speed_p90 REAL, speed_p95 REAL, speed_p98 REAL, speed_p99 REAL, speed_max REAL,
+      height_p50 REAL, height_p90 REAL, height_p95 REAL, height_p98 REAL, height_p99 REAL, height_max REAL,
+      energy_p50 REAL, energy_p90 REAL, energy_p95 REAL, energy_p98 REAL, energy_p99 REAL, energy_max REAL);
+    CREATE TABLE runout(case_id INTEGER, x_ft REAL, fraction_beyond REAL);
+    CREATE TABLE timings(run_id INTEGER, cpu_s REAL);
+  )");
+}
+
+// Writes the fixture study into `dir`: FIXTURE.DAT and study.sqlite. Returns the database's path.
+inline std::string writeFixtureStudy(const TempDir& dir) {
+  writeFile(dir.file("FIXTURE.DAT"), kSlopeFile);
+  const std::string path = dir.file("study.sqlite");
+  SqlWriter db(path);
+  createStudyTables(db);
+  std::string toml = kStudyToml;
+  for (std::size_t at; (at = toml.find('\'')) != std::string::npos;) toml.replace(at, 1, "''");
+  db.exec("INSERT INTO study VALUES ('study_file', '" + toml + "'), ('version', 'rocksim_study 1.0.0'),"
+          " ('command_line', 'rocksim_study run fixture.toml --db study.sqlite');");
+  const std::string digest = "'" + fnv1a(kSlopeFile) + "'";
+  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " + digest +
+          "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
+  db.exec("INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL),"
+          " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7),"
+          " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL);");
+  db.exec("BEGIN");
+  for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
+    const double v = kCase1Speeds[i];
+    const std::string run = i < 6 ? "1" : "2";
+    db.exec("INSERT INTO passes VALUES (" + run + ", " + std::to_string(i + 1) + ", 150, " + num(v) + ", " +
+            num(v / 10) + ", 0, " + num(v * v * 10) + ");");
+    db.exec("INSERT INTO passes VALUES (" + run + ", " + std::to_string(i + 1) + ", 50, " + num(v / 2) + ", " +
+            num(v / 5) + ", 0, " + num(v * v * 2) + ");");
+  }
+  // Case 1's summaries: the analysis position holds the checked values, the others rise along the slope.
+  for (int x = 0; x <= 200; x += 50) {
+    std::string row = "1, " + std::to_string(x) + ", 20, " + (x == 150 ? "10" : "12");
+    const double k = x == 150 ? 1.0 : (x + 50) / 250.0;
+    for (const double* p : {kSpeedP, kHeightP, kEnergyP})
+      for (int i = 0; i < 6; ++i) row += ", " + num(x == 150 ? p[i] : p[i] * k);
+    db.exec("INSERT INTO collector_summary VALUES (" + row + ");");
+  }
+  db.exec("INSERT INTO collector_summary (case_id, collector_x_ft, rocks, passes) VALUES (2, 150, 20, 0);");
+  for (int x = 0; x <= 200; ++x) {
+    db.exec("INSERT INTO runout VALUES (1, " + std::to_string(x) + ", " + num((200.0 - x) / 200.0) + ");");
+    db.exec("INSERT INTO runout VALUES (2, " + std::to_string(x) + ", " + num(x < 120 ? 1.0 : 0.0) + ");");
+  }
+  // Two kept trajectories of run 0: a flight from the start zone and a roll down the surface.
+  for (int i = 0; i <= 20; ++i) {
+    const double x = i * 10.0;
+    db.exec("INSERT INTO paths VALUES (1, 1, " + std::to_string(i) + ", " + num(x) + ", " +
+            num(std::max(x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100), 102 - 0.004 * x * x)) + ");");
+    db.exec("INSERT INTO paths VALUES (1, 2, " + std::to_string(i) + ", " + num(x) + ", " +
+            num((x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100)) + 1) + ");");
+  }
+  for (int rock = 1; rock <= 10; ++rock)
+    db.exec("INSERT INTO stops VALUES (1, " + std::to_string(rock) + ", 'stopped', " + std::to_string(150 + rock * 4) + ");");
+  db.exec("COMMIT");
+  return path;
+}
+
+}  // namespace rs::test

@@ -1,0 +1,475 @@
+// The study report of a small study database read back from its PDF: texts, pages and pixels.
+#include "report/study_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include "report/figures.h"
+#include "report/report_error.h"
+#include "study_fixture.h"
+
+namespace rs {
+namespace {
+
+using test::TempDir;
+using test::Word;
+
+// Whitespace runs as one blank, so that table rows read as "speed (ft/s) 12.34 23.45 ...".
+std::string squeezed(const std::string& text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty() && out.back() != '\n' && c != '\n') out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+struct Fixture {
+  TempDir dir;
+  std::string db = test::writeFixtureStudy(dir);
+  std::string report(UnitSystem units, std::vector<int64_t> cases = {}, const std::string& name = "report.pdf") {
+    StudyReportOptions o;
+    o.databasePath = db;
+    o.pdfPath = dir.file(name);
+    o.units = units;
+    o.caseIds = std::move(cases);
+    writeStudyReport(o);
+    return o.pdfPath;
+  }
+};
+
+// Given the fixture study, the report should say what was run and give the stored figures, with units.
+TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
+  Fixture f;
+  const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us)));
+  const char* expected[] = {
+      "Fixture study, cuts 1 and 2",
+      "Case 1: FIXTURE.DAT \u2014 FIXTURE CUT",
+      "Rock sphere, diameter 2 ft, density 165 lb/ft\u00b3, weight 691 lb",
+      "Case 2: FIXTURE.DAT \u2014 FIXTURE CUT",
+      "Rock cylinder, diameter 1 ft, length 2 ft, density 165 lb/ft\u00b3, weight 259 lb",
+      "Runs \u00d7 rocks 2 runs \u00d7 10 rocks = 20 rocks",
+      "Seed 100 to 101",
+      "Start velocity x 1, y -1 ft/s",
+      "Program rocksim_study 1.0.0",
+      "Units US (ft, ft/s, ft\u00b7lb, lb)",
+      "Collector at x = 50 ft",
+      "Analysis position, x = 150 ft",
+      "Passed: 10 of 20 rocks (50.0 %)",
+      "Passed: 12 of 20 rocks (60.0 %)",
+      "percentile 50 % 90 % 95 % 98 % 99 % max",
+      "speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04",
+      "bounce height (ft) 1.234 2.345 3.456 4.567 5.678 6.789",
+      "kinetic energy (ft\u00b7lb) 1234 2345 3456 4567 5678 6789",
+      "5 % of the rocks travel beyond x = 190 ft. 1 % of the rocks travel beyond x = 198 ft.",
+      "run seed at rock error message",
+      "1 101 7 11 Division by zero",
+      // Case 2: no rock passed its analysis position, no run failed, every rock stopped before x = 120.
+      "Passed: 0 of 20 rocks (0.0 %)",
+      "speed (ft/s) \u2013 \u2013 \u2013 \u2013 \u2013 \u2013",
+      "no rock passed",
+      "5 % of the rocks travel beyond x = 120 ft. 1 % of the rocks travel beyond x = 120 ft.",
+      "None: every run of this case ended without an error.",
+  };
+  for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << "missing: " << e;
+}
+
+// A number of a line with the unit it is in: the unit that follows it, or the one of the row's label.
+struct Quantity {
+  double value;
+  std::string unit;
+};
+
+const std::map<std::string, std::pair<std::string, double>> kSiOf = {
+    {"ft", {"m", 0.3048}},
+    {"ft/s", {"m/s", 0.3048}},
+    {"ft\u00b7lb", {"kJ", 0.3048 * 0.45359237 * 9.80665 / 1000}},
+    {"lb", {"kg", 0.45359237}},
+    {"lb/ft\u00b3", {"kg/m\u00b3", 0.45359237 / (0.3048 * 0.3048 * 0.3048)}},
+};
+
+std::vector<std::string> tokens(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string t; in >> t;) {
+    while (!t.empty() && (t.back() == ',' || t.back() == '.' || t.back() == ')')) t.pop_back();
+    if (!t.empty() && t.front() == '(') t.erase(0, 1);
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+
+std::optional<double> number(const std::string& t) {
+  static const std::regex re(R"(-?\d+(\.\d+)?)");
+  if (!std::regex_match(t, re)) return std::nullopt;
+  return std::stod(t);
+}
+
+// Given the same study in US and SI units, every figure of the tables and title block should be the US one
+// converted, with the SI unit in place of the US one, and every other word the same.
+TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
+  Fixture f;
+  const std::vector<std::string> us = linesOf(squeezed(test::pdfText(f.report(UnitSystem::us, {}, "us.pdf"))));
+  const std::vector<std::string> si = linesOf(squeezed(test::pdfText(f.report(UnitSystem::si, {}, "si.pdf"))));
+  // The lines of the title blocks and tables, not the figures' axes (whose ticks fall where they fall).
+  const std::vector<std::string> prefixes = {"Rock ",  "Start velocity", "Analysis position", "Collector at",
+                                             "speed (", "bounce height (", "kinetic energy (", "5 % of", "Passed:"};
+  auto pick = [&](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+      for (const std::string& p : prefixes)
+        if (l.rfind(p, 0) == 0 && std::any_of(l.begin(), l.end(), ::isdigit)) {
+          out.push_back(l);
+          break;
+        }
+    return out;
+  };
+  const std::vector<std::string> usLines = pick(us);
+  const std::vector<std::string> siLines = pick(si);
+  ASSERT_EQ(usLines.size(), siLines.size());
+  ASSERT_GE(usLines.size(), 15u);
+  int converted = 0;
+  for (std::size_t i = 0; i < usLines.size(); ++i) {
+    SCOPED_TRACE(usLines[i] + "  |  " + siLines[i]);
+    const std::vector<std::string> a = tokens(usLines[i]);
+    const std::vector<std::string> b = tokens(siLines[i]);
+    ASSERT_EQ(a.size(), b.size());
+    // A row of a table takes its unit from its label; other numbers from the unit after them.
+    std::string rowUnit;
+    for (const std::string& t : a)
+      if (kSiOf.count(t) != 0) {
+        rowUnit = t;
+        break;
+      }
+    const bool table = usLines[i].find(") ") != std::string::npos && usLines[i].rfind("Passed", 0) != 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      const std::optional<double> va = number(a[k]);
+      const bool percent = k + 1 < a.size() && a[k + 1] == "%";
+      if (!va || percent) {
+        if (kSiOf.count(a[k]) != 0) EXPECT_EQ(b[k], kSiOf.at(a[k]).first);
+        else EXPECT_EQ(b[k], a[k]);
+        continue;
+      }
+      std::string unit = table ? rowUnit : "";
+      for (std::size_t j = k + 1; unit.empty() && j < a.size(); ++j)
+        if (kSiOf.count(a[j]) != 0) unit = a[j];
+      const std::optional<double> vb = number(b[k]);
+      ASSERT_TRUE(vb.has_value()) << b[k];
+      if (unit.empty() || usLines[i].rfind("Passed", 0) == 0) {
+        EXPECT_EQ(b[k], a[k]);  // counts and fractions
+        continue;
+      }
+      const double factor = kSiOf.at(unit).second;
+      EXPECT_NEAR(*vb, *va * factor, std::abs(*va * factor) * 1.5e-3 + 1e-9) << a[k] << " " << unit;
+      ++converted;
+    }
+  }
+  EXPECT_GT(converted, 40);
+}
+
+// Page structure: each case begins a page with its title block, pages are numbered in order, and
+// --case reports the cases asked for only, in the order asked.
+TEST(StudyReport, EachCaseStartsAPageAndCasesCanBeChosen) {
+  Fixture f;
+  struct Choice {
+    std::vector<int64_t> cases;
+    std::vector<int64_t> order;
+  };
+  for (const Choice& c : {Choice{{}, {1, 2}}, Choice{{2}, {2}}, Choice{{2, 1}, {2, 1}}}) {
+    const std::string pdf = f.report(UnitSystem::us, c.cases, "choice.pdf");
+    const int pages = test::pdfPages(pdf);
+    ASSERT_GT(pages, 0);
+    std::vector<int64_t> starts;
+    for (int p = 1; p <= pages; ++p) {
+      const std::string text = squeezed(test::pdfText(pdf, p, p));
+      const std::vector<std::string> lines = linesOf(text);
+      std::smatch m;
+      for (std::size_t i = 0; i < lines.size() && i < 3; ++i)
+        if (std::regex_search(lines[i], m, std::regex(R"(^Case (\d+): )"))) starts.push_back(std::stoll(m[1]));
+      EXPECT_NE(text.find("page " + std::to_string(p) + "\n"), std::string::npos) << "page " << p << ": " << text;
+    }
+    EXPECT_EQ(starts, c.order);
+  }
+}
+
+// The words of a region of a page: between the words `from` (its line) and `to` (above its line).
+std::vector<Word> wordsBetween(const std::vector<Word>& words, const Word& from, double toY) {
+  std::vector<Word> out;
+  for (const Word& w : words)
+    if (w.yMin > from.yMax && w.yMax < toY) out.push_back(w);
+  return out;
+}
+
+std::optional<Word> findWord(const std::vector<Word>& words, const std::string& text, std::size_t skip = 0) {
+  for (const Word& w : words)
+    if (w.text == text && skip-- == 0) return w;
+  return std::nullopt;
+}
+
+// A linear axis read from its tick labels: value -> pt on the page.
+struct Axis {
+  double a = 0, b = 0;  // pt = a + b * value
+  double at(double v) const { return a + b * v; }
+};
+
+// The x axis: the row of number labels under a plot (the most numbers on one line); the y axis: the
+// column of number labels right-aligned at its left (the most numbers with one right edge).
+std::pair<Axis, Axis> axesOf(const std::vector<Word>& region) {
+  std::map<long, std::vector<Word>> rows, columns;
+  for (const Word& w : region) {
+    if (!number(w.text)) continue;
+    rows[std::lround(w.yMin * 2)].push_back(w);
+    columns[std::lround(w.xMax * 2)].push_back(w);
+  }
+  auto most = [](const std::map<long, std::vector<Word>>& groups) {
+    const std::vector<Word>* best = nullptr;
+    for (const auto& [key, g] : groups)
+      if (best == nullptr || g.size() > best->size()) best = &g;
+    return best == nullptr ? std::vector<Word>{} : *best;
+  };
+  auto fit = [](const std::vector<Word>& labels, bool horizontal) {
+    Axis axis;
+    if (labels.size() < 2) return axis;
+    const Word& lo = *std::min_element(labels.begin(), labels.end(), [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
+    const Word& hi = *std::max_element(labels.begin(), labels.end(), [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
+    const double plo = horizontal ? lo.cx() : lo.cy();
+    const double phi = horizontal ? hi.cx() : hi.cy();
+    axis.b = (phi - plo) / (std::stod(hi.text) - std::stod(lo.text));
+    axis.a = plo - axis.b * std::stod(lo.text);
+    return axis;
+  };
+  return {fit(most(rows), true), fit(most(columns), false)};
+}
+
+// Whether a pixel of the colour lies within `r` pixels of a point.
+bool colourNear(const test::Picture& pic, int x, int y, int r, const Colour& c, int tolerance = 45) {
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx)
+      if (test::near(pic.at(x + dx, y + dy), c.r, c.g, c.b, tolerance)) return true;
+  return false;
+}
+
+// Given the slope (0,100)-(100,40)-(200,0), the surface line should run through those points as the
+// figure's axes label them, at one scale on both axes, and end there.
+TEST(StudyReport, TheSlopeIsDrawnToScaleThroughItsEndPoints) {
+  Fixture f;
+  TempDir pages;
+  const std::string pdf = f.report(UnitSystem::us, {1});
+  const std::vector<Word> words = test::pdfWords(pdf, 1);
+  const std::optional<Word> title = findWord(words, "Slope");
+  const std::optional<Word> next = findWord(words, "Envelope");
+  ASSERT_TRUE(title && next);
+  const auto [x, y] = axesOf(wordsBetween(words, *title, next->yMin));
+  ASSERT_GT(x.b, 0);
+  ASSERT_LT(y.b, 0);
+  EXPECT_NEAR(x.b, -y.b, x.b * 0.01) << "not to scale";
+  const test::Picture pic = test::renderPage(pdf, 1, 100, pages);
+  auto px = [&](double ft) { return pic.px(x.at(ft)); };
+  auto py = [&](double ft) { return pic.px(y.at(ft)); };
+  struct Point {
+    double x, y;
+    bool surface;
+  };
+  const Point points[] = {
+      {0, 100, true},   {100, 40, true},  {200, 0, true},  {50, 70, true}, {150, 20, true},
+      {100, 60, false}, {150, 40, false}, {212, 0, false}, {200, 12, false}, {-12, 100, false},
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE("x " + std::to_string(p.x) + " y " + std::to_string(p.y));
+    EXPECT_EQ(colourNear(pic, px(p.x), py(p.y), 2, palette::surface), p.surface);
+  }
+}
+
+// Given ten rocks at the analysis position, four of them between 10 and 12 ft/s and two between 20 and 22,
+// the speed histogram's bars should reach the tick labels 4 and 2 of its count axis, over those speeds.
+TEST(StudyReport, AHistogramBarIsAsLongAsItsCount) {
+  Fixture f;
+  TempDir pages;
+  const std::string pdf = f.report(UnitSystem::us, {1});
+  for (int p = 1; p <= test::pdfPages(pdf); ++p) {
+    const std::vector<Word> words = test::pdfWords(pdf, p);
+    std::optional<Word> heading;
+    for (std::size_t i = 0; i + 4 < words.size(); ++i)
+      if (words[i].text == "Analysis" && words[i + 1].text == "position," && words[i + 4].text == "150") heading = words[i];
+    if (!heading) continue;
+    std::vector<Word> below;
+    std::copy_if(words.begin(), words.end(), std::back_inserter(below), [&](const Word& w) { return w.yMin > heading->yMax; });
+    const std::optional<Word> speed = findWord(below, "Speed");
+    const std::optional<Word> height = findWord(below, "Bounce");
+    ASSERT_TRUE(speed && height);
+    std::vector<Word> region;
+    for (const Word& w : wordsBetween(words, *speed, speed->yMax + 150))
+      if (w.xMax < height->xMin) region.push_back(w);
+    const auto [x, y] = axesOf(region);
+    ASSERT_GT(x.b, 0);
+    ASSERT_LT(y.b, 0);
+    const test::Picture pic = test::renderPage(pdf, p, 150, pages);
+    struct Bar {
+      double speed;
+      int count;
+    };
+    for (const Bar& bar : {Bar{11, 4}, Bar{21, 2}, Bar{31, 2}}) {
+      SCOPED_TRACE("bar at " + std::to_string(bar.speed));
+      const int column = pic.px(x.at(bar.speed));
+      int top = pic.px(y.at(0)) - 4;
+      ASSERT_TRUE(test::near(pic.at(column, top), palette::bar.r, palette::bar.g, palette::bar.b))
+          << pic.at(column, top)[0] << "," << pic.at(column, top)[1] << "," << pic.at(column, top)[2];
+      while (test::near(pic.at(column, top - 1), palette::bar.r, palette::bar.g, palette::bar.b)) --top;
+      EXPECT_NEAR(top, pic.px(y.at(bar.count)), 2);
+    }
+    // No rock between 14 and 20 ft/s: no bar there.
+    EXPECT_FALSE(test::near(pic.at(pic.px(x.at(17)), pic.px(y.at(0.5))), palette::bar.r, palette::bar.g, palette::bar.b));
+    return;
+  }
+  FAIL() << "no page with the analysis position";
+}
+
+// Each figure also as a file of its own, SVG and PNG, named by case, collector and quantity.
+TEST(StudyReport, FiguresAreWrittenAsFilesOfTheirOwn) {
+  Fixture f;
+  StudyReportOptions o;
+  o.databasePath = f.db;
+  o.pdfPath = f.dir.file("r.pdf");
+  o.caseIds = {1};
+  o.svgDir = f.dir.file("svg");
+  o.pngDir = f.dir.file("png");
+  const StudyReportSummary s = writeStudyReport(o);
+  std::vector<std::string> stems = {"case1-slope", "case1-height-envelope", "case1-energy-envelope", "case1-runout"};
+  for (const char* x : {"x50", "x150"})
+    for (const char* q : {"speed", "height", "energy"}) stems.push_back(std::string("case1-") + x + "-" + q);
+  for (const std::string& stem : stems) {
+    SCOPED_TRACE(stem);
+    const std::string svg = test::readFile(o.svgDir + "/" + stem + ".svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    const std::string png = test::readFile(o.pngDir + "/" + stem + ".png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+  }
+  EXPECT_EQ(s.figureFiles.size(), stems.size() * 2);
+}
+
+// Inputs that are not a study database end with an error naming the file, and no PDF.
+TEST(StudyReport, ADatabaseThatIsNotAStudysIsAClearError) {
+  TempDir dir;
+  const std::string good = test::writeFixtureStudy(dir);
+  const std::string bytes = test::readFile(good);
+  struct Bad {
+    const char* name;
+    std::string content;  // the file's bytes; none: no file at all
+    bool exists;
+    const char* reason;
+  };
+  std::string damaged = bytes;
+  for (std::size_t i = 100; i < damaged.size(); i += 7) damaged[i] = static_cast<char>(0xA5);
+  const Bad cases[] = {
+      {"missing", "", false, "no such file"},
+      {"empty", "", true, "empty"},
+      {"garbage", std::string(4096, 'x'), true, "not a readable study database"},
+      {"damaged", damaged, true, "not a readable study database"},
+      {"truncated", bytes.substr(0, bytes.size() / 2), true, "not a readable study database"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".sqlite");
+    if (c.exists) test::writeFile(path, c.content);
+    StudyReportOptions o;
+    o.databasePath = path;
+    o.pdfPath = dir.file(std::string(c.name) + ".pdf");
+    try {
+      writeStudyReport(o);
+      ADD_FAILURE() << "accepted";
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
+  }
+  // An SQLite database of something else, and a study without the case asked for.
+  const std::string other = dir.file("other.sqlite");
+  test::SqlWriter(other).exec("CREATE TABLE notes(text TEXT);");
+  StudyReportOptions o;
+  o.pdfPath = dir.file("other.pdf");
+  o.databasePath = other;
+  EXPECT_THROW(
+      {
+        try {
+          writeStudyReport(o);
+        } catch (const ReportError& e) {
+          EXPECT_NE(std::string(e.what()).find("no table study"), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      ReportError);
+  o.databasePath = good;
+  o.caseIds = {7};
+  EXPECT_THROW(writeStudyReport(o), ReportError);
+  EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
+}
+
+// The slope file is read again for the drawing: one that is gone or differs from the one the study ran is
+// said in place of the drawing, and the rest of the report stands.
+TEST(StudyReport, ASlopeFileGoneOrChangedIsSaidInPlaceOfTheDrawing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> slopeFile;  // none: removed
+    const char* said;
+  };
+  const Case cases[] = {
+      {"removed", std::nullopt, "slope file FIXTURE.DAT not found"},
+      {"changed", std::string(test::kSlopeFile).replace(0, 1, "3"), "is not the one the study ran"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (c.slopeFile) test::writeFile(f.dir.file("FIXTURE.DAT"), *c.slopeFile);
+    else std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
+    const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
+    EXPECT_NE(text.find(c.said), std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
+  }
+}
+
+TEST(StudyReport, FiguresOfValues) {
+  struct Case {
+    double value;
+    const char* table;
+    const char* shortForm;
+  };
+  const Case cases[] = {{12.34, "12.34", "12.34"}, {2, "2.000", "2"},     {1234.4, "1234", "1234"},
+                        {0.09144, "0.09144", "0.09144"}, {-1, "-1.000", "-1"}, {-0.00001, "-0.000010", "-0.00001"},
+                        {0, "0", "0"},             {172.5, "172.5", "172.5"}, {123456.7, "123457", "123457"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatValue(c.value), c.table) << c.value;
+    EXPECT_EQ(formatShort(c.value), c.shortForm) << c.value;
+  }
+}
+
+TEST(StudyReport, RunoutDistanceIsTheFirstXAtOrBelowTheFraction) {
+  const std::vector<RunoutPoint> runout = {{0, 1}, {1, 0.5}, {2, 0.05}, {3, 0.02}, {4, 0.01}, {5, 0.01}};
+  EXPECT_EQ(runoutDistance(runout, 0.05), 2.0);
+  EXPECT_EQ(runoutDistance(runout, 0.01), 4.0);
+  // More than 1 % leave the slope: no such x.
+  EXPECT_FALSE(runoutDistance({{0, 1}, {1, 0.2}}, 0.01).has_value());
+}
+
+}  // namespace
+}  // namespace rs
