@@ -394,7 +394,7 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
   } else {
     for (int64_t id : caseIds) {
       auto it = std::find_if(all.begin(), all.end(), [&](const ReportCase& c) { return c.caseId == id; });
-      if (it == all.end()) throw ReportError(databasePath + " has no case " + std::to_string(id));
+      if (it == all.end()) throw ReportUsageError(databasePath + " has no case " + std::to_string(id));
       data.cases.push_back(*it);
     }
   }

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kSansFamily = "DejaVu Sans";
 constexpr const char* kMonoFamily = "DejaVu Sans Mono";
+constexpr double kBlockOverlap = 1.06;
 
 struct LayoutDeleter {
   void operator()(PangoLayout* l) const { g_object_unref(l); }
@@ -145,14 +146,17 @@ MonoCell::MonoCell(cairo_t* cr, double cellWidthPt, double cellHeightPt) : cr_(c
   const PangoRectangle rect = logicalRect(layout.get());
   const double width = static_cast<double>(rect.width) / PANGO_SCALE;
   const double height = static_cast<double>(rect.height) / PANGO_SCALE;
-  fontSizePt_ = probe.sizePt * cellHeightPt / height;
+  // A little taller than the cell, so that blocks one above the other overlap instead of leaving a seam
+  // where antialiased edges meet.
+  fontSizePt_ = probe.sizePt * cellHeightPt * kBlockOverlap / height;
   stretchX_ = cellWidthPt / (width * fontSizePt_ / probe.sizePt);
+  raisePt_ = cellHeightPt * (kBlockOverlap - 1) / 2;
 }
 
 void MonoCell::draw(double x, double y, char32_t character) {
   LayoutPtr layout = makeLayout(cr_, utf8(character), Font{fontSizePt_, false, true});
   cairo_save(cr_);
-  cairo_translate(cr_, x, y);
+  cairo_translate(cr_, x, y - raisePt_);
   cairo_scale(cr_, stretchX_, 1.0);
   cairo_move_to(cr_, 0, 0);
   pango_cairo_show_layout(cr_, layout.get());

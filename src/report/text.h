@@ -66,6 +66,7 @@ class MonoCell {
   cairo_t* cr_;
   double fontSizePt_ = 10;
   double stretchX_ = 1;
+  double raisePt_ = 0;  // the glyph starts this far above its cell
 };
 
 }  // namespace rs
