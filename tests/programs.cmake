@@ -24,6 +24,12 @@ if(TARGET rocksim)
   add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file_check.py
            $<TARGET_FILE:rocksim> ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file)
 endif()
+if(TARGET rocksim_study AND TARGET rocksim_report)
+  # rocksim_study report and print from outside: a real small study in US and SI units against its database,
+  # figure files, the locale's paper, two appended printed reports, inputs that are not what they should be.
+  add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/report_test.py
+           $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
+endif()
 if(TARGET rocksim_batch)
   # rocksim_batch from outside: hand-worked figures, set-up error order, run errors, usage errors, text form.
   add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
