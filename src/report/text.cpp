@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/cp437.h"
@@ -58,7 +59,13 @@ PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path) 
 
 PdfDocument::~PdfDocument() {
   if (cr_ != nullptr) cairo_destroy(cr_);
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  if (surface_ != nullptr) {
+    // Never finished: a report that failed half-way leaves no half a file behind.
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
 }
 
 void PdfDocument::endPage() { cairo_show_page(cr_); }

@@ -9,7 +9,8 @@
 
 namespace rs {
 
-// A PDF file being written, page by page. finish() checks that every byte reached the file.
+// A PDF file being written, page by page. finish() checks that every byte reached the file; a document
+// destroyed unfinished (an error on the way) removes its file.
 class PdfDocument {
  public:
   PdfDocument(const std::string& path, PaperSize size);
