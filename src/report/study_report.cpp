@@ -451,6 +451,7 @@ StudyReportSummary writeStudyReport(const StudyReportOptions& options) {
   StudyReportSummary summary;
   const PaperSize size = paperSize(options.paper);
   PdfDocument pdf(options.pdfPath, size);
+  pdf.setTitle(data.info.title.empty() ? "Study report" : data.info.title);
   PageFlow flow(pdf, size);
   Report report{data, Units(options.units), options, flow, summary};
   for (const ReportCase& c : data.cases) report.caseReport(c);

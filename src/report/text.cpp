@@ -68,6 +68,11 @@ PdfDocument::~PdfDocument() {
   }
 }
 
+void PdfDocument::setTitle(const std::string& title) {
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "rocksim_study");
+}
+
 void PdfDocument::endPage() { cairo_show_page(cr_); }
 
 void PdfDocument::finish() {

@@ -19,6 +19,8 @@ class PdfDocument {
   PdfDocument& operator=(const PdfDocument&) = delete;
 
   cairo_t* context() { return cr_; }
+  // The document's title and its creator, as PDF readers show them.
+  void setTitle(const std::string& title);
   void endPage();
   // Closes the file; a ReportError when cairo could not write it.
   void finish();
