@@ -41,7 +41,6 @@ void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
   m_.write(4, p.nowRollingColumn, p.nowRollingText);
 
   scales_ = drawSlopePicture(m_, ds_, sim, variant_);
-  m_.touch();
 
   animate_ = sim.settings.animate;
   placement_.emplace(*runOptions().screen, variant_.demonstrationPlacement, sim.slope);
@@ -79,7 +78,6 @@ void RunScreen::rockStarted(int rocksToCome, int rockIndex) {
 
 void RunScreen::tracePoint(int x, int y) {
   g_->plot(x, y, traceColour_);
-  m_.touch();
   if (++pointsSincePoll_ >= tracePointsPerPoll) {
     pointsSincePoll_ = 0;
     m_.poll();
@@ -94,11 +92,9 @@ const Image& RunScreen::frame(int k) const {
 void RunScreen::showFrame(const SpritePlace& place) {
   const Image& f = frame(place.frame);
   g_->putXor(f, place.frameX, place.frameY);
-  m_.touch();
   m_.poll();  // the front end presents while the rock is on the screen
   m_.pause(rockFramePause);
   g_->putXor(f, place.frameX, place.frameY);
-  m_.touch();
 }
 
 void RunScreen::impactFlash(const SpritePlace& place) {
@@ -108,12 +104,10 @@ void RunScreen::impactFlash(const SpritePlace& place) {
   }
   const Image& f = frame(place.frame);
   g_->putXor(f, place.frameX, place.frameY);
-  m_.touch();
   m_.poll();
   m_.tone(impactToneHz, impactToneTicks);
   m_.pause(rockFramePause);
   g_->putXor(f, place.frameX, place.frameY);
-  m_.touch();
 }
 
 void RunScreen::writePrompt(bool on) {

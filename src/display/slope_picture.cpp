@@ -237,7 +237,6 @@ SlopeScales drawSlopePicture(Machine& m, const DisplaySettings& ds, const Simula
                              const RunScreenVariant& variant) {
   const SlopeScales scales = slopeScales(sim.slope);
   SlopePicture(m, ds, sim, variant, scales).draw();
-  m.touch();
   return scales;
 }
 

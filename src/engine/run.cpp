@@ -30,11 +30,12 @@ enum class Next {
 template <bool Observed>
 class Runner {
  public:
-  Runner(Simulation& sim, RandomGenerator& random, RunObserver* observer)
+  Runner(Simulation& sim, RandomGenerator& random, RunObserver* observer, StoreFailure storeFailure = StoreFailure::EndRun)
       : sim_(sim),
         rs_(sim.rockState),
         random_(random),
         observer_(observer),
+        keepRolling_(Observed && storeFailure == StoreFailure::KeepRolling),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
         cellCount_(static_cast<int>(sim.slope.cellCount)) {}
 
@@ -53,6 +54,8 @@ class Runner {
   void recordCellExit();
   void recordStop();
   void reportContact(ContactKind kind, bool atCellEnd);
+  template <class Update>
+  void keep(Update update);
 
   // The surface line of the current cell, extended beyond its ends.
   Ext surfaceY(Ext x) const { return cellBeginY_ - (x - cellBeginX_) * Ext(rs_.cellGradient); }
@@ -61,6 +64,9 @@ class Runner {
   RockState& rs_;
   RandomGenerator& random_;
   RunObserver* const observer_;
+  // StoreFailure::KeepRolling (observed runs only): after the first store failure no record is kept.
+  const bool keepRolling_;
+  bool storesFailed_ = false;
   const int analysisX_;
   const int cellCount_;
 
@@ -141,6 +147,7 @@ Next Runner<Observed>::stepLoop() {
     const Ext t = rs_.flightTime;                           // 3
     rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);
     rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
+    if constexpr (Observed) observer_->positionAdvanced(rs_);
     if (Ext(rs_.x) > analysisX_ && !rs_.analysisDone) measureAnalysis();  // 4
     if (Ext(rs_.x) > cellEndX_) return cellEnd();           // 5
     const bool above = Ext(rs_.y) > surfaceY(rs_.x);        // 6: reported, then the surface test
@@ -200,6 +207,7 @@ Next Runner<Observed>::contact(bool atCellEnd) {
     rs_.launchX = rs_.x;
   } else {
     // A rolling step.
+    if constexpr (Observed) observer_->rollingStep(rs_);
     if (!rs_.analysisDone && Ext(rs_.launchX) + radius > analysisX_) {  // 3.1
       rs_.launchX = analysisX_;
       rs_.launchY = surfaceY(analysisX_);
@@ -246,35 +254,65 @@ void Runner<Observed>::rebound() {
   impactSpeed_ = r.impactSpeed;
 }
 
+// One update of the records. A run that keeps rolling past a store failure (error 6 or 9 in a record) reports
+// the first one, keeps no record after it, and goes on: no value of the rock's path is read from a record.
+template <bool Observed>
+template <class Update>
+void Runner<Observed>::keep(Update update) {
+  if constexpr (!Observed) {
+    update();
+    return;
+  }
+  if (!keepRolling_) {
+    update();
+    return;
+  }
+  if (storesFailed_) return;
+  try {
+    update();
+  } catch (const RunError& e) {
+    if (e.code() != err::Overflow && e.code() != err::SubscriptOutOfRange) throw;
+    storesFailed_ = true;
+    observer_->storeFailed(e.code());
+  }
+}
+
 // Sample: every flight step, before time advances.
 template <bool Observed>
 void Runner<Observed>::sample() {
-  rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
-  rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
-  rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
-  recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);
+  keep([&] {
+    rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
+    rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
+    rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
+    recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);
+  });
 }
 
 template <bool Observed>
 void Runner<Observed>::measureAnalysis() {
-  measureAtAnalysis(sim_.analysis, rs_, analysisX_, sim_.derived.analysisSurfaceYInt);
+  keep([&] { measureAtAnalysis(sim_.analysis, rs_, analysisX_, sim_.derived.analysisSurfaceYInt); });
+  rs_.analysisDone = true;  // measured (or, past a store failure, passed): the rolling sub-step is done with
 }
 
 template <bool Observed>
 void Runner<Observed>::recordCellExit() {
-  rs::recordCellExit(storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex)), rs_.vx, rs_.vy, rs_.launchY,
-                     static_cast<int>(cell_->endY));
+  keep([&] {
+    rs::recordCellExit(storeAt(sim_.cellStats, static_cast<int>(rs_.cellIndex)), rs_.vx, rs_.vy, rs_.launchY,
+                       static_cast<int>(cell_->endY));
+  });
 }
 
 template <bool Observed>
-void Runner<Observed>::recordStop() { rs::recordStop(sim_.stops, rs_.launchX); }
+void Runner<Observed>::recordStop() {
+  keep([&] { rs::recordStop(sim_.stops, rs_.launchX); });
+}
 
 }  // namespace
 
 void runSimulation(Simulation& sim, RandomGenerator& random) { Runner<false>(sim, random, nullptr).run(); }
 
-void runSimulation(Simulation& sim, RandomGenerator& random, RunObserver& observer) {
-  Runner<true>(sim, random, &observer).run();
+void runSimulation(Simulation& sim, RandomGenerator& random, RunObserver& observer, StoreFailure storeFailure) {
+  Runner<true>(sim, random, &observer, storeFailure).run();
 }
 
 }  // namespace rs

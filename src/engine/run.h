@@ -17,6 +17,16 @@ namespace rs {
 // observer reports q or Q before a rock, and RunError for the run-time errors (the stores are then
 // incomplete).
 void runSimulation(Simulation& sim, RandomGenerator& random);
-void runSimulation(Simulation& sim, RandomGenerator& random, RunObserver& observer);
+
+// What a store of the records does when it would fail: a 16-bit count or sum passing 32767 (error 6) or an
+// index outside a store (error 9), in a sample, the analysis measurement, a cell exit or a stopping place.
+enum class StoreFailure {
+  EndRun,       // the error ends the run, as in the screen programs and the batch runner
+  KeepRolling,  // observer.storeFailed(code) once; the run goes on, its rocks on the same paths, and keeps no
+                // record after it (the stores are then incomplete); every other error still ends the run
+};
+
+void runSimulation(Simulation& sim, RandomGenerator& random, RunObserver& observer,
+                   StoreFailure storeFailure = StoreFailure::EndRun);
 
 }  // namespace rs

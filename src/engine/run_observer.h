@@ -9,9 +9,12 @@
 //   quitKeyPressed()                  true: the run throws QuitKeyPressed, rock K is not released
 //   rockStarted(rockCount - K, K)     before the rock is released (its launch point is in the first step)
 //   then, segment after segment until the rock ends:
+//     positionAdvanced(rock)          every step of the flight, right after x and y have advanced and before
+//                                     the analysis test (the step past a cell's end included)
 //     flightStep(step)                every step of the flight that stays within the current cell, after
 //                                     flightTime, x and y have advanced; the last step of a segment that
 //                                     ends in flight is the one with !step.aboveSurface
+//     rollingStep(rock)               a contact that is a rolling step, before its analysis sub-step
 //     contact(rock, contact)          each contact with the surface, after its rebound (or, for a rolling
 //                                     step over the cell's end, before the cell is left)
 //     cellExited(rock)                the rock leaves cell rock.cellIndex at its end, in the air
@@ -80,7 +83,20 @@ class RunObserver {
     (void)rockIndex;
   }
 
+  // rock: x, y at the new flightTime; launchX, launchY, vx, vy and spin of the segment: the values the analysis
+  // measurement reads, at the moment it may read them (a collector of other positions measures here).
+  virtual void positionAdvanced(const RockState& rock) { (void)rock; }
+
   virtual void flightStep(const FlightStep& step) { (void)step; }
+
+  // A contact found to be a rolling step, before the analysis sub-step may move its launch point: launchX and
+  // launchY are still the segment's launch point, vx and vy its velocities, x and y the contact point. The
+  // step carries the launch point on by one radius (or to the cell's end).
+  virtual void rollingStep(const RockState& rock) { (void)rock; }
+
+  // Under StoreFailure::KeepRolling (engine/run.h): a store of the records failed with `code` (6 or 9); called
+  // once per run, and the run goes on.
+  virtual void storeFailed(int code) { (void)code; }
 
   // rock: vx, vy and spin after the rebound (before it for RollOverCellEnd).
   virtual void contact(const RockState& rock, const Contact& contact) {

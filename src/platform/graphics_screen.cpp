@@ -77,6 +77,7 @@ int GraphicsScreen::pixel(int x, int y) const {
 }
 
 void GraphicsScreen::clear() {
+  ++changes_;
   std::fill(pixels_.begin(), pixels_.end(), 0);
   std::fill(text_.begin(), text_.end(), ' ');
   lastX_ = width_ / 2;
@@ -90,6 +91,7 @@ void GraphicsScreen::checkColour(int colour) const {
 void GraphicsScreen::plot(int x, int y) { plot(x, y, foreground()); }
 
 void GraphicsScreen::plot(int x, int y, int colour) {
+  ++changes_;
   checkCoordinates({x, y});
   checkColour(colour);
   set(x, y, colour);
@@ -98,6 +100,7 @@ void GraphicsScreen::plot(int x, int y, int colour) {
 }
 
 void GraphicsScreen::line(int x1, int y1, int x2, int y2, int colour) {
+  ++changes_;
   checkCoordinates({x1, y1, x2, y2});
   checkColour(colour);
   // Bresenham from the first end to the second, every step one pixel; both ends are drawn.
@@ -125,6 +128,7 @@ void GraphicsScreen::line(int x1, int y1, int x2, int y2, int colour) {
 void GraphicsScreen::lineTo(int x2, int y2, int colour) { line(lastX_, lastY_, x2, y2, colour); }
 
 void GraphicsScreen::box(int x1, int y1, int x2, int y2, int colour) {
+  ++changes_;
   checkCoordinates({x1, y1, x2, y2});
   checkColour(colour);
   const int left = std::min(x1, x2), right = std::max(x1, x2);
@@ -142,6 +146,7 @@ void GraphicsScreen::box(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void GraphicsScreen::filledBox(int x1, int y1, int x2, int y2, int colour) {
+  ++changes_;
   checkCoordinates({x1, y1, x2, y2});
   checkColour(colour);
   const int left = std::max(std::min(x1, x2), 0), right = std::min(std::max(x1, x2), width_ - 1);
@@ -153,6 +158,7 @@ void GraphicsScreen::filledBox(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void GraphicsScreen::fill(int x, int y, int fillColour, int borderColour) {
+  ++changes_;
   checkCoordinates({x, y});
   checkColour(fillColour);
   checkColour(borderColour);
@@ -205,6 +211,7 @@ Image GraphicsScreen::capture(int x1, int y1, int x2, int y2) const {
 }
 
 void GraphicsScreen::putXor(const Image& image, int x, int y) {
+  ++changes_;
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     raise(err::IllegalFunctionCall);
@@ -230,6 +237,7 @@ const Font& GraphicsScreen::font() {
 }
 
 void GraphicsScreen::putChar(int row, int col, uint8_t code) {
+  ++changes_;
   checkCell(row, col);
   const Font& f = font();
   const int x0 = (col - 1) * cellWidth(), y0 = (row - 1) * cellHeight();
@@ -249,6 +257,7 @@ uint8_t GraphicsScreen::textAt(int row, int col) const {
 }
 
 void GraphicsScreen::scrollTextUp() {
+  ++changes_;
   const size_t rowBytes = static_cast<size_t>(cellHeight()) * width_;
   std::memmove(pixels_.data(), pixels_.data() + rowBytes, pixels_.size() - rowBytes);
   std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), 0);
@@ -258,6 +267,7 @@ void GraphicsScreen::scrollTextUp() {
 }
 
 void GraphicsScreen::mapColour(int colourNumber, int paletteColour) {
+  ++changes_;
   checkColour(colourNumber);
   if (paletteColour < 0 || paletteColour > 15) raise(err::IllegalFunctionCall);
   map_[colourNumber] = static_cast<uint8_t>(paletteColour);

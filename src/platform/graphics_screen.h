@@ -103,6 +103,10 @@ class GraphicsScreen {
   int paletteColourOf(int colourNumber) const;
   Rgb rgbOf(int colourNumber) const { return pcColour(paletteColourOf(colourNumber)); }
 
+  // Counts the operations that may have changed what the screen shows (drawing, text, colours, clearing),
+  // so that whoever shows it can tell whether to draw it again.
+  uint64_t changes() const { return changes_; }
+
  private:
   bool onScreen(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   void set(int x, int y, int colour) {
@@ -122,6 +126,7 @@ class GraphicsScreen {
   int lastX_ = 0;
   int lastY_ = 0;
   const Font* font_ = nullptr;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace rs

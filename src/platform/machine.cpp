@@ -22,20 +22,26 @@ Machine::Machine(FrontEnd& frontEnd, bool virtualClock) : fe_(frontEnd), clock_(
 
 int Machine::columns() const { return mode_ == kText ? TextScreen::kColumns : gfx_->textColumns(); }
 
-void Machine::textMode() {
+void Machine::dropGraphics() {
+  if (gfx_) generation_ += gfx_->changes();
   gfx_.reset();
+}
+
+void Machine::textMode() {
+  dropGraphics();
   mode_ = kText;
   text_.clear(makeAttr(fg_, bg_));
   row_ = col_ = 1;
-  touch();
+  mark();
 }
 
 void Machine::graphicsMode(int mode) {
   if (mode != 1 && mode != 2 && mode != 9) raise(err::IllegalFunctionCall);
+  dropGraphics();
   gfx_ = std::make_unique<GraphicsScreen>(mode);
   mode_ = mode;
   row_ = col_ = 1;
-  touch();
+  mark();
 }
 
 GraphicsScreen& Machine::graphics() {
@@ -53,7 +59,7 @@ void Machine::color(int fg, int bg, int border) {
   if (border < 0 || border > 15) raise(err::IllegalFunctionCall);
   color(fg, bg);
   border_ = border;
-  touch();
+  mark();
 }
 
 void Machine::cls() {
@@ -63,13 +69,14 @@ void Machine::cls() {
     gfx_->clear();
   }
   row_ = col_ = 1;
-  touch();
+  mark();
 }
 
 void Machine::locate(int row, int col) {
   if (row < 1 || row > rows() || col < 1 || col > columns()) raise(err::IllegalFunctionCall);
   row_ = row;
   col_ = col;
+  mark();
 }
 
 void Machine::newRow() {
@@ -81,19 +88,19 @@ void Machine::newRow() {
     gfx_->scrollTextUp();
   }
   col_ = 1;
-  touch();
+  mark();
 }
 
 void Machine::ScreenSink::putChar(uint8_t code) {
   Machine& m = m_;
   if (m.col_ > m.columns()) m.newRow();
   if (m.mode_ == kText) {
-    m.text_.at(m.row_, m.col_) = TextCell{code, makeAttr(m.fg_, m.bg_)};
+    m.text_.put(m.row_, m.col_, TextCell{code, makeAttr(m.fg_, m.bg_)});
   } else {
     m.gfx_->putChar(m.row_, m.col_, code);
   }
   ++m.col_;
-  m.touch();
+  m.mark();
 }
 
 void Machine::ScreenSink::lineBreak() { m_.newRow(); }
@@ -103,9 +110,35 @@ std::optional<Key> Machine::inkey() {
   return keys_.pop();
 }
 
+namespace {
+
+// Marks the time the program waits for a key.
+class WaitingForKey {
+ public:
+  explicit WaitingForKey(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~WaitingForKey() { flag_ = before_; }
+  WaitingForKey(const WaitingForKey&) = delete;
+  WaitingForKey& operator=(const WaitingForKey&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+}  // namespace
+
+void Machine::keyTyped(Key k) {
+  if (waitingForKey_ || keys_.size() < kKeyBufferSize) {
+    keys_.push(k);
+    return;
+  }
+  tone(kFullBufferBeepHz, kFullBufferBeepTicks);
+}
+
 Key Machine::waitKey() {
   for (;;) {
     if (auto k = keys_.pop()) return *k;
+    WaitingForKey waiting(waitingForKey_);
     fe_.block(*this, true);
   }
 }
@@ -114,6 +147,7 @@ WaitResult Machine::waitKeyOrTimer() {
   for (;;) {
     if (auto k = keys_.pop()) return WaitResult{false, *k};
     if (takeTimerEvent()) return WaitResult{true, {}};
+    WaitingForKey waiting(waitingForKey_);
     fe_.block(*this, true);
   }
 }

@@ -51,7 +51,10 @@ class Machine {
   void cls();
   // Moves the cursor; outside the screen's text grid is error 5.
   void locate(int row, int col);
-  void showCursor(bool on) { cursorOn_ = on; }
+  void showCursor(bool on) {
+    cursorOn_ = on;
+    mark();
+  }
   bool cursorVisible() const { return cursorOn_; }
   int cursorRow() const { return row_; }
   int cursorColumn() const { return col_ > columns() ? columns() : col_; }
@@ -67,7 +70,17 @@ class Machine {
   }
 
   // ---- keyboard ----
+  // The PC's keyboard buffer holds 15 keys.
+  static constexpr size_t kKeyBufferSize = 15;
+  // The short beep of a key that finds the keyboard buffer full.
+  static constexpr int kFullBufferBeepHz = 1000;
+  static constexpr double kFullBufferBeepTicks = 1;
+
   KeyQueue& keys() { return keys_; }
+  // A key typed on the keyboard, as a front end receives it. While the program waits for a key it takes
+  // each one as it comes; otherwise keys wait in the buffer, and a key that finds it full is dropped with
+  // a short beep, so that keys typed during an animation do not run on into the pages after it.
+  void keyTyped(Key k);
   // Takes one key press without waiting (the front end gets a chance to collect input first).
   std::optional<Key> inkey();
   // Waits for a key press.
@@ -95,11 +108,9 @@ class Machine {
   // ---- speaker ----
   void tone(int frequencyHz, double ticks) { fe_.tone(*this, frequencyHz, ticks); }
 
-  FrontEnd& frontEnd() { return fe_; }
-
-  // Bumped whenever something visible changes; front ends compare it to see whether to redraw.
-  uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
+  // Grows whenever something visible changes (the screens count their own changes, the machine those of
+  // the mode, the border and the cursor); front ends compare it to see whether to redraw.
+  uint64_t generation() const { return generation_ + text_.changes() + (gfx_ ? gfx_->changes() : 0); }
 
  private:
   class ScreenSink : public ItemSink {
@@ -115,6 +126,9 @@ class Machine {
   };
 
   void newRow();
+  void mark() { ++generation_; }
+  // Leaves the graphics screen; its changes stay counted.
+  void dropGraphics();
 
   FrontEnd& fe_;
   Clock clock_;
@@ -126,6 +140,7 @@ class Machine {
   bool cursorOn_ = true;
   ScreenSink screenSink_{*this};
   KeyQueue keys_;
+  bool waitingForKey_ = false;
   bool timerOn_ = false;
   double timerPeriod_ = 0, timerDue_ = 0;
   uint64_t generation_ = 0;

@@ -24,15 +24,23 @@ class TextScreen {
   static constexpr int kColumns = 80;
 
   const TextCell& at(int row, int col) const { return cells_[row - 1][col - 1]; }
-  TextCell& at(int row, int col) { return cells_[row - 1][col - 1]; }
+  void put(int row, int col, TextCell cell) {
+    cells_[row - 1][col - 1] = cell;
+    ++changes_;
+  }
 
   // Every cell blank in the given attribute.
   void clear(uint8_t attr);
   // Moves rows 2..25 up one row; the bottom row becomes blank in the given attribute.
   void scrollUp(uint8_t attr);
 
+  // Counts the operations that changed the screen, so that whoever shows it can tell whether to draw it
+  // again.
+  uint64_t changes() const { return changes_; }
+
  private:
   std::array<std::array<TextCell, kColumns>, kRows> cells_{};
+  uint64_t changes_ = 0;
 };
 
 }  // namespace rs

@@ -166,4 +166,23 @@ inline void runShown(Simulation& sim, RandomGenerator& random, RecordingDisplay&
   runSimulation(sim, random, display);
 }
 
+// Whether two runs filled every store alike.
+inline bool sameStores(const Simulation& a, const Simulation& b) {
+  auto eq = [](Single x, Single y) { return x.value() == y.value(); };
+  const AnalysisStats &x = a.analysis, &y = b.analysis;
+  if (x.passCount != y.passCount || x.heightMax != y.heightMax || x.speedMax != y.speedMax ||
+      !eq(x.spinAtSpeedMax, y.spinAtSpeedMax) || x.speedMin != y.speedMin || !eq(x.speedSum, y.speedSum) ||
+      !eq(x.speedSqSum, y.speedSqSum) || x.heightSum != y.heightSum || x.heightHistogram != y.heightHistogram ||
+      x.speedHistogram != y.speedHistogram)
+    return false;
+  for (size_t i = 0; i < a.cellStats.size(); ++i) {
+    const CellStats &p = a.cellStats[i], &q = b.cellStats[i];
+    if (p.exitSpeedMax != q.exitSpeedMax || p.exitHeightMax != q.exitHeightMax || !eq(p.exitSpeedSum, q.exitSpeedSum) ||
+        !eq(p.exitSpeedSqSum, q.exitSpeedSqSum) || p.exitCount != q.exitCount || p.exitHeightSum != q.exitHeightSum)
+      return false;
+  }
+  std::vector<int> sa(a.stops.count.begin(), a.stops.count.end()), sb(b.stops.count.begin(), b.stops.count.end());
+  return a.path.heightMax == b.path.heightMax && a.path.speedMax == b.path.speedMax && sa == sb;
+}
+
 }  // namespace rs::test

@@ -138,7 +138,6 @@ TEST(TerminalScreen, CursorShownWhereTheProgramShowsIt) {
   s.send();
   EXPECT_EQ(s.vt.cursorColumn(), 5 + 30);
   s.m.showCursor(false);
-  s.m.touch();
   s.send();
   EXPECT_FALSE(s.vt.cursorVisible());
 }

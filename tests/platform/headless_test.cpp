@@ -122,6 +122,20 @@ TEST_F(HeadlessTest, TypeAheadDuringATimedWaitStaysQueued) {
   EXPECT_EQ(slurp(dir / "speaker.log"), "50 0.5\n");
 }
 
+// Keys typed while the program does not read them (the title's timed wait) wait in the PC's buffer of 15
+// keys; each key beyond is dropped with a short beep. The 16th key here, the answer 2, is dropped: the
+// program answers with the next turn's 1. Keys typed while it waits for one are taken as they come.
+TEST_F(HeadlessTest, KeyBufferHoldsFifteenKeysAndBeepsForMore) {
+  int answer = 0;
+  EXPECT_EQ(run(std::string(15, 'x') + "22\n1\n", &answer), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(slurp(dir / "speaker.log"), "1000 1\n1000 1\n50 0.5\n");
+  fs::remove(dir / "speaker.log");
+  EXPECT_EQ(run("{wait}\n" + std::string(40, 'x') + "2\n", &answer), 0);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(slurp(dir / "speaker.log"), "50 0.5\n");
+}
+
 TEST_F(HeadlessTest, KeysThatDoNotAnswerAreReadAndTheNextTurnFollows) {
   int answer = 0;
   EXPECT_EQ(run("{wait}\nx9\n1\n", &answer), 0);
@@ -157,7 +171,10 @@ TEST(Script, BadTokensAreErrors) {
 TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
   NullFrontEnd fe;
   Machine m(fe, true);
-  for (int a = 0; a < 256; ++a) m.textScreen().at(1 + a / 80, 1 + a % 80).attr = static_cast<uint8_t>(a);
+  for (int a = 0; a < 256; ++a) {
+    const int row = 1 + a / 80, column = 1 + a % 80;
+    m.textScreen().put(row, column, TextCell{m.textScreen().at(row, column).code, static_cast<uint8_t>(a)});
+  }
   std::istringstream rows(snapshotAttributes(m));
   std::string line;
   std::getline(rows, line);

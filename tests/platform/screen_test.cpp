@@ -1,6 +1,8 @@
 // The text screen through the machine: output items, tabs, wrapping, scrolling and typed entries.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/entry.h"
 #include "platform/machine.h"
 
@@ -119,6 +121,52 @@ TEST(Keys, NumericValueOfAKey) {
   EXPECT_EQ(Key::character('3').numericValue(), 3);
   EXPECT_EQ(Key::character('a').numericValue(), 0);
   EXPECT_EQ(Key::extended(scan::F1 + 2).numericValue(), 0);
+}
+
+// What front ends poll: every change a person could see makes the machine's generation grow, with no
+// marking by the code that draws; a look that changes nothing leaves it as it was; leaving a graphics screen
+// never takes it back to a value a front end may already have shown.
+TEST(Generation, GrowsWithEveryVisibleChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Machine&)> change;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"a pixel plotted", [](Machine& m) { m.graphics().plot(5, 5, 3); }, true},
+      {"a line drawn", [](Machine& m) { m.graphics().line(0, 0, 40, 40, 2); }, true},
+      {"a frame placed", [](Machine& m) { m.graphics().putXor(m.graphics().capture(0, 0, 9, 6), 20, 20); }, true},
+      {"a region filled", [](Machine& m) { m.graphics().fill(100, 100, 4, 15); }, true},
+      {"a colour mapped", [](Machine& m) { m.graphics().mapColour(1, 6); }, true},
+      {"text written", [](Machine& m) { m.write(3, 3, "X"); }, true},
+      {"the cursor moved", [](Machine& m) { m.locate(10, 10); }, true},
+      {"the cursor hidden", [](Machine& m) { m.showCursor(false); }, true},
+      {"the border changed", [](Machine& m) { m.color(7, 0, 4); }, true},
+      {"a pixel read", [](Machine& m) { (void)m.graphics().pixel(5, 5); }, false},
+      {"a frame captured", [](Machine& m) { (void)m.graphics().capture(0, 0, 9, 6); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NullFrontEnd fe;
+    Machine m(fe, true);
+    m.graphicsMode(9);
+    const uint64_t before = m.generation();
+    c.change(m);
+    if (c.visible) {
+      EXPECT_GT(m.generation(), before);
+    } else {
+      EXPECT_EQ(m.generation(), before);
+    }
+  }
+  NullFrontEnd fe;
+  Machine m(fe, true);
+  m.graphicsMode(9);
+  for (int i = 0; i < 100; ++i) m.graphics().plot(i, i, 1);
+  const uint64_t drawn = m.generation();
+  m.textMode();
+  EXPECT_GT(m.generation(), drawn);
+  m.graphicsMode(9);
+  EXPECT_GT(m.generation(), drawn);
 }
 
 }  // namespace

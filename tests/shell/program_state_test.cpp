@@ -68,6 +68,31 @@ TEST_F(MenuSettings, DamagedFileIsMadeAgain) {
   }
 }
 
+// A file that reads but holds values no screen has is as damaged as one that does not read: made again from
+// the monitor chosen at start-up, so the next run has a screen. The records of the three classes stand.
+TEST_F(MenuSettings, ImpossibleValuesAreADamagedFile) {
+  for (const char* impossible : {
+           "1,1.75,3,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",   // screen mode 3
+           "7,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",   // a scale of 7
+           ".5,1.75,1,0,-1,0,2,1,3,2,\"TOVK\",\"\"\r\n",      // the CGA mode with the EGA scale
+           "1,1.75,9,-1,-2,0,16,6,10,1,\"TOVK\",\"\"\r\n",   // colour 16 on sixteen colours
+           ".5,1,1,0,-1,0,2,1,4,2,\"TOVK\",\"\"\r\n",        // colour 4 on four colours
+           "1,1,2,0,-2,0,1,1,1,-1,\"\",\"\"\r\n",             // colour -1
+       }) {
+    writeFile("DISSAT.DAT", impossible);
+    EXPECT_EQ(menu('4'), MenuChoice::Quit) << impossible;
+    EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord) << impossible;
+    EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord) << impossible;
+  }
+  for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
+    const std::string record = displaySettingsRecord(DisplaySettings::forMonitor(monitor, ""));
+    writeFile("DISSAT.DAT", record);
+    EXPECT_EQ(menu('4'), MenuChoice::Quit);
+    EXPECT_EQ(readFile("DISSAT.DAT"), record);
+    EXPECT_EQ(displaySettingsRecord(program.state().display), record);
+  }
+}
+
 TEST_F(MenuSettings, FileThatCannotBeMadeAgainLeavesTheChosenSettingsInUse) {
   fs::remove("DISSAT.DAT");
   fs::create_directories("DISSAT.DAT/inside");  // neither readable nor replaceable

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         const char32_t cp = c <= static_cast<int>(cps.size()) ? cps[c - 1] : U' ';
         const int code = rs::unicodeToCp437(cp);
         const int a = hex.size() >= static_cast<size_t>(2 * c) ? std::stoi(hex.substr(2 * (c - 1), 2), nullptr, 16) : 7;
-        m.textScreen().at(r, c) = rs::TextCell{static_cast<uint8_t>(code < 0 ? ' ' : code), static_cast<uint8_t>(a)};
+        m.textScreen().put(r, c, rs::TextCell{static_cast<uint8_t>(code < 0 ? ' ' : code), static_cast<uint8_t>(a)});
       }
     }
     const rs::Picture p = rs::renderPicture(m, true, true);

@@ -1,0 +1,88 @@
+#pragma once
+// One run of one case, observed: the rocksim_batch run of the case's slope, rock and start velocity with the
+// generator at the run's seed, and what the study keeps of it.
+//
+//   CaseSetup setup = setUpCase(cases[c], spec);          // once per case
+//   RunRecord rec = runCase(setup, task);                 // any number of times, from any thread
+//
+// runCase reads `setup` only, so one setup serves every run of its case in parallel. Everything in the
+// record is in wide types (64-bit integers, doubles), whatever the 16-bit stores of the run held.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "study/cases.h"
+
+namespace rs::study {
+
+// A rock's first crossing of one collector: measured as the analysis position measures a rock (the crossing
+// time, vertical velocity and height on the current parabola, or crossing time 0 when a rolling step carries
+// the rock past), before speed and height are rounded.
+struct PassRow {
+  int64_t rock = 0;          // K, 1-based
+  double collectorX = 0;     // ft
+  double speed = 0;          // ft/s, SQR(vyA^2 + vx^2)
+  double bounceHeight = 0;   // ft, yA above the surface line at the collector
+  double spin = 0;           // rad/s
+  double kineticEnergy = 0;  // ft lb, ½ × mass × speed² + ½ × inertia × spin²
+};
+
+// How a rock ended.
+struct StopRow {
+  int64_t rock = 0;
+  bool left = false;  // true: left the slope past the last cell; false: stopped
+  double x = 0;       // ft: where it stopped, or the last cell's end where it left
+};
+
+// One trace point of a kept path (the points the run screen plots), in feet.
+struct PathPoint {
+  int64_t rock = 0;
+  int64_t seq = 0;  // 0, 1, ... along the rock's path
+  double x = 0;
+  double y = 0;
+};
+
+// The statistics at the analysis position, as rocksim_batch --json gives them. All but passCount are
+// absent when no rock passed.
+struct AnalysisFigures {
+  int64_t passCount = 0;
+  std::optional<int64_t> speedMax;          // ft/s
+  std::optional<int64_t> speedMin;          // ft/s
+  std::optional<double> averageSpeed;       // ft/s (a single)
+  std::optional<double> speedDeviation;     // ft/s (a single)
+  std::optional<int64_t> heightMax;         // ft
+  std::optional<int64_t> averageHeight;     // ft
+  std::optional<double> kineticEnergyMax;   // ft lb (a single)
+  std::optional<double> spinAtSpeedMax;     // rad/s (a single)
+};
+
+struct RunRecord {
+  RunTask task;
+  int64_t caseId = 0;
+  int64_t rocks = 0;                       // rocks of the run as set (the study's rocks)
+  bool error = false;                      // a run-time error stopped the run (or its case's set-up)
+  int errorCode = 0;
+  std::string errorMessage;
+  std::optional<int64_t> errorRock;        // K of the rock in motion at the error; none for a set-up error
+  int64_t rocksReleased = 0;               // rocks started (all of them when the run is done)
+  // The statistics, or none when a 16-bit store of the run would have failed (captureError holds its code:
+  // 6 overflow, 9 subscript out of range); the run went on regardless, its paths untouched.
+  std::optional<AnalysisFigures> analysis;
+  std::optional<int> captureError;
+  std::vector<PassRow> passes;             // by rock, then collector
+  std::vector<StopRow> stops;              // by rock
+  std::vector<PathPoint> paths;            // by rock, then seq
+  double cpuSeconds = 0;                   // the thread's CPU time for the run
+};
+
+// Thrown by runCase when `stop` was set: the run was abandoned between two rocks and nothing of it is kept.
+struct RunInterrupted {};
+
+// Runs one task of a case. When `stop` becomes true the run is abandoned before its next rock
+// (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given.
+RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop = nullptr,
+                  Simulation* keepStores = nullptr);
+
+}  // namespace rs::study

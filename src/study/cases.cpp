@@ -1,0 +1,130 @@
+// Expanding a study into cases and runs, and setting up a case as rocksim_batch sets up its run.
+#include "study/cases.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "files/slope_file.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace rs::study {
+
+std::vector<Case> expandCases(const StudySpec& spec) {
+  std::vector<Case> cases;
+  for (const std::string& slope : spec.slopes) {
+    const std::filesystem::path p(slope);
+    const std::filesystem::path where = p.is_absolute() ? p : spec.folder / p;
+    for (const RockTable& t : spec.rockTables) {
+      // A dimension that the shape has not: one pass with 0.
+      const std::vector<Single> thicknesses = t.shape == 1 ? t.thicknesses : std::vector<Single>{Single()};
+      const std::vector<int> lengths = t.shape == 2 ? t.lengths : std::vector<int>{0};
+      for (Single d : t.diameters)
+        for (Single th : thicknesses)
+          for (int len : lengths)
+            for (int density : t.densities) {
+              Case c;
+              c.caseId = static_cast<int64_t>(cases.size()) + 1;
+              c.slope = slope;
+              c.slopePath = where;
+              c.rock.shape = t.shape;
+              c.rock.density = Int16(density);
+              c.rock.diameter = d;
+              c.rock.thickness = th;
+              c.rock.cylinderLength = len;
+              cases.push_back(std::move(c));
+            }
+    }
+  }
+  return cases;
+}
+
+Ext surfaceElevationAt(const Simulation& sim, double x) {
+  Ext y = 0;
+  for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
+    const SlopeCell& c = sim.slope.cells[static_cast<size_t>(i)];
+    const int bx = c.beginX, ex = c.endX;
+    if (!(bx < x && x <= ex)) continue;
+    // The surface line of the cell as the run follows it: beginY - (x - beginX) × cellGradient.
+    const Single gradient = Ext(c.beginY - c.endY) / Ext(ex - bx);
+    y = Ext(static_cast<int>(c.beginY)) - (Ext(x) - bx) * Ext(gradient);
+  }
+  return y;
+}
+
+namespace {
+
+std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& spec) {
+  const int n = sim.slope.cellCount;
+  const double first = sim.slope.cells[1].beginX;
+  const double last = sim.slope.cells[static_cast<size_t>(n)].endX;
+  std::vector<double> xs(spec.collectors);
+  if (spec.collectorSpacing > 0)
+    for (int64_t k = 1;; ++k) {
+      const double x = first + static_cast<double>(k) * spec.collectorSpacing;
+      if (x > last) break;
+      xs.push_back(x);
+    }
+  const double analysisX = static_cast<int>(sim.slope.analysisX);
+  xs.push_back(analysisX);
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<Collector> out;
+  for (double x : xs) {
+    if (!(first < x && x <= last) && x != analysisX) continue;
+    out.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX});
+  }
+  return out;
+}
+
+// 64-bit FNV-1a, written as 16 hex digits: tells whether two databases read the same slope file.
+std::string digestOf(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+}  // namespace
+
+CaseSetup setUpCase(const Case& c, const StudySpec& spec) {
+  CaseSetup s;
+  s.source = c;
+  s.rocks = spec.rocks;
+  s.trajectories = spec.trajectories;
+  Simulation& sim = s.sim;
+  try {
+    s.slopeDigest = digestOf(readFile(c.slopePath.string()));
+  } catch (const RunError&) {
+  }
+  try {
+    RunChoice choice;
+    choice.rock = c.rock;
+    choice.rockCount = Int16(spec.rocks);
+    choice.startVX = spec.startVX;
+    choice.startVY = spec.startVY;
+    SlopeFileReader reader(c.slopePath.string());
+    SlopeFileSource source(reader);
+    setUpRun(sim, source, choice);
+    s.collectors = collectorsOf(sim, spec);
+  } catch (const RunError& e) {
+    s.setupError = e.code();
+  }
+  return s;
+}
+
+std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& spec, Shard shard) {
+  std::vector<RunTask> tasks;
+  const int64_t total = caseCount * spec.runs;
+  for (int64_t i = shard.k - 1; i < total; i += shard.n) {
+    const int64_t r = i % spec.runs;
+    tasks.push_back(RunTask{i + 1, i / spec.runs, r, runSeed(spec.seed, r)});
+  }
+  return tasks;
+}
+
+}  // namespace rs::study

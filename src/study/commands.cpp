@@ -1,0 +1,262 @@
+#include "study/commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <cstdio>
+#include <thread>
+
+#include "engine/model.h"
+#include "platform/number_form.h"
+#include "platform/version.h"
+#include "study/database.h"
+#include "study/progress.h"
+#include "study/scheduler.h"
+
+
+namespace rs::study {
+
+namespace fs = std::filesystem;
+
+std::string programVersion() { return "rocksim_study " + std::string(versionText()); }
+
+bool parseShard(const std::string& text, Shard& shard) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  int64_t k = 0, n = 0;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  auto r1 = std::from_chars(b, b + slash, k);
+  auto r2 = std::from_chars(b + slash + 1, e, n);
+  if (r1.ec != std::errc() || r1.ptr != b + slash || r2.ec != std::errc() || r2.ptr != e) return false;
+  if (n < 1 || k < 1 || k > n) return false;
+  shard = Shard{k, n};
+  return true;
+}
+
+namespace {
+
+std::string shardText(Shard s) { return std::to_string(s.k) + "/" + std::to_string(s.n); }
+
+// What a case is, in one line: slope, rock, dimensions.
+std::string caseName(const Case& c) {
+  const int shape = c.rock.shape;
+  std::string s = c.slope + ", " + shapeName(shape) + " " + numberText(c.rock.diameter).substr(1) + " ft";
+  if (shape == shapeDisk) s += " x " + numberText(c.rock.thickness).substr(1) + " ft";
+  if (shape == shapeCylinder) s += " x " + std::to_string(c.rock.cylinderLength) + " ft";
+  return s + ", " + std::to_string(static_cast<int>(c.rock.density.value_or(Int16(165)))) + " lb/ft3";
+}
+
+// Everything that decides a study's cases, so that --resume can tell whether they are still the same.
+std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
+  std::string s;
+  char buf[64];
+  for (const CaseSetup& c : setups) {
+    const RockChoice& r = c.source.rock;
+    s += c.source.slope + "|" + c.slopeDigest + "|" + std::to_string(static_cast<int>(r.shape));
+    std::snprintf(buf, sizeof buf, "|%a|%a|%d|%d|", static_cast<double>(r.diameter.value()),
+                  static_cast<double>(r.thickness.value()), r.cylinderLength, static_cast<int>(r.density.value_or(Int16(165))));
+    s += buf;
+    for (const Collector& k : c.collectors) {
+      std::snprintf(buf, sizeof buf, "%a,", k.x);
+      s += buf;
+    }
+    s += "\n";
+  }
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char ch : s) {
+    h ^= ch;
+    h *= 1099511628211ull;
+  }
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+void removeDatabaseFiles(const fs::path& db) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(db.string() + suffix), ec);
+}
+
+// A new database made under a temporary name and renamed when its cases are in: the database either does
+// not exist or holds its study and cases.
+StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std::string>& info,
+                             const std::function<void(StudyDatabase&)>& fill) {
+  const fs::path part = db.string() + ".part";
+  removeDatabaseFiles(part);
+  {
+    StudyDatabase d = StudyDatabase::create(part);
+    d.setStudyInfo(info);
+    fill(d);
+  }
+  std::error_code ec;
+  fs::rename(part, db, ec);
+  if (ec) {
+    removeDatabaseFiles(part);
+    throw DatabaseError(db.string() + ": " + ec.message());
+  }
+  return StudyDatabase::open(db);
+}
+
+}  // namespace
+
+int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
+  StudySpec spec;
+  try {
+    spec = readStudyFile(cmd.studyFile);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  const std::vector<Case> cases = expandCases(spec);
+  if (spec.runs > maxStudyRuns / static_cast<int64_t>(cases.size())) {
+    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << cases.size() << " cases of " << spec.runs
+        << " runs are more than " << maxStudyRuns << " runs\n";
+    return exitUsage;
+  }
+  if (cmd.overwrite && cmd.resume) {
+    err << "rocksim_study: --overwrite and --resume exclude each other\n";
+    return exitUsage;
+  }
+  std::error_code ec;
+  const bool exists = fs::exists(cmd.db, ec);
+  if (exists && !cmd.overwrite && !cmd.resume) {
+    err << "rocksim_study: " << cmd.db.string()
+        << " already exists: --overwrite replaces it, --resume adds the runs it lacks\n";
+    return exitUsage;
+  }
+
+  try {
+    std::vector<CaseSetup> setups;
+    setups.reserve(cases.size());
+    for (const Case& c : cases) setups.push_back(setUpCase(c, spec));
+    const std::string fingerprint = casesFingerprint(setups);
+    const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(cases.size()), spec, cmd.shard);
+
+    std::optional<StudyDatabase> db;
+    if (exists && cmd.resume) {
+      db = StudyDatabase::open(cmd.db);
+      auto info = db->studyInfo();
+      std::string why;
+      if (info["study_text"] != spec.text) why = "the study file has changed since";
+      else if (info["cases_fingerprint"] != fingerprint) why = "its slope files have changed since";
+      else if (info["shard"] != shardText(cmd.shard)) why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
+      if (!why.empty()) {
+        err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
+        return exitUsage;
+      }
+    } else {
+      if (exists) removeDatabaseFiles(cmd.db);
+      const std::map<std::string, std::string> info = {
+          {"title", spec.title},
+          {"study_file", cmd.studyFile.string()},
+          {"study_text", spec.text},
+          {"version", programVersion()},
+          {"command_line", cmd.commandLine},
+          {"runs_per_case", std::to_string(spec.runs)},
+          {"case_count", std::to_string(cases.size())},
+          {"shard", shardText(cmd.shard)},
+          {"cases_fingerprint", fingerprint},
+      };
+      db = createDatabase(cmd.db, info, [&](StudyDatabase& d) { d.writeCases(setups); });
+    }
+
+    const std::set<int64_t> recorded = db->recordedRuns();
+    std::vector<RunTask> pending;
+    std::map<int64_t, int64_t> perCase;
+    for (const RunTask& t : plan)
+      if (!recorded.count(t.runId)) {
+        pending.push_back(t);
+        ++perCase[setups[static_cast<size_t>(t.caseIndex)].source.caseId];
+      }
+    std::map<int64_t, std::string> names;
+    for (const auto& [id, n] : perCase) names[id] = caseName(setups[static_cast<size_t>(id - 1)].source);
+
+    const ProgressStyle style = cmd.quiet ? ProgressStyle::Quiet : progressIsTerminal ? ProgressStyle::Bar : ProgressStyle::Lines;
+    Progress progress(err, style, perCase, names);
+    int jobs = cmd.jobs;
+    if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int64_t written = 0;
+    runParallel(setups, pending, jobs, stop, [&](RunRecord&& rec) {
+      db->writeRun(rec);
+      ++written;
+      progress.runWritten(rec);
+    });
+    progress.finish();
+    db->writeSummaries(spec.runs);
+    const int64_t have = static_cast<int64_t>(recorded.size()) + written;
+    if (have < static_cast<int64_t>(plan.size())) {
+      err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()
+          << "; --resume runs the others\n";
+      return exitFailure;
+    }
+    return exitDone;
+  } catch (const DatabaseError& e) {
+    err << "\nrocksim_study: " << e.what() << "\n";
+    return exitFailure;
+  } catch (const std::exception& e) {
+    err << "\nrocksim_study: " << e.what() << "\n";
+    return exitFailure;
+  }
+}
+
+int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const std::string& commandLine, std::ostream& err) {
+  std::error_code ec;
+  if (fs::exists(out, ec)) {
+    err << "rocksim_study: " << out.string() << " already exists: merge makes a new database\n";
+    return exitUsage;
+  }
+  if (inputs.empty()) {
+    err << "rocksim_study: merge needs at least one database to merge\n";
+    return exitUsage;
+  }
+  try {
+    std::map<std::string, std::string> first;
+    std::string shards;
+    for (const fs::path& in : inputs) {
+      std::map<std::string, std::string> info = StudyDatabase::open(in).studyInfo();
+      if (first.empty()) first = info;
+      else if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
+        throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
+      shards += info["command_line"] + "\n";
+    }
+    std::map<std::string, std::string> info = first;
+    info["command_line"] = commandLine;
+    info["merged_from"] = shards;
+    info["shard"] = "1/1";
+    info["version"] = programVersion();
+    const int64_t runsPerCase = std::stoll(first["runs_per_case"]);
+    const int64_t total = runsPerCase * std::stoll(first["case_count"]);
+    StudyDatabase db = createDatabase(out, info, [&](StudyDatabase& d) {
+      // The cases of the first input, then every input's runs.
+      d.copyCasesFrom(inputs.front());
+      for (const fs::path& in : inputs) d.mergeRunsFrom(in, in.string());
+    });
+    db.writeSummaries(runsPerCase);
+    const int64_t have = static_cast<int64_t>(db.recordedRuns().size());
+    if (have < total) {
+      err << "rocksim_study: " << out.string() << " holds " << have << " of the study's " << total
+          << " runs: a shard is missing or unfinished\n";
+      return exitFailure;
+    }
+    return exitDone;
+  } catch (const std::exception& e) {
+    removeDatabaseFiles(fs::path(out.string() + ".part"));
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitFailure;
+  }
+}
+
+int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
+  try {
+    StudyDatabase::open(db).exportCsv(dir);
+    return exitDone;
+  } catch (const std::exception& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitFailure;
+  }
+}
+
+}  // namespace rs::study

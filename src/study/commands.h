@@ -1,0 +1,50 @@
+#pragma once
+// The three commands of rocksim_study, each returning the program's exit status:
+// 0 when all was done, 2 for a usage or study-file error (nothing written), 1 for any other failure.
+//
+//   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
+//   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
+//   rocksim_study export DB.sqlite --csv DIR
+#include <atomic>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "study/cases.h"
+
+namespace rs::study {
+
+inline constexpr int exitDone = 0;
+inline constexpr int exitFailure = 1;
+inline constexpr int exitUsage = 2;
+
+struct RunCommand {
+  std::filesystem::path studyFile;
+  std::filesystem::path db;
+  int jobs = 0;            // 0: every core
+  Shard shard;             // {1, 1}: the whole study
+  bool overwrite = false;  // replace an existing database
+  bool resume = false;     // add the runs an existing database lacks
+  bool quiet = false;
+  std::string commandLine; // kept in the study table
+};
+
+// "K/N" with 1 <= K <= N; false when the text is not that.
+bool parseShard(const std::string& text, Shard& shard);
+
+// Runs a study into its database. `stop` (set by Ctrl+C) ends it after the runs in progress: the database
+// then holds whole runs only, and --resume runs the rest. `progressIsTerminal` chooses the bar.
+int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal);
+
+// Makes `out` (which must not exist) from the databases of one study's shards.
+int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesystem::path>& inputs,
+                 const std::string& commandLine, std::ostream& err);
+
+// Writes each table of `db` as DIR/<table>.csv.
+int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err);
+
+// "rocksim_study VERSION": --version, and the version written into every database.
+std::string programVersion();
+
+}  // namespace rs::study

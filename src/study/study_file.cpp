@@ -1,0 +1,277 @@
+// Reading the study file with toml++ and checking every key.
+#include "study/study_file.h"
+
+#include <glob.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <toml++/toml.h>
+
+#include "files/file_names.h"
+
+namespace rs::study {
+
+namespace fs = std::filesystem;
+
+StudyFileError::StudyFileError(std::string file, int line, std::string key, std::string message)
+    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) +
+                         (key.empty() ? std::string() : ": " + key) + ": " + message),
+      file_(std::move(file)),
+      line_(line),
+      key_(std::move(key)),
+      message_(std::move(message)) {}
+
+uint32_t runSeed(int64_t seed, int64_t runIndex) {
+  constexpr int64_t m = int64_t{1} << 24;
+  const int64_t a = ((seed % m) + m) % m;
+  const int64_t b = ((runIndex % m) + m) % m;
+  return static_cast<uint32_t>((a + b) % m);
+}
+
+const char* shapeName(int shape) {
+  switch (shape) {
+    case 1: return "disk";
+    case 2: return "cylinder";
+    default: return "sphere";
+  }
+}
+
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string file) : file_(std::move(file)) {}
+
+  [[noreturn]] void fail(const toml::node& node, const std::string& key, const std::string& message) const {
+    throw StudyFileError(file_, static_cast<int>(node.source().begin.line), key, message);
+  }
+  [[noreturn]] void fail(int line, const std::string& key, const std::string& message) const {
+    throw StudyFileError(file_, line, key, message);
+  }
+
+  // The elements of a value that may be written alone or as a list; a list may not be empty.
+  std::vector<const toml::node*> listOf(const toml::node& node, const std::string& key, const char* what) const {
+    std::vector<const toml::node*> items;
+    if (const toml::array* a = node.as_array()) {
+      if (a->empty()) fail(node, key, std::string("must list at least one ") + what);
+      for (const toml::node& item : *a) items.push_back(&item);
+    } else {
+      items.push_back(&node);
+    }
+    return items;
+  }
+
+  // A number (integer or real) that is finite.
+  double number(const toml::node& node, const std::string& key) const {
+    if (const auto* i = node.as_integer()) return static_cast<double>(i->get());
+    if (const auto* f = node.as_floating_point()) {
+      if (!std::isfinite(f->get())) fail(node, key, "must be a finite number");
+      return f->get();
+    }
+    fail(node, key, "must be a number");
+  }
+
+  // A number stored as a single: the decimal as written, rounded once to the nearest single (an integer
+  // is written in full, a real in the shortest form that reads back to it, which is the decimal typed).
+  Single single(const toml::node& node, const std::string& key) const {
+    char buf[64];
+    if (const auto* i = node.as_integer()) {
+      auto r = std::to_chars(buf, buf + sizeof buf - 1, i->get());
+      *r.ptr = '\0';
+    } else {
+      const double d = number(node, key);
+      auto r = std::to_chars(buf, buf + sizeof buf - 1, d);
+      *r.ptr = '\0';
+    }
+    const float f = std::strtof(buf, nullptr);
+    if (!std::isfinite(f)) fail(node, key, "too large for a single");
+    return Single::fromFloat(f);
+  }
+
+  // CINT of a number, within [low, high].
+  int whole(const toml::node& node, const std::string& key, long long low, long long high) const {
+    const double v = number(node, key);
+    const double r = std::nearbyint(v);
+    if (!(r >= static_cast<double>(low) && r <= static_cast<double>(high)))
+      fail(node, key, "must lie within " + std::to_string(low) + ".." + std::to_string(high));
+    return static_cast<int>(r);
+  }
+
+  // An integer value (no fraction written), within [low, high].
+  int64_t integer(const toml::node& node, const std::string& key, int64_t low, int64_t high) const {
+    const auto* i = node.as_integer();
+    if (!i) fail(node, key, "must be a whole number");
+    if (i->get() < low || i->get() > high)
+      fail(node, key, "must lie within " + std::to_string(low) + ".." + std::to_string(high));
+    return i->get();
+  }
+
+  std::string string(const toml::node& node, const std::string& key) const {
+    const auto* s = node.as_string();
+    if (!s) fail(node, key, "must be a string");
+    return s->get();
+  }
+
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
+bool positive(Single v) { return Ext(v) > 0; }
+
+RockTable readRock(const Reader& in, const toml::table& t, const std::string& name) {
+  RockTable rock;
+  rock.line = static_cast<int>(t.source().begin.line);
+  const toml::node* shape = t.get("shape");
+  if (!shape) in.fail(rock.line, name + ".shape", "missing (sphere, cylinder or disk)");
+  const std::string shapeText = in.string(*shape, name + ".shape");
+  if (shapeText == "sphere") rock.shape = 3;
+  else if (shapeText == "cylinder") rock.shape = 2;
+  else if (shapeText == "disk") rock.shape = 1;
+  else in.fail(*shape, name + ".shape", "must be sphere, cylinder or disk, not \"" + shapeText + "\"");
+
+  for (auto&& [k, v] : t) {
+    const std::string key = name + "." + std::string(k.str());
+    if (k == "shape") continue;
+    if (k == "diameter") {
+      for (const toml::node* d : in.listOf(v, key, "diameter")) {
+        const Single s = in.single(*d, key);
+        if (!positive(s)) in.fail(*d, key, "must be above 0");
+        rock.diameters.push_back(s);
+      }
+    } else if (k == "density") {
+      for (const toml::node* d : in.listOf(v, key, "density")) rock.densities.push_back(in.whole(*d, key, 1, 32767));
+    } else if (k == "thickness") {
+      if (rock.shape != 1) in.fail(v, key, "only a disk has a thickness");
+      for (const toml::node* d : in.listOf(v, key, "thickness")) {
+        const Single s = in.single(*d, key);
+        if (!positive(s)) in.fail(*d, key, "must be above 0");
+        rock.thicknesses.push_back(s);
+      }
+    } else if (k == "length") {
+      if (rock.shape != 2) in.fail(v, key, "only a cylinder has a length");
+      for (const toml::node* d : in.listOf(v, key, "length")) rock.lengths.push_back(in.whole(*d, key, 1, 32767));
+    } else {
+      in.fail(v, key, "unknown key (a rock has shape, diameter, density and, by shape, thickness or length)");
+    }
+  }
+  if (rock.diameters.empty()) in.fail(rock.line, name + ".diameter", "missing: every rock needs a diameter");
+  if (rock.shape == 1 && rock.thicknesses.empty()) in.fail(rock.line, name + ".thickness", "missing: a disk needs a thickness");
+  if (rock.shape == 2 && rock.lengths.empty()) in.fail(rock.line, name + ".length", "missing: a cylinder needs a length");
+  if (rock.densities.empty()) rock.densities.push_back(165);
+  return rock;
+}
+
+// The files one slope entry names: a glob pattern (or a plain name) relative to the study folder.
+std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, const std::string& key, const std::string& pattern,
+                                     const fs::path& folder) {
+  if (pattern.empty()) in.fail(node, key, "an empty slope file name");
+  const fs::path p(pattern);
+  const fs::path full = p.is_absolute() ? p : folder / p;
+  glob_t g{};
+  const int rc = ::glob(full.c_str(), GLOB_ERR, nullptr, &g);
+  std::vector<std::string> found;
+  if (rc == 0) {
+    for (size_t i = 0; i < g.gl_pathc; ++i) {
+      const fs::path m(g.gl_pathv[i]);
+      std::error_code ec;
+      if (!fs::is_regular_file(m, ec)) continue;
+      fs::path shown = p.is_absolute() ? m : m.lexically_relative(folder);
+      found.push_back(shown.lexically_normal().string());
+    }
+  }
+  ::globfree(&g);
+  // A plain name may differ from the file's in the case of its letters, as rocksim_batch's does.
+  if (found.empty() && pattern.find_first_of("*?[") == std::string::npos) {
+    const fs::path m(existingPath(full.string()));
+    std::error_code ec;
+    if (fs::is_regular_file(m, ec)) found.push_back((p.is_absolute() ? m : m.lexically_relative(folder)).lexically_normal().string());
+  }
+  if (found.empty()) in.fail(node, key, "\"" + pattern + "\" matches no slope file");
+  return found;
+}
+
+}  // namespace
+
+StudySpec parseStudy(const std::string& text, const fs::path& file) {
+  const Reader in(file.string());
+  toml::table doc;
+  try {
+    doc = toml::parse(text, file.string());
+  } catch (const toml::parse_error& e) {
+    throw StudyFileError(file.string(), static_cast<int>(e.source().begin.line), "", std::string(e.description()));
+  }
+  StudySpec spec;
+  spec.file = file;
+  spec.text = text;
+  spec.folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+
+  bool haveSlopes = false;
+  for (auto&& [k, v] : doc) {
+    const std::string key(k.str());
+    if (key == "title") {
+      spec.title = in.string(v, key);
+    } else if (key == "slopes") {
+      std::set<std::string> all;
+      for (const toml::node* s : in.listOf(v, key, "slope file"))
+        for (std::string& m : matchSlopes(in, *s, key, in.string(*s, key), spec.folder)) all.insert(std::move(m));
+      spec.slopes.assign(all.begin(), all.end());
+      haveSlopes = true;
+    } else if (key == "rocks") {
+      spec.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
+    } else if (key == "runs") {
+      spec.runs = in.integer(v, key, 1, int64_t{1} << 40);
+    } else if (key == "seed") {
+      spec.seed = in.integer(v, key, INT64_MIN, INT64_MAX);
+    } else if (key == "start_velocity") {
+      const toml::array* a = v.as_array();
+      if (!a || a->size() != 2) in.fail(v, key, "must be a list of two numbers, x and y in ft/s");
+      spec.startVX = in.single(*a->get(0), key);
+      spec.startVY = in.single(*a->get(1), key);
+    } else if (key == "collectors") {
+      for (const toml::node* c : in.listOf(v, key, "collector")) spec.collectors.push_back(in.number(*c, key));
+    } else if (key == "collector_spacing") {
+      spec.collectorSpacing = in.number(v, key);
+      if (!(spec.collectorSpacing > 0)) in.fail(v, key, "must be above 0");
+    } else if (key == "trajectories") {
+      spec.trajectories = static_cast<int>(in.integer(v, key, 0, 32767));
+    } else if (key == "rock") {
+      std::vector<const toml::table*> tables;
+      if (const toml::array* a = v.as_array()) {
+        for (const toml::node& t : *a) {
+          if (!t.as_table()) in.fail(t, key, "must be a table of a rock ([[rock]])");
+          tables.push_back(t.as_table());
+        }
+      } else if (const toml::table* t = v.as_table()) {
+        tables.push_back(t);
+      } else {
+        in.fail(v, key, "must be a table of a rock ([[rock]])");
+      }
+      for (size_t i = 0; i < tables.size(); ++i)
+        spec.rockTables.push_back(readRock(in, *tables[i], "rock[" + std::to_string(i + 1) + "]"));
+    } else {
+      in.fail(v, key,
+              "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, collectors, "
+              "collector_spacing, trajectories and [[rock]] tables)");
+    }
+  }
+  if (!haveSlopes) in.fail(1, "slopes", "missing: the study needs at least one slope file");
+  if (spec.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
+  return spec;
+}
+
+StudySpec readStudyFile(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  if (!f) throw StudyFileError(file.string(), 0, "", "cannot open the study file");
+  std::ostringstream text;
+  text << f.rdbuf();
+  if (f.bad()) throw StudyFileError(file.string(), 0, "", "cannot read the study file");
+  return parseStudy(text.str(), file);
+}
+
+}  // namespace rs::study

@@ -1,0 +1,87 @@
+#pragma once
+// The study file: a TOML document naming slopes, rocks, runs and collectors.
+//
+//   title = "Corridor 12, cuts 3 to 9"
+//   slopes = ["CUT3.DAT", "cuts/*.DAT"]   # paths and globs, relative to the study file
+//   rocks = 1000                           # rocks per run, 1..32767 (default 100)
+//   runs = 4                               # runs per case (default 1)
+//   seed = 327680                          # run r starts the generator at (seed + r) mod 2^24
+//   start_velocity = [1, -1]               # ft/s, x and y (default [1, -1])
+//   collectors = [150, 172.5]              # x positions in ft (the analysis position is always one)
+//   collector_spacing = 5                  # optional: one every 5 ft along the slope
+//   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
+//   [[rock]]
+//   shape = "sphere"                       # sphere | cylinder | disk
+//   diameter = [1, 2, 4]                   # ft; a list multiplies the cases
+//   density = 165                          # lb/ft3 (default 165)
+//
+// Every value that the engine stores as a single is read as the command line of rocksim_batch reads it: the
+// decimal rounded once to the nearest single. Lengths and densities are rounded to whole numbers with CINT.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/numbers.h"
+
+namespace rs::study {
+
+// A fault in the study file: its path, the line (1-based, 0 when none applies), the key (dotted, with the
+// rock table's number, e.g. "rock[2].diameter"; empty for a syntax error) and what is wrong.
+class StudyFileError : public std::runtime_error {
+ public:
+  StudyFileError(std::string file, int line, std::string key, std::string message);
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }
+  const std::string& key() const { return key_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string file_;
+  int line_;
+  std::string key_;
+  std::string message_;
+};
+
+// One [[rock]] table: each dimension as the list of its values (a single value is a list of one).
+struct RockTable {
+  int shape = 3;                   // engine shape number: 1 disk, 2 cylinder, 3 sphere
+  std::vector<Single> diameters;   // ft
+  std::vector<Single> thicknesses; // ft, disk only
+  std::vector<int> lengths;        // whole ft, cylinder only
+  std::vector<int> densities;      // lb/ft³
+  int line = 0;                    // line of the table's header in the study file
+};
+
+struct StudySpec {
+  std::filesystem::path file;            // the study file as given
+  std::string text;                      // its bytes
+  std::string title;
+  std::vector<std::string> slopes;       // resolved slope files, relative to the study folder, sorted, unique
+  std::filesystem::path folder;          // the study file's folder: slope paths are relative to it
+  int rocks = 100;                       // rocks per run, 1..32767
+  int64_t runs = 1;                      // runs per case, 1..
+  int64_t seed = 327680;                 // generator state of run 0; run r starts at (seed + r) mod 2^24
+  Single startVX = 1;                    // ft/s
+  Single startVY = -1;                   // ft/s
+  std::vector<double> collectors;        // ft, as written
+  double collectorSpacing = 0;           // ft, 0 when not asked for
+  int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
+  std::vector<RockTable> rockTables;
+};
+
+// Reads and checks the study file; resolves the slope globs against the file's folder. Throws
+// StudyFileError for a syntax error, an unknown key, a wrong type or value, a missing key, or a slope entry
+// that matches no file.
+StudySpec readStudyFile(const std::filesystem::path& file);
+// The same from text already read (`file` names it in messages and anchors the slope paths).
+StudySpec parseStudy(const std::string& text, const std::filesystem::path& file);
+
+// The generator state of run r: (seed + r) mod 2^24, for any seed.
+uint32_t runSeed(int64_t seed, int64_t runIndex);
+
+// "sphere", "cylinder" or "disk".
+const char* shapeName(int shape);
+
+}  // namespace rs::study

@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""rocksim_study from outside: its figures against rocksim_batch's for the same runs, the exit statuses and
+messages, refusal to mix into a database, --overwrite and --resume, Ctrl+C, progress, shards and merge,
+export.
+
+    study_test.py ROCKSIM_STUDY ROCKSIM_BATCH EXAMPLES_DIR
+"""
+import csv
+import json
+import math
+import os
+import pty
+import select
+import shutil
+import signal
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+STUDY = BATCH = EXAMPLES = None
+CONTENT_TABLES = ["cases", "collectors", "runs", "analysis", "passes", "stops", "paths", "collector_summary", "runout"]
+
+
+def f32(v):
+    """A value as the single it was stored from."""
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def cint(v):
+    """CINT: nearest, halves to even (Python's round)."""
+    return int(round(v))
+
+
+def content(db):
+    """Every row of the study's own tables, in key order."""
+    con = sqlite3.connect(db)
+    try:
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY 1, 2, 3").fetchall() for t in CONTENT_TABLES}
+    finally:
+        con.close()
+
+
+def query(db, sql, *args):
+    con = sqlite3.connect(db)
+    try:
+        return con.execute(sql, args).fetchall()
+    finally:
+        con.close()
+
+
+class StudyTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="study-")
+        for name in ("THREE.DAT", "DITCH.DAT", "BENCH.DAT"):
+            shutil.copy(os.path.join(EXAMPLES, name), self.dir)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w", newline="") as f:
+            f.write(text)
+        return self.path(name)
+
+    def study(self, *args, timeout=600, **kw):
+        return subprocess.run([STUDY] + [str(a) for a in args], capture_output=True, text=True, timeout=timeout, **kw)
+
+    def batch(self, *args):
+        p = subprocess.run([BATCH] + [str(a) for a in args] + ["--json"], capture_output=True, text=True, timeout=600)
+        return json.loads(p.stdout)
+
+    # -- the figures -------------------------------------------------------------------------------------------
+
+    def test_every_run_gives_the_figures_of_the_batch_runner(self):
+        """Each run of each case against rocksim_batch SLOPE --seed S --rocks N with the case's rock: the analysis
+        row, the passes at the analysis position, the stopping places per 10-ft interval."""
+        self.write("s.toml", """
+slopes = ["THREE.DAT", "DITCH.DAT"]
+rocks = 60
+runs = 2
+seed = 16777215
+start_velocity = [2, -0.5]
+collectors = [75.5]
+[[rock]]
+shape = "sphere"
+diameter = [1, 2.5]
+[[rock]]
+shape = "cylinder"
+diameter = 2
+length = 3
+density = 150
+[[rock]]
+shape = "disk"
+diameter = 3
+thickness = 0.7
+""")
+        p = self.study("run", self.path("s.toml"), "--db", self.path("s.sqlite"), "--quiet")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stderr, "")
+        db = self.path("s.sqlite")
+        cases = query(db, "SELECT case_id, slope, shape, diameter_ft, length_ft, thickness_ft, density_pcf, weight_lb FROM cases")
+        self.assertEqual(len(cases), 8)
+        compared = 0
+        for case_id, slope, shape, diameter, length, thickness, density, weight in cases:
+            rock = ["--shape", shape, "--diameter", repr(f32(diameter)), "--density", density, "--vx", 2, "--vy", -0.5]
+            if length is not None:
+                rock += ["--length", int(length)]
+            if thickness is not None:
+                rock += ["--thickness", repr(f32(thickness))]
+            for run_id, run_index, seed, status in query(
+                    db, "SELECT run_id, run_index, seed, status FROM runs WHERE case_id = ? ORDER BY run_index", case_id):
+                self.assertEqual(seed, (16777215 + run_index) % 2 ** 24)
+                d = self.batch(self.path(slope), "--seed", seed, "--rocks", 60, *rock)
+                self.assertEqual(d["rock"]["weight"], weight)
+                where = f"{slope} {shape} {diameter} run {run_index}"
+                if d["error"]:
+                    self.assertEqual(status, "error", where)
+                    continue
+                self.assertEqual(status, "done", where)
+                a, s = d["runs"][0]["analysis"], d["runs"][0]["summary"]
+                row = query(db, "SELECT pass_count, speed_max, speed_min, average_speed, speed_deviation, height_max,"
+                                " average_height, kinetic_energy_max, capture_error FROM analysis WHERE run_id = ?", run_id)[0]
+                if a["passCount"] == 0:
+                    self.assertEqual(row, (0,) + (None,) * 8, where)
+                else:
+                    self.assertEqual(row[:3], (a["passCount"], a["speedMax"], a["speedMin"]), where)
+                    self.assertEqual((f32(row[3]), f32(row[4])), (f32(s["averageSpeed"]), f32(s["speedDeviation"])), where)
+                    self.assertEqual(row[5:7], (a["heightMax"], s["averageHeight"]), where)
+                    self.assertEqual(f32(row[7]), f32(s["kineticEnergyMax"]), where)
+                    self.assertIsNone(row[8])
+                # The collector at the analysis position counts the same rocks, and its largest speed rounds to
+                # speed_max.
+                ax = query(db, "SELECT analysis_x_ft FROM cases WHERE case_id = ?", case_id)[0][0]
+                speeds = [r[0] for r in query(db, "SELECT speed_fps FROM passes WHERE run_id = ? AND collector_x_ft = ?",
+                                              run_id, ax)]
+                self.assertEqual(len(speeds), a["passCount"], where)
+                if speeds:
+                    self.assertEqual(cint(max(speeds)), a["speedMax"], where)
+                    self.assertEqual(sorted(cint(v) for v in speeds),
+                                     sorted(v for v, n in enumerate(a["speedHistogram"]) for _ in range(n)), where)
+                # Stopping places, per 10-ft interval.
+                stops = [0] * len(d["runs"][0]["stops"])
+                for (x,) in query(db, "SELECT x_ft FROM stops WHERE run_id = ? AND outcome = 'stopped'", run_id):
+                    stops[math.floor(f32(x) / 10)] += 1
+                self.assertEqual(stops, d["runs"][0]["stops"], where)
+                ended = query(db, "SELECT count(*) FROM stops WHERE run_id = ?", run_id)[0][0]
+                self.assertEqual(ended, 60, where)
+                compared += 1
+        self.assertGreater(compared, 10)
+
+    def test_a_run_time_error_is_recorded_and_the_study_goes_on(self):
+        """A cell with a normal coefficient of 0 divides by zero at the first rebound on it (error 11)."""
+        self.write("ZERO.DAT", '2,30,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,0,20,80,60,50\r\n"ZERO"\r\n')
+        self.write("s.toml", 'slopes = ["ZERO.DAT", "THREE.DAT"]\nrocks = 10\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        p = self.study("run", self.path("s.toml"), "--db", self.path("s.sqlite"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        d = self.batch(self.path("ZERO.DAT"), "--rocks", 10, "--diameter", 2)
+        rows = query(self.path("s.sqlite"), "SELECT c.slope, r.status, r.error_code, r.error_message, r.error_rock"
+                                            " FROM runs r JOIN cases c USING(case_id) ORDER BY c.slope")
+        self.assertEqual(rows[0][:2], ("THREE.DAT", "done"))
+        self.assertEqual(rows[1], ("ZERO.DAT", "error", d["error"]["code"], d["error"]["message"], rows[1][4]))
+        self.assertEqual(d["error"]["code"], 11)
+        self.assertGreaterEqual(rows[1][4], 1)
+        self.assertIn("1 run of this case stopped by an error", p.stderr)
+
+    def test_a_failing_store_leaves_the_figures_empty_and_the_run_going(self):
+        """Rocks released 200 ft above a level cell pass the analysis position far above 100 ft: the specified
+        store (a histogram of 0..100 ft) would fail with error 9; the study keeps the run and every pass."""
+        self.write("HIGH.DAT", '1,10,200,210\r\n1,.5,.85,.35,0,0,40,0\r\n"HIGH"\r\n')
+        self.write("s.toml", 'slopes = ["HIGH.DAT"]\nrocks = 20\nstart_velocity = [20, 0]\n'
+                             '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        d = self.batch(self.path("HIGH.DAT"), "--rocks", 20, "--diameter", 2, "--vx", 20, "--vy", 0)
+        self.assertEqual(d["error"]["code"], 9)
+        p = self.study("run", self.path("s.toml"), "--db", self.path("s.sqlite"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        db = self.path("s.sqlite")
+        self.assertEqual(query(db, "SELECT status, error_code FROM runs"), [("done", None)])
+        self.assertEqual(query(db, "SELECT * FROM analysis"), [(1,) + (None,) * 8 + (9, None)])
+        heights = [h for (h,) in query(db, "SELECT bounce_height_ft FROM passes WHERE collector_x_ft = 10")]
+        self.assertEqual(len(heights), 20)
+        self.assertTrue(all(h > 100 for h in heights), heights)
+        self.assertEqual(query(db, "SELECT count(*) FROM stops")[0][0], 20)
+
+    # -- the command line --------------------------------------------------------------------------------------
+
+    def test_usage_and_study_file_errors_exit_2_and_write_nothing(self):
+        good = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 5\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        bad = self.write("bad.toml", 'slopes = ["THREE.DAT"]\nrocks = 5\n[[rock]]\nshape = "sphere"\ndiameter = "big"\n')
+        out = self.path("o.sqlite")
+        cases = [
+            ([], "subcommand"),
+            (["run", good], "--db"),
+            (["run", good, "--db", out, "--shard", "0/3"], "--shard"),
+            (["run", good, "--db", out, "--shard", "4/3"], "--shard"),
+            (["run", good, "--db", out, "--shard", "x"], "--shard"),
+            (["run", good, "--db", out, "--jobs", "0"], "--jobs"),
+            (["run", good, "--db", out, "--colour"], "--colour"),
+            (["run", good, "--db", out, "--overwrite", "--resume"], "exclude"),
+            (["run", bad, "--db", out], "bad.toml:5: rock[1].diameter: must be a number"),
+            (["run", self.path("none.toml"), "--db", out], "none.toml"),
+            (["export", out], "--csv"),
+        ]
+        for args, says in cases:
+            p = self.study(*args)
+            self.assertEqual(p.returncode, 2, (args, p.stderr))
+            self.assertIn(says, p.stderr, args)
+            self.assertFalse(os.path.exists(out), args)
+        self.assertEqual(os.listdir(self.dir).count("o.sqlite.part"), 0)
+
+    def test_an_existing_database_is_never_mixed_into_silently(self):
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 5\nruns = 3\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        first = content(db)
+        p = self.study("run", s, "--db", db)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("already exists", p.stderr)
+        self.assertEqual(content(db), first)
+        # --resume with nothing missing runs nothing; --overwrite makes it again from nothing.
+        self.assertEqual(self.study("run", s, "--db", db, "--resume", "--quiet").returncode, 0)
+        self.assertEqual(content(db), first)
+        self.assertEqual(self.study("run", s, "--db", db, "--overwrite", "--quiet").returncode, 0)
+        self.assertEqual(content(db), first)
+        # A changed study file, or another shard, is not resumed into.
+        self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 6\nruns = 3\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        p = self.study("run", s, "--db", db, "--resume")
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("changed", p.stderr)
+        self.assertEqual(content(db), first)
+
+    def test_the_database_does_not_depend_on_jobs_or_shards(self):
+        s = self.write("s.toml", 'slopes = ["THREE.DAT", "DITCH.DAT"]\nrocks = 30\nruns = 5\ncollector_spacing = 10\n'
+                                 'trajectories = 2\n[[rock]]\nshape = "sphere"\ndiameter = [1, 3]\n')
+        one = self.path("one.sqlite")
+        self.assertEqual(self.study("run", s, "--db", one, "--jobs", 1, "--quiet").returncode, 0)
+        many = self.path("many.sqlite")
+        self.assertEqual(self.study("run", s, "--db", many, "--jobs", 7, "--quiet").returncode, 0)
+        self.assertEqual(content(one), content(many))
+        whole = content(one)
+        self.assertGreater(len(whole["paths"]), 0)
+        self.assertEqual({r[0] for r in query(one, "SELECT DISTINCT r.run_index FROM paths JOIN runs r USING(run_id)")}, {0})
+        self.assertEqual(query(one, "SELECT count(DISTINCT run_id || '.' || rock) FROM paths")[0][0], 4 * 2)
+
+        shards = []
+        for k in (1, 2, 3):
+            shard = self.path(f"shard{k}.sqlite")
+            p = self.study("run", s, "--db", shard, "--shard", f"{k}/3", "--quiet")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            ids = [r[0] for r in query(shard, "SELECT run_id FROM runs")]
+            self.assertTrue(ids and all((i - 1) % 3 == k - 1 for i in ids), ids)
+            shards.append(shard)
+        merged = self.path("merged.sqlite")
+        p = self.study("merge", merged, *shards)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(content(merged), whole)
+        # Merging into an existing file, a shard twice, or too few shards.
+        self.assertEqual(self.study("merge", merged, *shards).returncode, 2)
+        p = self.study("merge", self.path("twice.sqlite"), shards[0], shards[0])
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("is in another of the databases too", p.stderr)
+        self.assertFalse(os.path.exists(self.path("twice.sqlite")))
+        p = self.study("merge", self.path("part.sqlite"), shards[0], shards[1])
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("a shard is missing", p.stderr)
+
+    def test_ctrl_c_keeps_whole_runs_and_resume_runs_the_rest(self):
+        s = self.write("s.toml", 'slopes = ["BENCH.DAT", "DITCH.DAT"]\nrocks = 2000\nruns = 12\ncollector_spacing = 5\n'
+                                 '[[rock]]\nshape = "sphere"\ndiameter = [1, 2]\n')
+        db = self.path("s.sqlite")
+        proc = subprocess.Popen([STUDY, "run", s, "--db", db, "--jobs", "2"], stderr=subprocess.PIPE, text=True)
+        # Wait for the first whole run in the database (the file appears with its cases first).
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline and proc.poll() is None:
+            if os.path.exists(db) and query(db, "SELECT count(*) FROM runs")[0][0] > 0:
+                break
+            time.sleep(0.05)
+        proc.send_signal(signal.SIGINT)
+        err = proc.communicate(timeout=300)[1]
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertIn("interrupted", err)
+        self.assertIn("--resume", err)
+        done = query(db, "SELECT count(*) FROM runs")[0][0]
+        self.assertLess(done, 48)
+        # Only whole runs: each recorded run has its analysis, its timing and an end for every rock.
+        self.assertEqual(query(db, "SELECT count(*) FROM runs WHERE run_id NOT IN (SELECT run_id FROM timings)"
+                                   " OR run_id NOT IN (SELECT run_id FROM analysis)")[0][0], 0)
+        self.assertEqual(query(db, "SELECT count(*) FROM runs r WHERE (SELECT count(*) FROM stops s WHERE s.run_id = r.run_id)"
+                                   " != r.rocks_released")[0][0], 0)
+        p = self.study("run", s, "--db", db, "--resume", "--quiet")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        fresh = self.path("fresh.sqlite")
+        self.assertEqual(self.study("run", s, "--db", fresh, "--quiet").returncode, 0)
+        self.assertEqual(content(db), content(fresh))
+
+    def test_progress_lines_bar_and_quiet(self):
+        s = self.write("s.toml", 'slopes = ["THREE.DAT", "DITCH.DAT"]\nrocks = 20\nruns = 2\n[[rock]]\nshape = "sphere"\n'
+                                 'diameter = 2\n')
+        p = self.study("run", s, "--db", self.path("a.sqlite"), "--jobs", 1)
+        self.assertEqual(p.stderr.splitlines(), [
+            "case 1 done: DITCH.DAT, sphere 2 ft, 165 lb/ft3 (2 of 4 runs written)",
+            "case 2 done: THREE.DAT, sphere 2 ft, 165 lb/ft3 (4 of 4 runs written)"])
+        p = self.study("run", s, "--db", self.path("b.sqlite"), "--quiet")
+        self.assertEqual((p.returncode, p.stderr), (0, ""))
+        # On a terminal: a bar redrawn in place, ending with every run done.
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([STUDY, "run", s, "--db", self.path("c.sqlite")], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        out = b""
+        while True:
+            r, _, _ = select.select([master], [], [], 120)
+            if not r:
+                break
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        proc.wait(timeout=120)
+        os.close(master)
+        text = out.decode()
+        self.assertEqual(proc.returncode, 0, text)
+        self.assertIn("\r[", text)
+        self.assertIn("] 4/4 runs", text)
+        self.assertIn("rocks/s", text)
+        self.assertIn("left", text)
+        self.assertNotIn("case 1 done", text)
+
+    def test_export_writes_every_table_as_csv(self):
+        s = self.write("s.toml", 'title = "Cut, \\"three\\""\nslopes = ["THREE.DAT"]\nrocks = 10\nruns = 2\n'
+                                 'collectors = [30, 90]\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        p = self.study("export", db, "--csv", self.path("csv"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        for t in CONTENT_TABLES + ["study", "timings"]:
+            with open(self.path(f"csv/{t}.csv"), newline="") as f:
+                rows = list(csv.reader(f))
+            header = [c[1] for c in sqlite3.connect(db).execute(f"PRAGMA table_info({t})")]
+            self.assertEqual(rows[0], header, t)
+            self.assertEqual(len(rows) - 1, query(db, f"SELECT count(*) FROM {t}")[0][0], t)
+        with open(self.path("csv/study.csv"), newline="") as f:
+            study = {r[0]: r[1] for r in list(csv.reader(f))[1:]}
+        self.assertEqual(study["title"], 'Cut, "three"')
+        with open(s) as f:
+            self.assertEqual(study["study_text"], f.read())
+        with open(self.path("csv/passes.csv"), newline="") as f:
+            rows = list(csv.reader(f))[1:]
+        values = {(int(r[0]), int(r[1]), float(r[2])): float(r[3]) for r in rows}
+        for run_id, rock, x, speed in query(db, "SELECT run_id, rock, collector_x_ft, speed_fps FROM passes"):
+            self.assertEqual(values[(run_id, rock, x)], speed)
+        self.assertEqual(self.study("export", self.path("none.sqlite"), "--csv", self.path("csv2")).returncode, 1)
+
+
+if __name__ == "__main__":
+    STUDY, BATCH, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
+    del sys.argv[1:4]
+    unittest.main(verbosity=1)

@@ -1,0 +1,208 @@
+// One observed run of a case, and many of them on several threads.
+#include "study/case_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "study/scheduler.h"
+#include "study_fixture.h"
+
+namespace rs::study {
+namespace {
+
+using rs::test::ScratchFolder;
+
+class CaseRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("LEVEL.DAT", rs::test::levelSlope);
+    folder.write("THREE.DAT", rs::test::threeCellSlope);
+    folder.write("ROLL.DAT", "2,130,22,22\r\n1,.3,.85,.05,0,20,100,10\r\n2,.3,.85,.05,100,10,200,0\r\n\"ROLL\"\r\n");
+    folder.write("DITCH.DAT",
+                 "6,150,121,125\r\n1,1,.85,.3,0,120,40,80\r\n2,1.5,.8,.3,40,80,70,60\r\n3,1,.85,.3,70,60,120,10\r\n"
+                 "4,.5,.8,.25,120,10,150,0\r\n5,.5,.75,.2,150,0,170,0\r\n6,1,.8,.25,170,0,190,8\r\n\"DITCH\"\r\n");
+    folder.write("BROKEN.DAT", "1,0,100,100\r\n1,.5,.85,.35,0,0,0,0\r\n");
+  }
+
+  // The cases of a study file's text.
+  std::vector<CaseSetup> setUp(const std::string& study) {
+    spec = parseStudy(study, folder / "s.toml");
+    std::vector<CaseSetup> out;
+    for (const Case& c : expandCases(spec)) out.push_back(setUpCase(c, spec));
+    return out;
+  }
+
+  ScratchFolder folder;
+  StudySpec spec;
+};
+
+// Three rocks released at (0, 100) with vx 20, vy 0 over a level cell to x = 20 fly over it: at x = 5 (t = 0.25)
+// y = 99 and vy = -8, at the analysis position 10 (t = 0.5) y = 96 and vy = -16, at 15 (t = 0.75) y = 91 and
+// vy = -24; spin 20 (vx over the radius of 1 ft); all leave the slope at 20.
+TEST_F(CaseRunTest, CollectorsMeasureEachCrossingOnTheParabola) {
+  const auto cases = setUp("slopes = [\"LEVEL.DAT\"]\nrocks = 3\nstart_velocity = [20, 0]\ncollectors = [5, 15, 25]\n"
+                           "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  ASSERT_EQ(cases.size(), 1u);
+  const CaseSetup& c = cases[0];
+  ASSERT_EQ(c.collectors.size(), 3u);  // 25 lies beyond the slope
+  const RunRecord r = runCase(c, planRuns(1, spec)[0]);
+  EXPECT_FALSE(r.error);
+  ASSERT_EQ(r.passes.size(), 9u);
+  const double mass = c.sim.rock.mass.value(), inertia = c.sim.rock.inertia.value();
+  struct Expected {
+    double x, vy, height;
+  } expected[] = {{5, -8, 99}, {10, -16, 96}, {15, -24, 91}};
+  for (size_t i = 0; i < r.passes.size(); ++i) {
+    const PassRow& p = r.passes[i];
+    const Expected& e = expected[i % 3];
+    SCOPED_TRACE(p.collectorX);
+    EXPECT_EQ(p.rock, static_cast<int64_t>(i / 3) + 1);
+    EXPECT_EQ(p.collectorX, e.x);
+    const double speed = std::sqrt(e.vy * e.vy + 400);
+    EXPECT_NEAR(p.speed, speed, 1e-12);
+    EXPECT_EQ(p.bounceHeight, e.height);
+    EXPECT_EQ(p.spin, 20);
+    EXPECT_NEAR(p.kineticEnergy, 0.5 * mass * speed * speed + 0.5 * inertia * 400, 1e-6);
+  }
+  ASSERT_EQ(r.stops.size(), 3u);
+  for (const StopRow& s : r.stops) EXPECT_TRUE(s.left && s.x == 20);
+  ASSERT_TRUE(r.analysis);
+  EXPECT_EQ(r.analysis->passCount, 3);
+  EXPECT_EQ(r.analysis->speedMax, 26);  // CINT(SQR(656))
+  EXPECT_EQ(r.analysis->heightMax, 96);
+  EXPECT_FALSE(r.captureError);
+}
+
+// Wherever a rock goes, it has crossed every collector short of where it stopped, each once; a rock that
+// left the slope has crossed every one. Rolling rocks are measured on the surface line.
+TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
+  const auto cases = setUp("slopes = [\"ROLL.DAT\", \"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 120\nruns = 2\n"
+                           "collector_spacing = 2.5\n[[rock]]\nshape = \"sphere\"\ndiameter = [0.5, 1, 3]\n");
+  bool rolledPast = false;
+  for (const CaseSetup& c : cases) {
+    for (const RunTask& t : planRuns(static_cast<int64_t>(cases.size()), spec)) {
+      if (t.caseIndex != c.source.caseId - 1) continue;
+      SCOPED_TRACE(c.source.slope + " " + std::to_string(c.sim.rock.radius.value()) + " run " + std::to_string(t.runIndex));
+      const RunRecord r = runCase(c, t);
+      ASSERT_FALSE(r.error);
+      ASSERT_EQ(r.stops.size(), 120u);
+      std::map<std::pair<int64_t, double>, int> seen;
+      for (const PassRow& p : r.passes) {
+        ++seen[{p.rock, p.collectorX}];
+        if (std::abs(p.bounceHeight) < 1e-3) rolledPast = true;
+      }
+      for (const auto& [key, n] : seen) EXPECT_EQ(n, 1) << "rock " << key.first << " at " << key.second;
+      for (const StopRow& s : r.stops)
+        for (const Collector& k : c.collectors)
+          if (s.left || k.x < s.x) {
+            EXPECT_EQ(seen.count({s.rock, k.x}), 1u) << "rock " << s.rock << " at " << k.x;
+          }
+      // The analysis position's collector counts the analysis statistics' rocks.
+      int64_t atAnalysis = 0;
+      for (const PassRow& p : r.passes) atAnalysis += p.collectorX == static_cast<int>(c.sim.slope.analysisX);
+      ASSERT_TRUE(r.analysis);
+      EXPECT_EQ(atAnalysis, r.analysis->passCount);
+    }
+  }
+  EXPECT_TRUE(rolledPast) << "no collector was passed by a rolling step";
+}
+
+TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {
+  const auto cases = setUp("slopes = [\"THREE.DAT\"]\nrocks = 10\nruns = 2\ntrajectories = 3\n"
+                           "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  const auto tasks = planRuns(1, spec);
+  const RunRecord first = runCase(cases[0], tasks[0]), second = runCase(cases[0], tasks[1]);
+  EXPECT_TRUE(second.paths.empty());
+  std::map<int64_t, int64_t> next;
+  for (const PathPoint& p : first.paths) {
+    EXPECT_EQ(p.seq, next[p.rock]++) << "rock " << p.rock;
+    EXPECT_GT(p.x, 0);
+    EXPECT_LE(p.x, 150);
+  }
+  EXPECT_EQ(next.size(), 3u);
+  EXPECT_EQ(next.begin()->first, 1);
+  // The first point of each rock is its first step: 0.1 s at 1 ft/s from x = 0.
+  for (const PathPoint& p : first.paths)
+    if (p.seq == 0) {
+      EXPECT_NEAR(p.x, 0.1, 1e-6);
+    }
+}
+
+TEST_F(CaseRunTest, ASetUpErrorMakesEveryRunAnErrorWithoutARock) {
+  const auto cases = setUp("slopes = [\"BROKEN.DAT\"]\nruns = 2\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  ASSERT_TRUE(cases[0].setupError);
+  for (const RunTask& t : planRuns(1, spec)) {
+    const RunRecord r = runCase(cases[0], t);
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.errorCode, 11);
+    EXPECT_EQ(r.errorMessage, "Division by zero");
+    EXPECT_FALSE(r.errorRock);
+    EXPECT_EQ(r.rocksReleased, 0);
+  }
+}
+
+TEST_F(CaseRunTest, AStopAbandonsTheRunBeforeItsNextRock) {
+  const auto cases = setUp("slopes = [\"THREE.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(runCase(cases[0], planRuns(1, spec)[0], &stop), RunInterrupted);
+}
+
+// The records of a study: the same on one thread and on several, whatever order the runs finish in.
+TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
+  const auto cases = setUp("slopes = [\"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 50\nruns = 6\ncollectors = [100]\n"
+                           "[[rock]]\nshape = \"sphere\"\ndiameter = [1, 2]\n");
+  const auto tasks = planRuns(static_cast<int64_t>(cases.size()), spec);
+  auto collect = [&](int jobs) {
+    std::map<int64_t, RunRecord> got;
+    std::atomic<bool> stop{false};
+    runParallel(cases, tasks, jobs, stop, [&](RunRecord&& r) { got.emplace(r.task.runId, std::move(r)); });
+    return got;
+  };
+  const auto one = collect(1), many = collect(5);
+  ASSERT_EQ(one.size(), tasks.size());
+  ASSERT_EQ(many.size(), tasks.size());
+  for (const auto& [id, a] : one) {
+    const RunRecord& b = many.at(id);
+    EXPECT_EQ(a.passes.size(), b.passes.size()) << id;
+    for (size_t i = 0; i < a.passes.size() && i < b.passes.size(); ++i) {
+      EXPECT_EQ(a.passes[i].speed, b.passes[i].speed);
+      EXPECT_EQ(a.passes[i].bounceHeight, b.passes[i].bounceHeight);
+    }
+    ASSERT_TRUE(a.analysis && b.analysis);
+    EXPECT_EQ(a.analysis->passCount, b.analysis->passCount);
+    EXPECT_EQ(a.analysis->speedDeviation, b.analysis->speedDeviation);
+    EXPECT_EQ(a.analysis->kineticEnergyMax, b.analysis->kineticEnergyMax);
+    EXPECT_EQ(a.stops.size(), b.stops.size());
+  }
+}
+
+TEST_F(CaseRunTest, SchedulerStopsOnRequestAndOnAWriterFailure) {
+  const auto cases = setUp("slopes = [\"DITCH.DAT\"]\nrocks = 400\nruns = 40\n[[rock]]\nshape = \"sphere\"\ndiameter = 1\n");
+  const auto tasks = planRuns(1, spec);
+  {
+    std::atomic<bool> stop{false};
+    int written = 0;
+    runParallel(cases, tasks, 4, stop, [&](RunRecord&& r) {
+      EXPECT_EQ(r.stops.size(), 400u);  // whole runs only
+      if (++written == 2) stop = true;
+    });
+    EXPECT_GE(written, 2);
+    EXPECT_LT(written, 40);
+  }
+  {
+    std::atomic<bool> stop{false};
+    int written = 0;
+    EXPECT_THROW(runParallel(cases, tasks, 4, stop,
+                             [&](RunRecord&&) {
+                               if (++written == 3) throw std::runtime_error("disk full");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(written, 3);
+  }
+}
+
+}  // namespace
+}  // namespace rs::study

@@ -1,0 +1,221 @@
+// The study file: what a valid file gives, and every fault named by file, line and key.
+#include "study/study_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "study/cases.h"
+#include "study_fixture.h"
+
+namespace rs::study {
+namespace {
+
+using rs::test::ScratchFolder;
+
+class StudyFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("CUT3.DAT", rs::test::threeCellSlope);
+    folder.write("cuts/B.DAT", rs::test::threeCellSlope);
+    folder.write("cuts/A.DAT", rs::test::levelSlope);
+    std::filesystem::create_directories(folder / "cuts/folder.DAT");
+  }
+  StudySpec parse(const std::string& text) { return parseStudy(text, folder / "study.toml"); }
+  ScratchFolder folder;
+};
+
+TEST_F(StudyFileTest, ReadsEveryKeyWithSlopesSortedOnceAndRelativeToTheStudyFolder) {
+  const StudySpec s = parse(R"(
+title = "Corridor 12"
+slopes = ["cuts/*.DAT", "cut3.dat", "./cuts/A.DAT"]
+rocks = 1000
+runs = 4
+seed = 7
+start_velocity = [2.5, -1]
+collectors = [150, 172.5]
+collector_spacing = 5
+trajectories = 10
+[[rock]]
+shape = "sphere"
+diameter = [1, 2, 4]
+[[rock]]
+shape = "cylinder"
+diameter = 2
+length = [2, 3.5]
+density = 170
+[[rock]]
+shape = "disk"
+diameter = 3
+thickness = 0.5
+)");
+  EXPECT_EQ(s.title, "Corridor 12");
+  EXPECT_EQ(s.slopes, (std::vector<std::string>{"CUT3.DAT", "cuts/A.DAT", "cuts/B.DAT"}));
+  EXPECT_EQ(s.rocks, 1000);
+  EXPECT_EQ(s.runs, 4);
+  EXPECT_EQ(s.seed, 7);
+  EXPECT_EQ(s.startVX.value(), 2.5f);
+  EXPECT_EQ(s.startVY.value(), -1.0f);
+  EXPECT_EQ(s.collectors, (std::vector<double>{150, 172.5}));
+  EXPECT_EQ(s.collectorSpacing, 5);
+  EXPECT_EQ(s.trajectories, 10);
+  ASSERT_EQ(s.rockTables.size(), 3u);
+  EXPECT_EQ(s.rockTables[0].shape, 3);
+  EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
+  EXPECT_EQ(s.rockTables[0].densities, std::vector<int>{165});
+  EXPECT_EQ(s.rockTables[1].shape, 2);
+  EXPECT_EQ(s.rockTables[1].lengths, (std::vector<int>{2, 4}));  // 3.5 rounded half to even, as CINT does
+  EXPECT_EQ(s.rockTables[1].densities, std::vector<int>{170});
+  EXPECT_EQ(s.rockTables[2].thicknesses.at(0).value(), 0.5f);
+}
+
+TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
+  const StudySpec s = parse("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  EXPECT_EQ(s.rocks, 100);
+  EXPECT_EQ(s.runs, 1);
+  EXPECT_EQ(s.seed, 327680);
+  EXPECT_EQ(s.startVX.value(), 1.0f);
+  EXPECT_EQ(s.startVY.value(), -1.0f);
+  EXPECT_TRUE(s.collectors.empty());
+  EXPECT_EQ(s.collectorSpacing, 0);
+  EXPECT_EQ(s.trajectories, 0);
+}
+
+// A decimal becomes the single nearest to it, as the batch runner's command line reads it.
+TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
+  for (const char* d : {"0.7", "1.1", "3.3333333333", "16777217", "0.1e1"}) {
+    const StudySpec s = parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
+    EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), std::strtof(d, nullptr)) << d;
+  }
+}
+
+TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
+  const std::string head = "slopes = [\"CUT3.DAT\"]\n";
+  const std::string sphere = "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n";
+  struct Case {
+    std::string text;
+    int line;
+    std::string key;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {head + "rockz = 5\n" + sphere, 2, "rockz", "unknown key"},
+      {head + "rocks = \"many\"\n" + sphere, 2, "rocks", "whole number"},
+      {head + "rocks = 10.5\n" + sphere, 2, "rocks", "whole number"},
+      {head + "rocks = 0\n" + sphere, 2, "rocks", "1..32767"},
+      {head + "rocks = 32768\n" + sphere, 2, "rocks", "1..32767"},
+      {head + "runs = 0\n" + sphere, 2, "runs", "within"},
+      {head + "seed = 1.5\n" + sphere, 2, "seed", "whole number"},
+      {head + "start_velocity = [1]\n" + sphere, 2, "start_velocity", "two numbers"},
+      {head + "start_velocity = [1, \"down\"]\n" + sphere, 2, "start_velocity", "number"},
+      {head + "collectors = [150, \"fence\"]\n" + sphere, 2, "collectors", "number"},
+      {head + "collector_spacing = 0\n" + sphere, 2, "collector_spacing", "above 0"},
+      {head + "trajectories = -1\n" + sphere, 2, "trajectories", "0..32767"},
+      {head + "title = 12\n" + sphere, 2, "title", "string"},
+      {"slopes = [\"CUT3.DAT\",\n  \"nothing/*.DAT\"]\n" + sphere, 2, "slopes", "matches no slope file"},
+      {"slopes = [\"cuts/folder.DAT\"]\n" + sphere, 1, "slopes", "matches no slope file"},
+      {"slopes = []\n" + sphere, 1, "slopes", "at least one"},
+      {sphere, 1, "slopes", "missing"},
+      {head, 1, "rock", "missing"},
+      {head + "[[rock]]\ndiameter = 2\n", 2, "rock[1].shape", "missing"},
+      {head + "[[rock]]\nshape = \"cube\"\ndiameter = 2\n", 3, "rock[1].shape", "sphere, cylinder or disk"},
+      {head + sphere + "[[rock]]\nshape = \"sphere\"\n", 5, "rock[2].diameter", "missing"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = []\n", 4, "rock[1].diameter", "at least one"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = [1, -2]\n", 4, "rock[1].diameter", "above 0"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\nlength = 4\n", 5, "rock[1].length", "only a cylinder"},
+      {head + "[[rock]]\nshape = \"cylinder\"\ndiameter = 2\n", 2, "rock[1].length", "needs a length"},
+      {head + "[[rock]]\nshape = \"cylinder\"\ndiameter = 2\nlength = 0.4\n", 5, "rock[1].length", "1..32767"},
+      {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\n", 2, "rock[1].thickness", "needs a thickness"},
+      {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\nthickness = 0\n", 5, "rock[1].thickness", "above 0"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\ndensity = 0\n", 5, "rock[1].density", "1..32767"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\ncolour = \"grey\"\n", 5, "rock[1].colour", "unknown key"},
+      {head + "rock = 3\n", 2, "rock", "table"},
+      {head + "rocks = 5\nrocks = 6\n" + sphere, 3, "", ""},  // a key given twice: the parser's own message
+      {head + "rocks = [\n" + sphere, 3, "", ""},             // a syntax error
+  };
+  for (const Case& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted:\n" << c.text;
+    } catch (const StudyFileError& e) {
+      EXPECT_EQ(e.file(), (folder / "study.toml").string()) << c.text;
+      EXPECT_EQ(e.line(), c.line) << c.text << "\n" << e.what();
+      EXPECT_EQ(e.key(), c.key) << c.text << "\n" << e.what();
+      EXPECT_NE(e.message().find(c.says), std::string::npos) << c.text << "\n" << e.what();
+      EXPECT_NE(std::string(e.what()).find("study.toml:" + std::to_string(c.line)), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(StudyFileTest, AMissingStudyFileIsAStudyFileError) {
+  EXPECT_THROW(readStudyFile(folder / "none.toml"), StudyFileError);
+}
+
+TEST(RunSeed, IsSeedPlusRunModulo2To24ForAnySeed) {
+  struct Case {
+    int64_t seed, run;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {327680, 0, 327680},          {327680, 3, 327683},
+      {(1 << 24) - 1, 1, 0},        {-1, 0, (1u << 24) - 1},
+      {-1, 2, 1},                   {INT64_MAX, 1, static_cast<uint32_t>((INT64_MAX % (1 << 24) + 1) % (1 << 24))},
+      {INT64_MIN, 0, static_cast<uint32_t>(((INT64_MIN % (1 << 24)) + (1 << 24)) % (1 << 24))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(runSeed(c.seed, c.run), c.expected) << c.seed << " + " << c.run;
+}
+
+TEST_F(StudyFileTest, CasesAreEveryCombinationInTheStudysOrder) {
+  const StudySpec s = parse(R"(
+slopes = ["cuts/B.DAT", "CUT3.DAT"]
+[[rock]]
+shape = "sphere"
+diameter = [1, 2]
+density = [160, 170]
+[[rock]]
+shape = "cylinder"
+diameter = 2
+length = [2, 4]
+)");
+  const std::vector<Case> cases = expandCases(s);
+  ASSERT_EQ(cases.size(), 12u);
+  std::vector<std::string> seen;
+  for (const Case& c : cases)
+    seen.push_back(std::to_string(c.caseId) + " " + c.slope + " " + shapeName(c.rock.shape) + " " +
+                   std::to_string(static_cast<int>(c.rock.diameter.value())) + " " + std::to_string(c.rock.cylinderLength) +
+                   " " + std::to_string(static_cast<int>(*c.rock.density)));
+  const std::vector<std::string> expected = {
+      "1 CUT3.DAT sphere 1 0 160",  "2 CUT3.DAT sphere 1 0 170",    "3 CUT3.DAT sphere 2 0 160",
+      "4 CUT3.DAT sphere 2 0 170",  "5 CUT3.DAT cylinder 2 2 165",  "6 CUT3.DAT cylinder 2 4 165",
+      "7 cuts/B.DAT sphere 1 0 160", "8 cuts/B.DAT sphere 1 0 170",  "9 cuts/B.DAT sphere 2 0 160",
+      "10 cuts/B.DAT sphere 2 0 170", "11 cuts/B.DAT cylinder 2 2 165", "12 cuts/B.DAT cylinder 2 4 165",
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(cases[6].slopePath, folder / "cuts/B.DAT");
+}
+
+// The shards of a study together are the whole study, each run once, with the whole study's ids and seeds.
+TEST_F(StudyFileTest, ShardsPartitionTheRuns) {
+  StudySpec s = parse("slopes = [\"CUT3.DAT\"]\nruns = 5\nseed = 16777214\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  const std::vector<RunTask> whole = planRuns(3, s);
+  ASSERT_EQ(whole.size(), 15u);
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(whole[i].runId, static_cast<int64_t>(i) + 1);
+    EXPECT_EQ(whole[i].caseIndex, static_cast<int64_t>(i) / 5);
+    EXPECT_EQ(whole[i].runIndex, static_cast<int64_t>(i) % 5);
+    EXPECT_EQ(whole[i].seed, runSeed(16777214, whole[i].runIndex));
+  }
+  for (int64_t n : {1, 2, 4, 15, 16}) {
+    std::vector<int> count(whole.size() + 1, 0);
+    for (int64_t k = 1; k <= n; ++k)
+      for (const RunTask& t : planRuns(3, s, Shard{k, n})) {
+        EXPECT_EQ((t.runId - 1) % n, k - 1);
+        EXPECT_EQ(t.seed, whole[static_cast<size_t>(t.runId - 1)].seed);
+        ++count[static_cast<size_t>(t.runId)];
+      }
+    for (size_t id = 1; id <= whole.size(); ++id) EXPECT_EQ(count[id], 1) << "run " << id << " with " << n << " shards";
+  }
+}
+
+}  // namespace
+}  // namespace rs::study
