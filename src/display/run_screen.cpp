@@ -91,10 +91,10 @@ const Image& RunScreen::frame(int k) const {
 
 void RunScreen::showFrame(const SpritePlace& place) {
   const Image& f = frame(place.frame);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
   m_.poll();  // the front end presents while the rock is on the screen
   m_.pause(rockFramePause);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
 }
 
 void RunScreen::impactFlash(const SpritePlace& place) {
@@ -103,11 +103,11 @@ void RunScreen::impactFlash(const SpritePlace& place) {
     return;
   }
   const Image& f = frame(place.frame);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
   m_.poll();
   m_.tone(impactToneHz, impactToneTicks);
   m_.pause(rockFramePause);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
 }
 
 void RunScreen::writePrompt(bool on) {

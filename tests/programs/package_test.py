@@ -69,6 +69,8 @@ for name in programs:
         check(f"{name}: the package that holds {soname} is a dependency", owners is not None and owners & depends,
               f"{lib}: {owners} not in {sorted(depends)}")
 check("the console fonts are a dependency (read at run time)", "console-setup-linux" in depends, sorted(depends))
+check("SDL2 is a dependency (loaded when a window opens or a tone sounds)", "libsdl2-2.0-0" in depends,
+      sorted(depends))
 
 # Manual pages for every program, well-formed man(7).
 for name in programs:

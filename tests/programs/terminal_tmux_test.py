@@ -173,11 +173,9 @@ class TerminalFrontEnd(unittest.TestCase):
         self.assertEqual(self.ended(), "EXIT=130")
         self.assert_terminal_restored()
 
-    def test_terminate_signal_restores_the_terminal(self):
-        t = self.tmux
-        t.wait_for("Best Describes Your Computer", timeout=60)
-        pid = t.show("#{pane_pid}")
-        # the program is the shell's child
+    def program(self):
+        """The pids of the program: the children of the pane's shell."""
+        pid = self.tmux.show("#{pane_pid}")
         children = []
         for entry in os.listdir("/proc"):
             if entry.isdigit():
@@ -189,10 +187,52 @@ class TerminalFrontEnd(unittest.TestCase):
                 if fields[1] == pid:
                     children.append(int(entry))
         self.assertTrue(children, "no program under the pane's shell")
+        return children
+
+    def test_terminate_signal_restores_the_terminal(self):
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=60)
+        children = self.program()
         for p in children:
             os.kill(p, 15)
         self.assertEqual(self.ended(), "EXIT=143")
         self.assert_terminal_restored()
+
+    def test_f12_saves_the_screen_as_png_and_the_program_never_sees_it_nor_loads_sdl(self):
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=60)
+        # the terminal front end has not loaded the window's and sound's libraries
+        for p in self.program():
+            with open(f"/proc/{p}/maps") as f:
+                maps = f.read()
+            self.assertNotIn("libSDL2", maps)
+            self.assertIn("libc.so", maps)
+        for n in (1, 2):
+            t.keys("F12")
+            path = os.path.join(self.work, f"rocksim-{n:04d}.png")
+            end = time.monotonic() + 60
+            while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
+                time.sleep(0.05)
+            with open(path, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 400))
+        # the monitor question took no key: a 3 still chooses EGA/VGA and goes on to the menu
+        t.keys("3")
+        t.wait_for("PRESS NUMBER OF YOUR SELECTION")
+        t.keys("C-c")
+        self.assertEqual(self.ended(), "EXIT=130")
+        self.assertEqual(sorted(f for f in os.listdir(self.work) if f.endswith(".png")),
+                         ["rocksim-0001.png", "rocksim-0002.png"])
+
+    def test_without_a_reachable_display_the_program_runs_in_the_terminal(self):
+        other = Tmux(f"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:64999 '{EXE}'; sleep 600", self.work)
+        try:
+            rows = other.wait_for("MERIDANE")
+            self.assertEqual(rows[1][9:9 + len(TITLE)], TITLE)
+            self.assertEqual(other.show("#{alternate_on}"), "1")
+        finally:
+            other.close()
 
 
 if __name__ == "__main__":
