@@ -86,8 +86,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the programs link (SDL2, libpng, zlib, the C++ runtime, and whatever later programs
-# link) are found by dpkg-shlibdeps. Packages used at run time without being linked are named here; a
+# The shared libraries the programs link (libpng, zlib, the C++ runtime, and whatever later programs link)
+# are found by dpkg-shlibdeps. Packages used at run time without being linked (SDL2, which the front ends
+# load when a window opens or a tone sounds) are named here; a
 # subsystem that needs one more adds it with
 #   set_property(GLOBAL APPEND PROPERTY ROCKSIM_RUNTIME_PACKAGES fonts-dejavu-core)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

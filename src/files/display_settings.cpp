@@ -52,6 +52,23 @@ DisplaySettings DisplaySettings::forMonitor(MonitorClass monitor, const std::str
   return s;
 }
 
+bool hasScreenFor(const DisplaySettings& s) {
+  int colours = 0;
+  for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
+    const DisplaySettings made = DisplaySettings::forMonitor(monitor, {});
+    if (s.screenMode.value() == made.screenMode.value() && s.xScale.value() == made.xScale.value() &&
+        s.yScale.value() == made.yScale.value())
+      colours = monitor == MonitorClass::Monochrome ? 2 : monitor == MonitorClass::Cga ? 4 : 16;
+  }
+  if (colours == 0) return false;
+  for (Single c : {s.lineColour, s.panelColour, s.traceColour, s.slopeFillColour}) {
+    // Colours are taken to the nearest whole number where they are drawn with.
+    const float v = c.value();
+    if (!(v > -0.5f && v < static_cast<float>(colours) - 0.5f)) return false;
+  }
+  return true;
+}
+
 std::string displaySettingsRecord(const DisplaySettings& s) {
   std::string line;
   for (Single v : {s.xScale, s.yScale, s.screenMode, s.traceXOffset, s.edgeXOffset, s.savedRockCount,

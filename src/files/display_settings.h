@@ -28,6 +28,11 @@ struct DisplaySettings {
   bool isCga() const { return xScale.value() == 0.5f; }
 };
 
+// Whether the settings describe a screen the programs have: the screen mode and the two scales of one of the
+// three monitor classes, and the four colours within that screen's colours. A file that reads but fails this
+// is as damaged as one that does not read.
+bool hasScreenFor(const DisplaySettings& s);
+
 // The file's bytes: the twelve items in the item notation, one line ended by CR LF.
 std::string displaySettingsRecord(const DisplaySettings& s);
 // Reads the twelve items from a file's bytes (the item reader's errors: 62 when items are missing, ...).

@@ -110,9 +110,35 @@ std::optional<Key> Machine::inkey() {
   return keys_.pop();
 }
 
+namespace {
+
+// Marks the time the program waits for a key.
+class WaitingForKey {
+ public:
+  explicit WaitingForKey(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~WaitingForKey() { flag_ = before_; }
+  WaitingForKey(const WaitingForKey&) = delete;
+  WaitingForKey& operator=(const WaitingForKey&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+}  // namespace
+
+void Machine::keyTyped(Key k) {
+  if (waitingForKey_ || keys_.size() < kKeyBufferSize) {
+    keys_.push(k);
+    return;
+  }
+  tone(kFullBufferBeepHz, kFullBufferBeepTicks);
+}
+
 Key Machine::waitKey() {
   for (;;) {
     if (auto k = keys_.pop()) return *k;
+    WaitingForKey waiting(waitingForKey_);
     fe_.block(*this, true);
   }
 }
@@ -121,6 +147,7 @@ WaitResult Machine::waitKeyOrTimer() {
   for (;;) {
     if (auto k = keys_.pop()) return WaitResult{false, *k};
     if (takeTimerEvent()) return WaitResult{true, {}};
+    WaitingForKey waiting(waitingForKey_);
     fe_.block(*this, true);
   }
 }

@@ -20,10 +20,18 @@ struct WaitResult {
   Key key{};           // the key, when !timer
 };
 
+// The screen modes by number: the 80 x 25 text screen and the three graphics screens.
+enum class ScreenMode : int {
+  Text = 0,
+  Colour320 = 1,  // 320 x 200, four colours (CGA)
+  Mono640 = 2,    // 640 x 200, two colours (monochrome)
+  Colour640 = 9,  // 640 x 350, sixteen colours (EGA/VGA)
+};
+
 class Machine {
  public:
-  // Screen modes: 0 the 80 x 25 text screen, 1, 2 and 9 the graphics screens.
-  static constexpr int kText = 0;
+  // Screen modes: 0 the 80 x 25 text screen, 1, 2 and 9 the graphics screens (ScreenMode).
+  static constexpr int kText = static_cast<int>(ScreenMode::Text);
 
   Machine(FrontEnd& frontEnd, bool virtualClock);
   Machine(const Machine&) = delete;
@@ -44,6 +52,10 @@ class Machine {
   // Text colours: foreground 0..31 (16 added for blinking), background 0..7, border 0..15.
   void color(int fg, int bg);
   void color(int fg, int bg, int border);
+  void color(PcColour fg, PcColour bg) { color(colourNumber(fg), colourNumber(bg)); }
+  void color(const ColourScheme& s) {
+    color(colourNumber(s.foreground), colourNumber(s.background), colourNumber(s.border));
+  }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
   int border() const { return border_; }
@@ -70,7 +82,17 @@ class Machine {
   }
 
   // ---- keyboard ----
+  // The PC's keyboard buffer holds 15 keys.
+  static constexpr size_t kKeyBufferSize = 15;
+  // The short beep of a key that finds the keyboard buffer full.
+  static constexpr int kFullBufferBeepHz = 1000;
+  static constexpr double kFullBufferBeepTicks = 1;
+
   KeyQueue& keys() { return keys_; }
+  // A key typed on the keyboard, as a front end receives it. While the program waits for a key it takes
+  // each one as it comes; otherwise keys wait in the buffer, and a key that finds it full is dropped with
+  // a short beep, so that keys typed during an animation do not run on into the pages after it.
+  void keyTyped(Key k);
   // Takes one key press without waiting (the front end gets a chance to collect input first).
   std::optional<Key> inkey();
   // Waits for a key press.
@@ -130,6 +152,7 @@ class Machine {
   bool cursorOn_ = true;
   ScreenSink screenSink_{*this};
   KeyQueue keys_;
+  bool waitingForKey_ = false;
   bool timerOn_ = false;
   double timerPeriod_ = 0, timerDue_ = 0;
   uint64_t generation_ = 0;

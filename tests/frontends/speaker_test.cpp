@@ -2,6 +2,7 @@
 #include "platform/frontends/speaker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,31 +48,33 @@ TEST(Speaker, SquareWaveHasTheFrequencyAndLengthOfTheTone) {
 }
 
 // The tone reaches the sound device: SDL's disk driver writes what it plays into a file.
+// play() queues the tone and returns: a two-second tone is still ahead of the device when it returns (were
+// play() to wait for it, nothing would be queued by then), and all of it reaches the device afterwards.
 TEST(Speaker, ToneIsQueuedToTheSoundDeviceWithoutWaiting) {
-  const std::string file = testing::TempDir() + "speaker_test.raw";
+  const std::string file = testing::TempDir() + "speaker_test_" + std::to_string(::getpid()) + ".raw";
   std::remove(file.c_str());
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+  ::setenv("SDL_DISKAUDIODELAY", "10", 1);
+  constexpr double kToneSeconds = 2;
   {
     Speaker speaker;
     ASSERT_TRUE(speaker.audible());
-    const auto t0 = std::chrono::steady_clock::now();
-    speaker.play(50, 0.5 * kTickSeconds);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.01);
-    EXPECT_GT(speaker.busySeconds(), 0.02);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(speaker.busySeconds(), 0);
+    speaker.play(50, kToneSeconds);
+    EXPECT_GT(speaker.busySeconds(), 0);
+    // The device takes the queue at its own pace; wait until it has taken all of it.
+    while (speaker.busySeconds() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::unsetenv("SDL_AUDIODRIVER");
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  const int toneSamples = static_cast<int>(kToneSeconds * Speaker::kSampleRateHz);
   int loud = 0;
   for (int16_t v : samples) loud += v == Speaker::kAmplitude || v == -Speaker::kAmplitude;
-  EXPECT_GT(loud, 1000);  // most of the 1212 samples of the tone, at full amplitude
-  EXPECT_LE(loud, 1212);
+  EXPECT_GT(loud, toneSamples * 9 / 10);  // most of the tone's samples, at full amplitude
+  EXPECT_LE(loud, toneSamples);
   std::remove(file.c_str());
 }
 

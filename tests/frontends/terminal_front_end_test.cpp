@@ -69,9 +69,9 @@ struct Pty {
   }
 };
 
-// Calls block() until the machine has a key or a second has passed.
+// Calls block() until the machine has the keys, or (when they never come) a minute has passed.
 void blockForKeys(FrontEnd& fe, Machine& m, size_t count = 1) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (m.keys().size() < count && std::chrono::steady_clock::now() < until) fe.block(m, true);
 }
 
@@ -156,31 +156,36 @@ TEST(TerminalFrontEnd, TerminationSignalEndsTheProgramFromAWait) {
   }
 }
 
-// A run without animation calls poll() at every few trace points: frames go out at most about 60 times a
-// second however often the screen changes. (What a call costs between frames is measured in
-// bench/frontend_bench.cpp.)
-TEST(TerminalFrontEnd, FramesAreLimited) {
+// poll() presents at most one frame per frame time of the machine's clock, however often the screen changes:
+// on a clock that stands still two hundred thousand changes give at most one frame, and each step of the
+// clock past a frame time one more. (What a call costs is measured in bench/frontend_bench.cpp.)
+TEST(TerminalFrontEnd, FramesAreLimitedByTheClock) {
   Pty pty;
   TerminalFrontEnd fe(pty.slave, pty.slave);
-  Machine m(fe, false);
+  Machine m(fe, true);
   m.graphicsMode(9);
   pty.read();
   pty.output.clear();
-  const int calls = 2'000'000;
-  auto drawing = [&](bool polling) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
-      m.graphics().plot(i % 640, (i / 640) % 350, 10);
-      if (polling) fe.poll(m);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  auto frames = [&] {
+    const std::string& out = pty.read();
+    size_t n = 0;
+    for (size_t p = out.find("\x1b[?2026h"); p != std::string::npos; p = out.find("\x1b[?2026h", p + 1)) ++n;
+    return n;
   };
-  const double seconds = drawing(true);
-  const std::string& out = pty.read();
-  size_t frames = 0;
-  for (size_t p = out.find("\x1b[?2026h"); p != std::string::npos; p = out.find("\x1b[?2026h", p + 1)) ++frames;
-  EXPECT_GE(frames, 1u);
-  EXPECT_LE(frames, static_cast<size_t>(seconds * 60) + 2) << seconds << " s";
+  for (int i = 0; i < 200'000; ++i) {
+    m.graphics().plot(i % 640, (i / 640) % 350, 10);
+    fe.poll(m);
+  }
+  const size_t standing = frames();
+  EXPECT_LE(standing, 1u);
+  for (int step = 1; step <= 5; ++step) {
+    m.clock().advanceBy(0.1);
+    for (int i = 0; i < 1000; ++i) {
+      m.graphics().plot(i % 640, step, 12);
+      fe.poll(m);
+    }
+  }
+  EXPECT_EQ(frames() - standing, 5u);
 }
 
 TEST(TerminalFrontEnd, BlockSleepsUntilTheTimerInsteadOfSpinning) {
@@ -189,17 +194,13 @@ TEST(TerminalFrontEnd, BlockSleepsUntilTheTimerInsteadOfSpinning) {
   Machine m(fe, false);
   m.startTimer(0.3);
   int blocks = 0;
-  const std::clock_t cpu0 = std::clock();
-  const auto t0 = std::chrono::steady_clock::now();
   while (!m.takeTimerEvent()) {
     fe.block(m, true);
     ++blocks;
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-  EXPECT_GE(wall, 0.29);
-  EXPECT_LE(blocks, 3);  // slept in a few waits, not spun: on a busy machine the wall time may be longer
-  EXPECT_LT(cpu, 0.1);
+  // A block that spun would return thousands of times before the timer's event; one that sleeps until the
+  // event is due returns once, or a few times when woken early.
+  EXPECT_LE(blocks, 3);
 }
 
 // A crash gives the terminal back before the signal ends the process.

@@ -6,13 +6,24 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 #include <ctime>
 
 #include "platform/errors.h"
 #include "platform/font.h"
+#include "platform/frontends/screen_file.h"
+#include "platform/frontends/sdl_library.h"
+#include "platform/png_writer.h"
 #include "platform/machine.h"
 
 namespace rs {
@@ -41,13 +52,14 @@ void titleScreen(Machine& m) {
   m.write(22, 18, "THAT MAY OCCUR FROM ANY USE OF THIS PROGRAM");
 }
 
-// Compares a screenshot with the machine's own picture scaled into its place: every pixel of the picture
-// area must show the source pixel it maps to (or, at the edges between source pixels, a neighbour of it),
-// and everything around it the border colour.
-void expectScaledPicture(const Picture& shot, const Picture& source) {
-  const Rect r = pictureRect(shot.width, shot.height);
+// Compares a screenshot with the machine's own picture scaled into `area` (the 4:3 area unless told):
+// each pixel of the area shows the source pixels it covers, exactly the colour of the one source pixel
+// when it lies inside one, otherwise a colour between theirs channel by channel; everything around the area
+// shows the border colour.
+void expectScaledPicture(const Picture& shot, const Picture& source, Rect area = {}) {
+  const Rect r = area.w > 0 ? area : pictureRect(shot.width, shot.height);
   ASSERT_GT(r.w, 0);
-  int exact = 0, wrong = 0, total = 0;
+  int exact = 0, wrong = 0;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
       const Rgb got = shot.at(x, y);
@@ -55,23 +67,39 @@ void expectScaledPicture(const Picture& shot, const Picture& source) {
         if (!(got == source.border) && ++wrong < 5) ADD_FAILURE() << "border pixel " << x << "," << y;
         continue;
       }
-      ++total;
-      const int sx = (x - r.x) * source.width / r.w, sy = (y - r.y) * source.height / r.h;
-      if (got == source.at(sx, sy)) {
-        ++exact;
+      // The source pixels under output pixel (x, y).
+      auto span = [](int d, int out, int src, int* lo, int* hi) {
+        const double u0 = double(d) * src / out, u1 = double(d + 1) * src / out;
+        *lo = std::clamp(static_cast<int>(std::floor(u0 + 1e-9)), 0, src - 1);
+        *hi = std::clamp(static_cast<int>(std::ceil(u1 - 1e-9)) - 1, *lo, src - 1);
+      };
+      int x0, x1, y0, y1;
+      span(x - r.x, r.w, source.width, &x0, &x1);
+      span(y - r.y, r.h, source.height, &y0, &y1);
+      if (x0 == x1 && y0 == y1) {
+        if (got == source.at(x0, y0)) {
+          ++exact;
+        } else if (++wrong < 5) {
+          ADD_FAILURE() << "picture pixel " << x << "," << y << " is not source pixel " << x0 << "," << y0;
+        }
         continue;
       }
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) {
-          const int nx = sx + dx, ny = sy + dy;
-          near = nx >= 0 && ny >= 0 && nx < source.width && ny < source.height && got == source.at(nx, ny);
+      Rgb lo{255, 255, 255}, hi{0, 0, 0};
+      for (int sy = y0; sy <= y1; ++sy)
+        for (int sx = x0; sx <= x1; ++sx) {
+          const Rgb c = source.at(sx, sy);
+          lo = Rgb{std::min(lo.r, c.r), std::min(lo.g, c.g), std::min(lo.b, c.b)};
+          hi = Rgb{std::max(hi.r, c.r), std::max(hi.g, c.g), std::max(hi.b, c.b)};
         }
-      if (!near && ++wrong < 5) ADD_FAILURE() << "picture pixel " << x << "," << y << " from " << sx << "," << sy;
+      const bool between = got.r >= lo.r && got.r <= hi.r && got.g >= lo.g && got.g <= hi.g && got.b >= lo.b &&
+                           got.b <= hi.b;
+      if (!between && ++wrong < 5)
+        ADD_FAILURE() << "picture pixel " << x << "," << y << " is no blend of source " << x0 << ".." << x1 << ","
+                      << y0 << ".." << y1;
     }
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(exact, total * 95 / 100);
+  EXPECT_GT(exact, 0);
 }
 
 TEST_F(WindowTest, TitleScreenShotIsTheMachinesPictureScaled) {
@@ -124,7 +152,7 @@ SDL_Event keyDown(SDL_Keycode k, Uint16 mod = 0) {
 SDL_Event text(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
   return e;
 }
 
@@ -183,7 +211,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   Machine m(quiet, false);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
+  sdlLibrary()->SDL_PushEvent(&quit);
   try {
     fe.block(m, true);
     ADD_FAILURE() << "the program went on";
@@ -221,6 +249,186 @@ TEST_F(WindowTest, ToneDoesNotHoldTheRunUpLongerThanItsLength) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(wall, tones * 0.5 * kTickSeconds + 0.05);
   EXPECT_GT(wall, (tones - 1) * 0.5 * kTickSeconds - 0.01);  // one after another, as the speaker plays them
+}
+
+// After any sequence of changes the window shows what a whole redraw shows, and it draws only around what
+// changed: nothing at all when nothing did.
+TEST_F(WindowTest, DrawsOnlyWhatChangedAndShowsTheWholePicture) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(9);
+  GraphicsScreen& g = m.graphics();
+  g.filledBox(0, 200, 639, 349, 1);
+  g.line(0, 0, 639, 349, 15);
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+  const uint64_t whole = fe.pixelsDrawn();
+  ASSERT_GT(whole, 0u);
+  const double windowPixels = double(fe.outputWidth()) * fe.outputHeight();
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    double mostShare;  // of the window's pixels drawn for it
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, 0},
+      {"one point", [&] { g.plot(320, 100, 14); }, 0.01},
+      {"a point at the corner", [&] { g.plot(639, 349, 12); }, 0.01},
+      {"text in the top row", [&] { m.write(1, 30, "DEMO.DAT"); }, 0.05},
+      {"a rock's frame", [&] { g.filledBox(100, 150, 108, 157, 6); }, 0.01},
+      {"the rock taken off again", [&] { g.filledBox(100, 150, 108, 157, 0); }, 0.01},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = fe.pixelsDrawn();
+    step.change();
+    const Picture shot = fe.screenshot(m);
+    EXPECT_LE(double(fe.pixelsDrawn() - before), step.mostShare * windowPixels) << step.name;
+    expectScaledPicture(shot, renderPicture(m, true, true));
+  }
+  // A new colour for a colour number changes every pixel of it: the window is drawn whole.
+  m.graphics().mapColour(1, 4);
+  const uint64_t before = fe.pixelsDrawn();
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+  EXPECT_GE(fe.pixelsDrawn() - before, whole);
+  // So is a new screen.
+  m.textMode();
+  titleScreen(m);
+  expectScaledPicture(fe.screenshot(m), renderPicture(m, true, true));
+}
+
+// Lines one pixel wide: in smooth scaling every one of them adds up to the same weight in the window (the
+// picture's stretch, whatever it is); in integer scaling each is the same whole number of pixels thick and
+// every pixel is either the line's colour or the ground's. Shift+F11 switches between the two.
+TEST_F(WindowTest, OnePixelLinesHaveOneWeightInSmoothAndOneThicknessInIntegerScaling) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(2);  // the monochrome screen: 640 x 200 white on black
+  GraphicsScreen& g = m.graphics();
+  for (int y = 3; y < 200; y += 7) g.line(0, y, 639, y, 1);
+  for (int x = 3; x < 640; x += 9) g.line(x, 0, x, 2, 1);  // short upright lines along the top
+  for (ScaleMode mode : {ScaleMode::Smooth, ScaleMode::Integer}) {
+    const bool smooth = mode == ScaleMode::Smooth;
+    SCOPED_TRACE(smooth ? "smooth" : "integer");
+    const Picture shot = fe.screenshot(m);
+    ASSERT_EQ(fe.scaleMode(), mode);
+    const Rect r = fe.pictureArea();
+    if (smooth) {
+      EXPECT_EQ(r, pictureRect(shot.width, shot.height));
+    } else {
+      EXPECT_EQ(r.w % 640, 0);
+      EXPECT_EQ(r.h % 200, 0);
+      EXPECT_LE(r.w, shot.width);
+      EXPECT_LE(r.h, shot.height);
+    }
+    // The weight of each line: the sum of its brightness across it, in window pixels.
+    auto weights = [&](bool across) {
+      std::vector<double> w;
+      const int n = across ? r.h : r.w, lineSpacing = across ? 7 : 9, sourceSize = across ? 200 : 640;
+      double sum = 0;
+      int band = -1;
+      for (int d = 0; d < n; ++d) {
+        const int at = across ? shot.at(r.x + r.w / 2, r.y + d).r : shot.at(r.x + d, r.y + 1).r;
+        if (!smooth) {
+          EXPECT_TRUE(at == 0 || at == 255) << d;
+        }
+        // Which line's neighbourhood output pixel d is in (lines at 3, 3 + spacing, ...).
+        const int b = static_cast<int>((d + 0.5) * sourceSize / n) / lineSpacing;
+        if (b != band) {
+          if (band >= 0) w.push_back(sum);
+          band = b;
+          sum = 0;
+        }
+        sum += at / 255.0;
+      }
+      w.push_back(sum);
+      w.pop_back();  // the last band may hold no whole line
+      return w;
+    };
+    for (bool across : {true, false}) {
+      const std::vector<double> w = weights(across);
+      ASSERT_GT(w.size(), 10u);
+      const double stretch = across ? double(r.h) / 200 : double(r.w) / 640;
+      for (size_t i = 0; i < w.size(); ++i)
+        EXPECT_NEAR(w[i], stretch, 0.02 * stretch) << (across ? "row line " : "upright line ") << i;
+    }
+    fe.handleEvent(m, keyDown(SDLK_F11, KMOD_LSHIFT));
+    EXPECT_TRUE(m.keys().empty());
+    EXPECT_FALSE(fe.fullScreen());
+  }
+  EXPECT_EQ(fe.scaleMode(), ScaleMode::Smooth);  // switched twice
+}
+
+TEST(IntegerScaling, FactorsAreTheLargestBlocksNearTheMonitorsPixelShape) {
+  struct Case {
+    int sw, sh, w, h, a, b;
+  };
+  const Case cases[] = {
+      {640, 200, 1280, 960, 2, 4},  // monochrome: pixels 2.4 times as high as wide, 2 x 4 the nearest
+      {320, 200, 1280, 960, 4, 4},  // CGA
+      {640, 400, 1024, 768, 1, 1},  // text screen in a small window
+      {640, 400, 1920, 1080, 2, 2},
+      {640, 350, 1280, 960, 2, 2},  // EGA: no block shape within a quarter; the nearest, the larger
+      {640, 200, 600, 400, 0, 0},   // not even one pixel a pixel
+  };
+  for (const Case& c : cases) {
+    int a = -1, b = -1;
+    integerFactors(c.sw, c.sh, c.w, c.h, &a, &b);
+    EXPECT_EQ(a, c.a) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+    EXPECT_EQ(b, c.b) << c.sw << "x" << c.sh << " in " << c.w << "x" << c.h;
+    EXPECT_LE(c.sw * a, c.w);
+    EXPECT_LE(c.sh * b, c.h);
+  }
+}
+
+// F12 writes the screen into the current folder under the next free number, as the headless runner's
+// snapshot for a graphics screen and as the window's picture of a text screen, and is no key for the
+// program; nothing else about the machine changes.
+TEST_F(WindowTest, F12SavesTheScreenAsPngUnderTheNextFreeNumber) {
+  const std::string dir = testing::TempDir() + "f12-" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  m.graphicsMode(9);
+  m.graphics().filledBox(10, 10, 100, 60, 4);
+  m.write(2, 3, "A");
+  fe.screenshot(m);
+  // 0001 is taken by someone else's file, so the first picture is 0002.
+  { std::ofstream("rocksim test-0001.png") << "not ours"; }
+  const uint64_t generation = m.generation();
+  fe.handleEvent(m, keyDown(SDLK_F12));
+  EXPECT_TRUE(m.keys().empty());
+  EXPECT_EQ(m.generation(), generation);
+  EXPECT_EQ(fe.lastSaved(), "rocksim test-0002.png");
+  writePng("expected.png", m.graphics());
+  auto bytes = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+  };
+  EXPECT_EQ(bytes("rocksim test-0002.png"), bytes("expected.png"));
+
+  m.textMode();
+  titleScreen(m);
+  fe.screenshot(m);
+  fe.handleEvent(m, keyDown(SDLK_F12));
+  EXPECT_EQ(fe.lastSaved(), "rocksim test-0003.png");
+  const Picture p = renderPicture(m, true, true);
+  writePng("expected.png", p.width, p.height, p.rgb);
+  EXPECT_EQ(bytes("rocksim test-0003.png"), bytes("expected.png"));
+  EXPECT_EQ(bytes("rocksim test-0001.png").size(), 8u);  // left as it was
+  EXPECT_TRUE(m.keys().empty());
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScreenFile, AFolderThatCannotBeWrittenIsAnErrorWithNothingLeft) {
+  NullFrontEnd quiet;
+  Machine m(quiet, true);
+  const std::string missing = testing::TempDir() + "no-such-folder-" + std::to_string(::getpid());
+  EXPECT_THROW(saveScreenPicture(m, true, true, missing, "rocksim"), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // ---- the picture itself ----

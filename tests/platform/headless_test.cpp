@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 #include "platform/machine.h"
 #include "platform/script.h"
@@ -122,6 +125,20 @@ TEST_F(HeadlessTest, TypeAheadDuringATimedWaitStaysQueued) {
   EXPECT_EQ(slurp(dir / "speaker.log"), "50 0.5\n");
 }
 
+// Keys typed while the program does not read them (the title's timed wait) wait in the PC's buffer of 15
+// keys; each key beyond is dropped with a short beep. The 16th key here, the answer 2, is dropped: the
+// program answers with the next turn's 1. Keys typed while it waits for one are taken as they come.
+TEST_F(HeadlessTest, KeyBufferHoldsFifteenKeysAndBeepsForMore) {
+  int answer = 0;
+  EXPECT_EQ(run(std::string(15, 'x') + "22\n1\n", &answer), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(slurp(dir / "speaker.log"), "1000 1\n1000 1\n50 0.5\n");
+  fs::remove(dir / "speaker.log");
+  EXPECT_EQ(run("{wait}\n" + std::string(40, 'x') + "2\n", &answer), 0);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(slurp(dir / "speaker.log"), "50 0.5\n");
+}
+
 TEST_F(HeadlessTest, KeysThatDoNotAnswerAreReadAndTheNextTurnFollows) {
   int answer = 0;
   EXPECT_EQ(run("{wait}\nx9\n1\n", &answer), 0);
@@ -175,6 +192,25 @@ TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
     }
   }
   EXPECT_FALSE(std::getline(rows, line));
+}
+
+
+// Snapshots go under their exact names even where a name differing in case exists, and a folder that
+// cannot take them fails the runner, not the program.
+TEST(SnapshotFiles, ExactNamesAndFailuresOfTheRunner) {
+  const fs::path dir = fs::temp_directory_path() / ("snapshot-files-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  { std::ofstream(dir / "0001.TXT") << "older"; }
+  NullFrontEnd fe;
+  Machine m(fe, true);
+  m.out().text("HELLO");
+  writeSnapshot(m, dir.string(), 1);
+  EXPECT_EQ(slurp(dir / "0001.TXT"), "older");
+  EXPECT_EQ(slurp(dir / "0001.txt").substr(0, 6), "HELLO ");
+  EXPECT_EQ(slurp(dir / "0001.attr").rfind("mode text80 ", 0), 0u);
+  EXPECT_THROW(writeSnapshot(m, (dir / "missing").string(), 2), std::runtime_error);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ files as DEMO.DAT end rocksim_auto, which has no error screen, with the error's 
 import contextlib
 import os
 import pwd
+import shutil
 import subprocess
 import sys
 import unittest
@@ -106,6 +107,14 @@ class DamagedFiles(unittest.TestCase):
             run = h.Run(to_name("locked.dat") + DEFAULTS, work=work)
         self.check_problem(run, "LOCKED.DAT", 70, 200)
 
+    @staticmethod
+    def demote_to(user):
+        def demote():
+            os.setgroups([])
+            os.setgid(user.pw_gid)
+            os.setuid(user.pw_uid)
+        return demote
+
     @contextlib.contextmanager
     def unprivileged(self, work):
         """Root reads any file whatever its permissions: as root, the program runs as the user nobody."""
@@ -116,19 +125,29 @@ class DamagedFiles(unittest.TestCase):
             nobody = pwd.getpwnam("nobody")
         except KeyError:
             self.skipTest("running as root and there is no user nobody to run the program as")
+        os.chown(work, nobody.pw_uid, nobody.pw_gid)
         real_run = subprocess.run
+        # The checkout may sit in a folder that nobody cannot enter (a private home, any mktemp -d): the
+        # program runs from a copy in a scratch folder that everyone may read, beside the work folder.
+        scratch = h.tempfile.mkdtemp(prefix="rocksim-nobody-")
+        h._folders.append(scratch)
+        os.chmod(scratch, 0o755)
+        program = os.path.join(scratch, os.path.basename(h.EXE))
+        shutil.copy(h.EXE, program)
+        os.chmod(program, 0o755)
+        probe = real_run(["/bin/sh", "-c", 'test -x "$1" && test -w "$2"', "sh", program, work],
+                         preexec_fn=self.demote_to(nobody))
+        if probe.returncode != 0:
+            self.skipTest(f"the user nobody cannot reach {scratch} or {work} (a temporary folder inside a "
+                          "private one); set TMPDIR to a folder everyone may enter")
 
         def run_as_nobody(*args, **kwargs):
             for root, dirs, files in os.walk(work):
                 for n in [root] + [os.path.join(root, x) for x in dirs + files]:
                     os.chown(n, nobody.pw_uid, nobody.pw_gid)
-
-            def demote():
-                os.setgroups([])
-                os.setgid(nobody.pw_gid)
-                os.setuid(nobody.pw_uid)
-
-            return real_run(*args, preexec_fn=demote, **kwargs)
+            command = list(args[0])
+            command[0] = program
+            return real_run(command, *args[1:], preexec_fn=self.demote_to(nobody), **kwargs)
 
         h.subprocess.run = run_as_nobody
         try:

@@ -69,6 +69,8 @@ for name in programs:
         check(f"{name}: the package that holds {soname} is a dependency", owners is not None and owners & depends,
               f"{lib}: {owners} not in {sorted(depends)}")
 check("the console fonts are a dependency (read at run time)", "console-setup-linux" in depends, sorted(depends))
+check("SDL2 is a dependency (loaded when a window opens or a tone sounds)", "libsdl2-2.0-0" in depends,
+      sorted(depends))
 
 # Manual pages for every program, well-formed man(7).
 for name in programs:
@@ -82,6 +84,19 @@ for name in programs:
         g = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=text, capture_output=True, text=True)
         check(f"{name}(1) renders without warnings", g.returncode == 0 and g.stderr == "", g.stderr)
 
+# Every option a program's --help offers is described in its manual page.
+for name in programs:
+    exe = os.path.join(usr, "bin", name)
+    page = os.path.join(usr, "share", "man", "man1", name + ".1.gz")
+    if not (os.access(exe, os.X_OK) and os.path.isfile(page)):
+        continue
+    h = run([exe, "--help"])
+    check(f"{name} --help", h.returncode == 0 and h.stdout.strip() != "", (h.returncode, h.stderr))
+    # A described option stands in bold (its entry in OPTIONS or SYNOPSIS), not only in an example.
+    bold = set(re.findall(r"\\f\[B\](--[a-z][a-z-]*)", gzip.open(page, "rt").read().replace("\\-", "-")))
+    for option in sorted(set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", h.stdout))):
+        check(f"{name}(1) describes {option}", option in bold, sorted(bold))
+
 # The sample slopes and the documentation.
 examples = os.path.join(usr, "share", "rocksim", "examples")
 for f in glob.glob(os.path.join(source, "examples", "*.DAT")):
@@ -90,8 +105,9 @@ doc = os.path.join(usr, "share", "doc", "rocksim")
 for f in ["README.md", "LICENSE", "copyright", "docs/guide.md"]:
     check(f"doc {f}", os.path.isfile(os.path.join(doc, f)))
 guide = open(os.path.join(doc, "docs", "guide.md")).read() if os.path.isfile(os.path.join(doc, "docs", "guide.md")) else ""
-for image in re.findall(r"\]\((images/[^)]+)\)", guide):
-    check(f"guide picture {image}", os.path.isfile(os.path.join(doc, "docs", image)))
+# Every page and picture the guide links to is installed beside it.
+for target in re.findall(r"\]\(([^)#:]+)(?:#[^)]*)?\)", guide):
+    check(f"guide link {target}", os.path.isfile(os.path.join(doc, "docs", target)))
 
 # The installed programs, run from the scratch root in a folder of their own.
 for name in programs:

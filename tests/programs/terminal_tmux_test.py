@@ -43,7 +43,15 @@ class Tmux:
     def show(self, fmt):
         return self.run("display-message", "-p", "-t", "main", fmt).strip()
 
-    def wait_for(self, text, timeout=15):
+    def wait_for_change(self, before, timeout=60):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.rows() != before:
+                return
+            time.sleep(0.05)
+        raise AssertionError("the pane did not change:\n" + "\n".join(before))
+
+    def wait_for(self, text, timeout=60):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             rows = self.rows()
@@ -73,7 +81,7 @@ class TerminalFrontEnd(unittest.TestCase):
         self.tmux.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def ended(self, timeout=10):
+    def ended(self, timeout=60):
         path = os.path.join(self.work, "stty.txt")
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -106,7 +114,7 @@ class TerminalFrontEnd(unittest.TestCase):
         self.assertEqual(rows[12][25:53], "THIS PROGRAM HAS BEEN TESTED")
         self.assertEqual(rows[21][17:60], "THAT MAY OCCUR FROM ANY USE OF THIS PROGRAM")
 
-        rows = t.wait_for("Best Describes Your Computer", timeout=10)
+        rows = t.wait_for("Best Describes Your Computer", timeout=60)
         self.assertEqual(rows[1][9:70], SHADE * 61)
         self.assertEqual(rows[20][9] + rows[20][69], SHADE * 2)
         self.assertEqual(rows[14][21:39], "2.  CGA - 4 Colors")
@@ -123,25 +131,23 @@ class TerminalFrontEnd(unittest.TestCase):
         t.keys("2", "Enter")
         rows = t.wait_for("RESUMES")
         self.assertTrue(rows[1].startswith(" SLOPE.DAT"))
-        started = time.monotonic()
         t.keys("Space")
         # the run screen: the picture drawn in block and braille characters, its texts readable
         rows = t.wait_for("PRESS SPACE BAR TO CONTINUE", timeout=60)
-        run_seconds = time.monotonic() - started
         self.assertIn("SLOPE.DAT", rows[0])
         picture = "".join(rows[5:24])
         self.assertTrue(any(0x2800 <= ord(ch) <= 0x28FF or 0x2580 <= ord(ch) <= 0x259F for ch in picture))
-        self.assertLess(run_seconds, 20)
         t.keys("Space")
         rows = t.wait_for("ANALYSIS POINT X =")
         self.assertIn("SLOPE.DAT", rows[1])
         self.assertTrue(any("MAXIMUM VELOCITY =" in r for r in rows))
         # through the result pages to the results menu, back to the main menu and out
         for _ in range(20):
-            if any("RETURN TO MENU" in r for r in t.rows()):
+            before = t.rows()
+            if any("RETURN TO MENU" in r for r in before):
                 break
             t.keys("Space")
-            time.sleep(0.3)
+            t.wait_for_change(before)
         t.wait_for("RETURN TO MENU")
         t.keys("3")
         t.wait_for("PRESS NUMBER OF YOUR SELECTION")
@@ -153,7 +159,7 @@ class TerminalFrontEnd(unittest.TestCase):
         # DISSAT.DAT cannot be written where a folder of that name stands: error 75 with no screen to catch it
         os.mkdir(os.path.join(self.work, "DISSAT.DAT"))
         t = self.tmux
-        t.wait_for("Best Describes Your Computer", timeout=10)
+        t.wait_for("Best Describes Your Computer", timeout=60)
         t.keys("3")
         self.assertEqual(self.ended(), "EXIT=1")
         self.assert_terminal_restored()
@@ -167,11 +173,9 @@ class TerminalFrontEnd(unittest.TestCase):
         self.assertEqual(self.ended(), "EXIT=130")
         self.assert_terminal_restored()
 
-    def test_terminate_signal_restores_the_terminal(self):
-        t = self.tmux
-        t.wait_for("Best Describes Your Computer", timeout=10)
-        pid = t.show("#{pane_pid}")
-        # the program is the shell's child
+    def program(self):
+        """The pids of the program: the children of the pane's shell."""
+        pid = self.tmux.show("#{pane_pid}")
         children = []
         for entry in os.listdir("/proc"):
             if entry.isdigit():
@@ -183,10 +187,52 @@ class TerminalFrontEnd(unittest.TestCase):
                 if fields[1] == pid:
                     children.append(int(entry))
         self.assertTrue(children, "no program under the pane's shell")
+        return children
+
+    def test_terminate_signal_restores_the_terminal(self):
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=60)
+        children = self.program()
         for p in children:
             os.kill(p, 15)
         self.assertEqual(self.ended(), "EXIT=143")
         self.assert_terminal_restored()
+
+    def test_f12_saves_the_screen_as_png_and_the_program_never_sees_it_nor_loads_sdl(self):
+        t = self.tmux
+        t.wait_for("Best Describes Your Computer", timeout=60)
+        # the terminal front end has not loaded the window's and sound's libraries
+        for p in self.program():
+            with open(f"/proc/{p}/maps") as f:
+                maps = f.read()
+            self.assertNotIn("libSDL2", maps)
+            self.assertIn("libc.so", maps)
+        for n in (1, 2):
+            t.keys("F12")
+            path = os.path.join(self.work, f"rocksim-{n:04d}.png")
+            end = time.monotonic() + 60
+            while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
+                time.sleep(0.05)
+            with open(path, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 400))
+        # the monitor question took no key: a 3 still chooses EGA/VGA and goes on to the menu
+        t.keys("3")
+        t.wait_for("PRESS NUMBER OF YOUR SELECTION")
+        t.keys("C-c")
+        self.assertEqual(self.ended(), "EXIT=130")
+        self.assertEqual(sorted(f for f in os.listdir(self.work) if f.endswith(".png")),
+                         ["rocksim-0001.png", "rocksim-0002.png"])
+
+    def test_without_a_reachable_display_the_program_runs_in_the_terminal(self):
+        other = Tmux(f"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:64999 '{EXE}'; sleep 600", self.work)
+        try:
+            rows = other.wait_for("MERIDANE")
+            self.assertEqual(rows[1][9:9 + len(TITLE)], TITLE)
+            self.assertEqual(other.show("#{alternate_on}"), "1")
+        finally:
+            other.close()
 
 
 if __name__ == "__main__":

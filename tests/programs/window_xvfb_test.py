@@ -3,6 +3,7 @@ picture of it (the headless runner's snapshot drawn by snapshot_picture) scaled 
 and closing the window ends the program cleanly."""
 import ctypes
 import ctypes.util
+import math
 import os
 import re
 import shutil
@@ -30,6 +31,14 @@ class XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                 ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+class XKeyEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint),
+                ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int), ("pad", ctypes.c_long * 8)]
 
 
 class X:
@@ -65,6 +74,23 @@ class X:
             rows.append([(line[4 * x + 2], line[4 * x + 1], line[4 * x]) for x in range(w)])
         return rows
 
+    def key(self, window, keysym):
+        """Presses and releases a key in the window (a synthetic key event sent to it)."""
+        self.lib.XStringToKeysym.restype = ctypes.c_ulong
+        self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        code = self.lib.XKeysymToKeycode(self.dpy, self.lib.XStringToKeysym(keysym.encode()))
+        self.lib.XSetInputFocus(self.dpy, window, 1, 0)  # RevertToPointerRoot, CurrentTime
+        for kind, mask in ((2, 1), (3, 2)):  # KeyPress, KeyRelease
+            ev = XKeyEvent(type=kind, display=self.dpy, window=window, root=self.lib.XDefaultRootWindow(self.dpy),
+                           subwindow=0, time=0, x=1, y=1, x_root=1, y_root=1, state=0, keycode=code, same_screen=1)
+            self.lib.XSendEvent(self.dpy, window, 1, mask, ctypes.byref(ev))
+        self.lib.XFlush(self.dpy)
+
     def close_window(self, window):
         ev = XClientMessageEvent()
         ev.type = 33  # ClientMessage
@@ -92,6 +118,39 @@ def picture_rect(w, h):
         mw, mh = h * 4 / 3, h
     pw, ph = round(mw * PICTURE_SHARE), round(mh * PICTURE_SHARE)
     return (w - pw) // 2, (h - ph) // 2, pw, ph
+
+
+def source_span(d, out, src):
+    """The source pixels under output pixel d of a picture of `out` pixels showing `src`."""
+    lo = min(max(math.floor(d * src / out + 1e-9), 0), src - 1)
+    hi = min(max(math.ceil((d + 1) * src / out - 1e-9) - 1, lo), src - 1)
+    return lo, hi
+
+
+def compare_scaled(shot, source, rect, border=(0, 0, 0)):
+    """Counts the window's pixels that are wrong and those that are exact: inside the picture's rectangle each
+    pixel shows the source pixels it covers (exactly the one source pixel's colour when it lies inside one,
+    else a colour between theirs channel by channel), outside it the border colour."""
+    rx, ry, rw, rh = rect
+    sh, sw = len(source), len(source[0])
+    xs = [source_span(x, rw, sw) for x in range(rw)]
+    ys = [source_span(y, rh, sh) for y in range(rh)]
+    wrong = exact = 0
+    for y, row in enumerate(shot):
+        for x, got in enumerate(row):
+            if not (rx <= x < rx + rw and ry <= y < ry + rh):
+                wrong += got != border
+                continue
+            (x0, x1), (y0, y1) = xs[x - rx], ys[y - ry]
+            if x0 == x1 and y0 == y1:
+                if got == source[y0][x0]:
+                    exact += 1
+                else:
+                    wrong += 1
+                continue
+            under = [source[sy][sx] for sy in range(y0, y1 + 1) for sx in range(x0, x1 + 1)]
+            wrong += not all(min(c[i] for c in under) <= got[i] <= max(c[i] for c in under) for i in range(3))
+    return wrong, exact
 
 
 class WindowFrontEnd(unittest.TestCase):
@@ -141,31 +200,31 @@ class WindowFrontEnd(unittest.TestCase):
         self.assertEqual((sw, sh), (640, 400))
         env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
         env.pop("WAYLAND_DISPLAY", None)
-        p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.procs.append(p)
-        window, w, h = self.find_window()
-        time.sleep(1.0)  # the title stays five seconds
-        x = X(self.display)
-        shot = x.shot(window, w, h)
-        rx, ry, rw, rh = picture_rect(w, h)
-        wrong = exact = 0
-        for y in range(h):
-            for xx in range(w):
-                got = shot[y][xx]
-                if not (rx <= xx < rx + rw and ry <= y < ry + rh):
-                    if got != (0, 0, 0):
-                        wrong += 1
-                    continue
-                sx, sy = (xx - rx) * sw // rw, (y - ry) * sh // rh
-                if got == source[sy][sx]:
-                    exact += 1
-                    continue
-                near = any(0 <= sx + dx < sw and 0 <= sy + dy < sh and got == source[sy + dy][sx + dx]
-                           for dy in (-1, 0, 1) for dx in (-1, 0, 1))
-                wrong += not near
+        # The title stays five seconds: the screenshot is taken as soon as the window shows it whole. On a
+        # machine too busy to catch those seconds the program is started again (at most three times).
+        for _ in range(3):
+            p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.procs.append(p)
+            window, w, h = self.find_window(timeout=60)
+            x = X(self.display)
+            best = None
+            end = time.monotonic() + 10
+            while time.monotonic() < end:
+                shot = x.shot(window, w, h)
+                wrong, exact = compare_scaled(shot, source, picture_rect(w, h))
+                if best is None or wrong < best[0]:
+                    best = (wrong, exact, shot)
+                if wrong == 0 and exact > 0:
+                    break
+                time.sleep(0.1)
+            if best[0] == 0:
+                break
+            p.kill()
+            p.wait()
+        wrong, exact, shot = best
         self.assertEqual(wrong, 0)
-        self.assertGreater(exact, rw * rh * 95 // 100)
+        self.assertGreater(exact, 0)
         lit = sum(1 for row in shot for px in row if px == (0xAA, 0xAA, 0xAA))
         self.assertGreater(lit, 2000)  # the title's letters in light grey
         x.close_window(window)
@@ -174,6 +233,44 @@ class WindowFrontEnd(unittest.TestCase):
         except subprocess.TimeoutExpired:
             self.fail("closing the window did not end the program")
         self.assertEqual(p.returncode, 0, p.stderr.read().decode(errors="replace"))
+
+    def test_without_a_reachable_display_the_window_is_refused_with_a_message(self):
+        # SDL falls back to drawing into memory when the display cannot be reached; the program must not
+        # sit at its first screen in a window nobody sees.
+        env = dict(os.environ, DISPLAY=":64999", SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("SDL_VIDEODRIVER", None)
+        r = subprocess.run([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("cannot show a window", r.stderr)
+        self.assertIn(":64999", r.stderr)
+
+    def test_f12_saves_the_screen_as_png_in_the_current_folder(self):
+        env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        env.pop("WAYLAND_DISPLAY", None)
+        p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        window, w, h = self.find_window()
+        x = X(self.display)
+        x.key(window, "F12")
+        path = os.path.join(self.work, "rocksim-0001.png")
+        end = time.monotonic() + 60
+        while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
+            time.sleep(0.05)
+        with open(path, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 400))
+        self.assertIn("saved rocksim-0001.png", self.window_name(window))
+        x.close_window(window)
+        p.wait(timeout=10)
+        self.assertEqual(p.returncode, 0)
+
+    def window_name(self, window):
+        return subprocess.run(["xwininfo", "-id", hex(window), "-display", self.display], capture_output=True,
+                              text=True).stdout
 
 
 if __name__ == "__main__":

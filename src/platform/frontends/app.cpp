@@ -16,7 +16,7 @@ namespace rs {
 
 namespace {
 
-int runOn(Machine& m, FrontEnd& fe, const std::function<void(Machine&)>& body) {
+int runOn(Machine& m, FrontEnd& fe, const std::string& name, const std::function<void(Machine&)>& body) {
   int status = 0;
   try {
     body(m);
@@ -26,6 +26,10 @@ int runOn(Machine& m, FrontEnd& fe, const std::function<void(Machine&)>& body) {
     fe.ended(m, 1);
     std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
     return 1;
+  } catch (const HostFailure& e) {
+    // The front end cannot show the end either: it is the one that failed.
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 2;
   }
   fe.ended(m, status);
   return status;
@@ -49,6 +53,14 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   snaps->needs(headless);
   auto* w = app.add_flag("--window", window, "show the program in a window (default when a display is available)");
   auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal (default without a display)");
+  std::string scale = "smooth";
+  auto* sc = app.add_option("--scale", scale, "how the window scales the screen: smooth fills the window's 4:3 "
+                                              "area with lines of even thickness; integer shows each pixel as a "
+                                              "whole block of pixels (Shift+F11 switches)")
+                 ->type_name("smooth|integer")
+                 ->check(CLI::IsMember({"smooth", "integer"}))
+                 ->capture_default_str();
+  sc->excludes(headless);
   w->excludes(t);
   w->excludes(headless);
   t->excludes(headless);
@@ -59,16 +71,18 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
       "\n"
       "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
       "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
-      "  Window:   resizable; Alt+Enter or F11 switch full screen; closing the window or Ctrl+C ends the\n"
-      "            program.\n"
+      "  Window:   resizable; Alt+Enter or F11 switch full screen, Shift+F11 smooth or integer scaling, F12\n"
+      "            saves the screen as PROGRAM-NNNN.png in the current folder; closing the window or Ctrl+C\n"
+      "            ends the program.\n"
       "  Terminal: needs at least 80 x 25; 24-bit colour when COLORTERM is truecolor or 24bit, else 256\n"
-      "            colours; Ctrl+C ends the program.\n"
+      "            colours; F12 saves the screen as PROGRAM-NNNN.png in the current folder; Ctrl+C ends the\n"
+      "            program.\n"
       "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
       "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
       "\n"
       "Exit status: 0 when the program ends by itself, 1 after an error that ends it (the message goes to\n"
-      "standard error), 2 for a bad command line, 3 when a headless script runs out, 128 + N after\n"
-      "signal N (130 for Ctrl+C).\n"
+      "standard error), 2 for a bad command line or when the headless runner cannot write its snapshots,\n"
+      "3 when a headless script runs out, 128 + N after signal N (130 for Ctrl+C).\n"
       "\n"
       "Examples:\n" +
       info.examples);
@@ -98,18 +112,19 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     }
     HeadlessFrontEnd fe(std::move(turns), snapshots);
     Machine m(fe, true);
-    return runOn(m, fe, body);
+    return runOn(m, fe, info.name, body);
   }
 
   FrontEndChoice choice = window ? FrontEndChoice::Window : terminal ? FrontEndChoice::Terminal : FrontEndChoice::Default;
   std::string why;
-  std::unique_ptr<FrontEnd> fe = makeInteractiveFrontEnd(choice, info.name, &why);
+  std::unique_ptr<FrontEnd> fe =
+      makeInteractiveFrontEnd(choice, info.name, &why, scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth);
   if (!fe) {
     std::fprintf(stderr, "%s: %s\n", info.name.c_str(), why.c_str());
     return 2;
   }
   Machine m(*fe, false);
-  return runOn(m, *fe, body);
+  return runOn(m, *fe, info.name, body);
 }
 
 }  // namespace rs

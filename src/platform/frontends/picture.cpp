@@ -12,18 +12,11 @@ namespace rs {
 
 namespace {
 
-void put(Picture& p, int x, int y, Rgb c) {
-  uint8_t* d = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
-  d[0] = c.r;
-  d[1] = c.g;
-  d[2] = c.b;
-}
-
-Picture renderText(const Machine& m, bool charBlinkOn, bool cursorOn) {
-  Picture p;
+void renderText(const Machine& m, bool charBlinkOn, bool cursorOn, IndexedPicture& p) {
   p.width = TextScreen::kColumns * kTextCellWidth;
   p.height = TextScreen::kRows * kTextCellHeight;
-  p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+  p.index.resize(static_cast<size_t>(p.width) * p.height);
+  for (int c = 0; c < 16; ++c) p.palette[c] = pcColour(c);
   p.border = pcColour(m.border());
   const Font& font = pcFont(kTextCellHeight);
   const TextScreen& t = m.textScreen();
@@ -32,48 +25,63 @@ Picture renderText(const Machine& m, bool charBlinkOn, bool cursorOn) {
     for (int col = 1; col <= TextScreen::kColumns; ++col) {
       const TextCell& cell = t.at(row, col);
       // Attribute byte: bit 7 blink, bits 6-4 background, bits 3-0 foreground.
-      const Rgb fg = pcColour(cell.attr & 0x0F);
-      const Rgb bg = pcColour((cell.attr >> 4) & 0x07);
+      const uint8_t fg = cell.attr & 0x0F;
+      const uint8_t bg = (cell.attr >> 4) & 0x07;
       const bool glyphShown = !(cell.attr & 0x80) || charBlinkOn;
       const bool cursorHere = showCursor && row == m.cursorRow() && col == m.cursorColumn();
       const int x0 = (col - 1) * kTextCellWidth;
       const int y0 = (row - 1) * kTextCellHeight;
       for (int y = 0; y < kTextCellHeight; ++y) {
-        const uint8_t bits = glyphShown ? font.row(cell.code, y) : 0;
         const bool cursorLine = cursorHere && y >= kCursorFirstLine && y <= kCursorLastLine;
-        for (int x = 0; x < kTextCellWidth; ++x) {
-          const bool on = cursorLine || ((bits >> (7 - x)) & 1);
-          put(p, x0 + x, y0 + y, on ? fg : bg);
-        }
+        const uint8_t bits = cursorLine ? 0xFF : glyphShown ? font.row(cell.code, y) : 0;
+        uint8_t* d = &p.index[static_cast<size_t>(y0 + y) * p.width + x0];
+        for (int x = 0; x < kTextCellWidth; ++x) d[x] = (bits >> (7 - x)) & 1 ? fg : bg;
       }
     }
   }
+}
+
+void renderGraphics(const GraphicsScreen& g, IndexedPicture& p) {
+  p.width = g.width();
+  p.height = g.height();
+  p.border = g.rgbOf(0);
+  p.palette.fill(Rgb{});
+  for (int c = 0; c < g.colourCount(); ++c) p.palette[c] = g.rgbOf(c);
+  const std::vector<uint8_t>& px = g.pixels();
+  p.index.resize(px.size());
+  for (size_t i = 0; i < px.size(); ++i) p.index[i] = px[i] & 15;
+}
+
+}  // namespace
+
+void renderIndexed(const Machine& m, bool charBlinkOn, bool cursorOn, IndexedPicture& into) {
+  if (const GraphicsScreen* g = m.graphicsOrNull()) {
+    renderGraphics(*g, into);
+  } else {
+    renderText(m, charBlinkOn, cursorOn, into);
+  }
+}
+
+IndexedPicture renderIndexed(const Machine& m, bool charBlinkOn, bool cursorOn) {
+  IndexedPicture p;
+  renderIndexed(m, charBlinkOn, cursorOn, p);
   return p;
 }
 
-Picture renderGraphics(const GraphicsScreen& g) {
+Picture renderPicture(const Machine& m, bool charBlinkOn, bool cursorOn) {
+  const IndexedPicture ip = renderIndexed(m, charBlinkOn, cursorOn);
   Picture p;
-  p.width = g.width();
-  p.height = g.height();
-  p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
-  p.border = g.rgbOf(0);
-  Rgb colours[16];
-  for (int c = 0; c < g.colourCount(); ++c) colours[c] = g.rgbOf(c);
-  const std::vector<uint8_t>& px = g.pixels();
-  for (size_t i = 0; i < px.size(); ++i) {
-    const Rgb c = colours[px[i] & 15];
+  p.width = ip.width;
+  p.height = ip.height;
+  p.border = ip.border;
+  p.rgb.resize(ip.index.size() * 3);
+  for (size_t i = 0; i < ip.index.size(); ++i) {
+    const Rgb c = ip.palette[ip.index[i]];
     p.rgb[i * 3] = c.r;
     p.rgb[i * 3 + 1] = c.g;
     p.rgb[i * 3 + 2] = c.b;
   }
   return p;
-}
-
-}  // namespace
-
-Picture renderPicture(const Machine& m, bool charBlinkOn, bool cursorOn) {
-  if (const GraphicsScreen* g = m.graphicsOrNull()) return renderGraphics(*g);
-  return renderText(m, charBlinkOn, cursorOn);
 }
 
 bool hasBlinkingText(const Machine& m) {

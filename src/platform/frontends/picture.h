@@ -2,6 +2,7 @@
 // The machine's screen as the monitor shows it: a picture of RGB pixels at the screen's own resolution
 // (text screens 640 x 400: 80 x 25 cells of 8 x 16 glyphs; graphics screens their width x height), the
 // colour of the border around it, and where the picture goes in a window of a 4:3 monitor.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,10 +32,25 @@ struct Picture {
   }
 };
 
+// The same picture as colour numbers 0..15 of a palette of 16: what a window keeps to find what changed
+// from one frame to the next and to draw in its own pixel format.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> index;     // width x height palette indices, row by row from the top left
+  std::array<Rgb, 16> palette{};  // the colour of each index
+  Rgb border{};
+
+  uint8_t at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
+};
+
 // The screen at one moment: blinking characters drawn with their foreground when charBlinkOn, the text
 // cursor (when the program shows it) drawn when cursorOn. Graphics screens have no cursor; their border
 // is the colour shown for colour number 0.
 Picture renderPicture(const Machine& m, bool charBlinkOn, bool cursorOn);
+IndexedPicture renderIndexed(const Machine& m, bool charBlinkOn, bool cursorOn);
+// Redraws `into` (a picture of the same screen, or an empty one) without allocating when its size fits.
+void renderIndexed(const Machine& m, bool charBlinkOn, bool cursorOn, IndexedPicture& into);
 
 // Whether the text screen shows characters with the blink bit, which change without the machine drawing.
 bool hasBlinkingText(const Machine& m);

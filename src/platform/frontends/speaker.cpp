@@ -1,8 +1,8 @@
 #include "platform/frontends/speaker.h"
 
 #include "platform/frontends/quiet_stderr.h"
+#include "platform/frontends/sdl_library.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +25,12 @@ void squareWave(int frequencyHz, int sampleRateHz, int16_t amplitude, int16_t* o
   }
 }
 
-Speaker::Speaker() {
+Speaker::Speaker(bool leaveSignals) {
   QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  sdl_ = sdlLibrary();
+  if (!sdl_) return;
+  if (leaveSignals) sdl_->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl_->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystemStarted_ = true;
   SDL_AudioSpec want{}, have{};
   want.freq = kSampleRateHz;
@@ -35,13 +38,13 @@ Speaker::Speaker() {
   want.channels = 1;
   want.samples = 512;
   want.callback = nullptr;  // samples are queued
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+  device_ = sdl_->SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ != 0) sdl_->SDL_PauseAudioDevice(device_, 0);
 }
 
 Speaker::~Speaker() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
-  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (device_ != 0) sdl_->SDL_CloseAudioDevice(device_);
+  if (subsystemStarted_) sdl_->SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 double Speaker::busySeconds() const {
@@ -60,7 +63,7 @@ void Speaker::play(int frequencyHz, double seconds) {
   const int n = toneSampleCount(seconds, kSampleRateHz);
   std::vector<int16_t> samples(static_cast<size_t>(n));
   squareWave(frequencyHz, kSampleRateHz, kAmplitude, samples.data(), n);
-  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+  sdl_->SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
 }
 
 }  // namespace rs

@@ -7,11 +7,14 @@
 
 namespace rs {
 
+struct SdlLibrary;
+
 class Speaker {
  public:
   // Opens the default sound device; the sound libraries' messages while they look for one are kept off
-  // standard error (they would land on the terminal's screen).
-  Speaker();
+  // standard error (they would land on the terminal's screen). leaveSignals: SDL installs no signal
+  // handlers of its own (the terminal front end has its own).
+  explicit Speaker(bool leaveSignals = false);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -26,6 +29,7 @@ class Speaker {
   static constexpr int16_t kAmplitude = 6000;  // of 32767: a clear tone that does not blare
 
  private:
+  const SdlLibrary* sdl_ = nullptr;
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 = silent
   bool subsystemStarted_ = false;
   std::chrono::steady_clock::time_point busyUntil_{};

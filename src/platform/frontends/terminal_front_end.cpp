@@ -6,8 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -15,11 +13,13 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/frontends/blink.h"
 #include "platform/frontends/key_decoder.h"
 #include "platform/frontends/picture.h"
+#include "platform/frontends/screen_file.h"
 #include "platform/frontends/speaker.h"
 #include "platform/machine.h"
 
@@ -115,6 +115,9 @@ void onContinue(int) {
   wake();
 }
 
+// The scan code of F12.
+constexpr uint8_t kF12Scan = 134;
+
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -148,15 +151,13 @@ void sleepOrInput(int in, double seconds) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd)
-    : in_(inFd), out_(outFd), painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
+TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, std::string programName)
+    : name_(std::move(programName)),
+      in_(inFd), out_(outFd), painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
   if (!::isatty(in_) || !::isatty(out_)) throw std::runtime_error("standard input and output are not a terminal");
   if (::tcgetattr(in_, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's settings");
   gIn = in_;
   gOut = out_;
-  // The sound device first, with its libraries' messages kept off the screen; the signals are ours.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  speaker_ = std::make_unique<Speaker>();
   if (::pipe(gWake) != 0) throw std::runtime_error("cannot make a pipe");
   for (int fd : gWake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   static bool atExitInstalled = false;
@@ -231,10 +232,25 @@ void TerminalFrontEnd::collectInput(Machine& m) {
   if (input_.empty()) return;
   const bool final = m.clock().now() - inputSince_ >= kEscapeWaitSeconds;
   const DecodedInput d = decodeTerminalInput(input_, final);
-  for (Key k : d.keys) m.keys().push(k);
+  for (Key k : d.keys) {
+    // F12 is the front end's own key: it saves the screen and never reaches the program.
+    if (k == Key::extended(kF12Scan)) {
+      saveScreen(m);
+      continue;
+    }
+    m.keyTyped(k);
+  }
   if (d.interrupt) throw ProgramExit{128 + SIGINT};
   input_.erase(0, d.consumed);
   if (!input_.empty()) inputSince_ = std::min(inputSince_, m.clock().now());
+}
+
+void TerminalFrontEnd::saveScreen(const Machine& m) {
+  try {
+    lastSaved_ = saveScreenPicture(m, shownBlink_, true, ".", name_);
+  } catch (const std::runtime_error& e) {
+    lastSaved_ = e.what();
+  }
 }
 
 void TerminalFrontEnd::present(Machine& m) {
@@ -301,7 +317,9 @@ void TerminalFrontEnd::pause(Machine& m, double seconds) { waitUntil(m, m.clock(
 
 void TerminalFrontEnd::tone(Machine& m, int frequencyHz, double ticks) {
   // A tone waits for the one before it to end, as the PC's speaker does, so the run is held up by at most
-  // one tone's length.
+  // one tone's length. The sound device is opened at the first tone, so that a program that never sounds
+  // one does not load the sound libraries; SDL leaves the signals to this front end.
+  if (!speaker_) speaker_ = std::make_unique<Speaker>(true);
   const double busy = speaker_->busySeconds();
   if (busy > 0) pause(m, busy);
   speaker_->play(frequencyHz, ticks * kTickSeconds);

@@ -1,7 +1,7 @@
 #pragma once
 // The program in the terminal it was started from (also over SSH): the alternate screen, the keyboard in
 // raw mode, the screen drawn with colours and Unicode characters, the speaker through SDL audio when a
-// sound device is there.
+// sound device is there (loaded at the first tone).
 //
 // The terminal is given back as it was on every way out: the program's end, a run-time error that ends
 // it, Ctrl+C (which ends the program cleanly at any point, status 130), SIGINT, SIGTERM and SIGHUP (status
@@ -20,8 +20,9 @@ class Speaker;
 class TerminalFrontEnd : public FrontEnd {
  public:
   // Takes over the terminal of the given descriptors (standard input and output unless told);
-  // std::runtime_error when they are not a terminal. One at a time.
-  explicit TerminalFrontEnd(int inFd = 0, int outFd = 1);
+  // std::runtime_error when they are not a terminal. One at a time. F12 saves the screen as
+  // PROGRAMNAME-NNNN.png in the current folder.
+  explicit TerminalFrontEnd(int inFd = 0, int outFd = 1, std::string programName = "rocksim");
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -44,7 +45,9 @@ class TerminalFrontEnd : public FrontEnd {
   // Sleeps until `until` (machine clock seconds) or until input or a signal comes.
   void waitUntil(Machine& m, double until);
   void querySize();
+  void saveScreen(const Machine& m);
 
+  std::string name_;
   int in_ = 0;
   int out_ = 1;
   int columns_ = 80;
@@ -57,6 +60,7 @@ class TerminalFrontEnd : public FrontEnd {
   uint64_t shownGeneration_ = ~0ull;
   bool shownBlink_ = true;
   bool shownOnce_ = false;
+  std::string lastSaved_;  // the file the last F12 wrote, or why it could not
 };
 
 }  // namespace rs
