@@ -6,92 +6,61 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/../shared/contract/check_headless.py)
 else()
   set(CONTRACT_DIR ${CMAKE_SOURCE_DIR}/tests/contract)
 endif()
-if(TARGET rocksim AND EXISTS ${CONTRACT_DIR}/check_headless.py)
-  add_test(NAME contract_headless COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_headless.py $<TARGET_FILE:rocksim>)
-endif()
-if(TARGET rocksim_batch AND EXISTS ${CONTRACT_DIR}/check_batch.py)
-  add_test(NAME contract_batch COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_batch.py $<TARGET_FILE:rocksim_batch>)
-endif()
+add_test(NAME contract_headless COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_headless.py $<TARGET_FILE:rocksim>)
+add_test(NAME contract_batch COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_batch.py $<TARGET_FILE:rocksim_batch>)
 # The interactive program walked through its screens by headless scripts.
-if(TARGET rocksim)
-  foreach(suite startup run_setup errors)
-    add_test(NAME shell_${suite} COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/shell_${suite}_test.py
-             $<TARGET_FILE:rocksim>)
-  endforeach()
-endif()
-if(TARGET rocksim)
-  # New slope data files typed through the menu, compared byte for byte, and one of them run.
-  add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file_check.py
-           $<TARGET_FILE:rocksim> ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file)
-endif()
-if(TARGET rocksim_batch)
-  # rocksim_batch from outside: hand-worked figures, set-up error order, run errors, usage errors, text form.
-  add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
-           $<TARGET_FILE:rocksim_batch>)
-endif()
-if(TARGET rocksim)
-  # Damaged slope data files and bad names: each ends on the error recovery screen with its code (and, as
-  # DEMO.DAT, ends the demonstration with the error's message).
-  set(damaged_demo)
-  if(TARGET rocksim_auto)
-    set(damaged_demo $<TARGET_FILE:rocksim_auto>)
-  endif()
-  add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
-           $<TARGET_FILE:rocksim> ${damaged_demo})
-endif()
-if(TARGET rocksim)
-  # The result pages, the results menu, the report in PRINTER.PRN and the printer-not-ready screen.
-  add_test(NAME results_and_printer COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/results_test.py
+foreach(suite startup run_setup errors)
+  add_test(NAME shell_${suite} COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/shell_${suite}_test.py
            $<TARGET_FILE:rocksim>)
-endif()
+endforeach()
+# New slope data files typed through the menu, compared byte for byte, and one of them run.
+add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file_check.py
+         $<TARGET_FILE:rocksim> ${CMAKE_CURRENT_SOURCE_DIR}/programs/create_file)
+# rocksim_batch from outside: hand-worked figures, set-up error order, run errors, usage errors, text form.
+add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
+         $<TARGET_FILE:rocksim_batch>)
+# Damaged slope data files and bad names: each ends on the error recovery screen with its code (and, as
+# DEMO.DAT, ends the demonstration with the error's message).
+add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
+         $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_auto>)
+# The result pages, the results menu, the report in PRINTER.PRN and the printer-not-ready screen.
+add_test(NAME results_and_printer COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/results_test.py
+         $<TARGET_FILE:rocksim>)
 # The front ends people use: rocksim in a real terminal (tmux) and in a window (Xvfb).
-if(TARGET rocksim)
-  find_program(TMUX_PROGRAM tmux)
-  if(TMUX_PROGRAM)
-    add_test(NAME frontend_terminal_tmux COMMAND Python3::Interpreter
-             ${CMAKE_CURRENT_SOURCE_DIR}/programs/terminal_tmux_test.py $<TARGET_FILE:rocksim>)
-    set_tests_properties(frontend_terminal_tmux PROPERTIES TIMEOUT 300)
-  endif()
+find_program(TMUX_PROGRAM tmux)
+if(TMUX_PROGRAM)
+  add_test(NAME frontend_terminal_tmux COMMAND Python3::Interpreter
+           ${CMAKE_CURRENT_SOURCE_DIR}/programs/terminal_tmux_test.py $<TARGET_FILE:rocksim>)
+  set_tests_properties(frontend_terminal_tmux PROPERTIES TIMEOUT 300)
 endif()
-if(TARGET rocksim AND TARGET snapshot_picture)
-  find_program(XVFB_PROGRAM Xvfb)
-  find_program(XWININFO_PROGRAM xwininfo)
-  if(XVFB_PROGRAM AND XWININFO_PROGRAM)
-    add_test(NAME frontend_window_xvfb COMMAND Python3::Interpreter
-             ${CMAKE_CURRENT_SOURCE_DIR}/programs/window_xvfb_test.py $<TARGET_FILE:rocksim>
-             $<TARGET_FILE:snapshot_picture>)
-    set_tests_properties(frontend_window_xvfb PROPERTIES TIMEOUT 120)
-  endif()
+find_program(XVFB_PROGRAM Xvfb)
+find_program(XWININFO_PROGRAM xwininfo)
+if(XVFB_PROGRAM AND XWININFO_PROGRAM)
+  add_test(NAME frontend_window_xvfb COMMAND Python3::Interpreter
+           ${CMAKE_CURRENT_SOURCE_DIR}/programs/window_xvfb_test.py $<TARGET_FILE:rocksim>
+           $<TARGET_FILE:snapshot_picture>)
+  set_tests_properties(frontend_window_xvfb PROPERTIES TIMEOUT 120)
 endif()
-if(TARGET rocksim_auto)
-  # The demonstration walked through its set-up screens, cycles, pauses, quit keys and errors.
-  add_test(NAME demo_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_test.py
-           $<TARGET_FILE:rocksim_auto>)
-  # Three hundred cycles with the memory it holds compared between the start and the end (about 15 s).
-  add_test(NAME demo_soak COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_soak.py
-           $<TARGET_FILE:rocksim_auto> 300)
-  set_tests_properties(demo_soak PROPERTIES TIMEOUT 300)
-  # The headless runner's contract on the demonstration's first screens.
-  set(DEMO_CONTRACT ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_headless_contract.py)
-  add_test(NAME contract_headless_auto COMMAND Python3::Interpreter ${DEMO_CONTRACT} $<TARGET_FILE:rocksim_auto>)
-endif()
-if(TARGET rocksim AND TARGET rocksim_batch)
-  # 32767 rocks down a 600 ft slope, headless with and without animation and through rocksim_batch.
-  add_test(NAME long_runs COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/long_runs_test.py
-           $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
-  set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
-endif()
+# The demonstration walked through its set-up screens, cycles, pauses, quit keys and errors.
+add_test(NAME demo_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_test.py
+         $<TARGET_FILE:rocksim_auto>)
+# Three hundred cycles with the memory it holds compared between the start and the end (about 15 s).
+add_test(NAME demo_soak COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_soak.py
+         $<TARGET_FILE:rocksim_auto> 300)
+set_tests_properties(demo_soak PROPERTIES TIMEOUT 300)
+# The headless runner's contract on the demonstration's first screens.
+set(DEMO_CONTRACT ${CMAKE_CURRENT_SOURCE_DIR}/programs/demo_headless_contract.py)
+add_test(NAME contract_headless_auto COMMAND Python3::Interpreter ${DEMO_CONTRACT} $<TARGET_FILE:rocksim_auto>)
+# 32767 rocks down a 600 ft slope, headless with and without animation and through rocksim_batch.
+add_test(NAME long_runs COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/long_runs_test.py
+         $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_batch>)
+set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
 # The version text of the build, made from git when built from a checkout, and each program's --version.
 find_program(GIT_PROGRAM git)
 if(GIT_PROGRAM)
-  set(version_programs)
-  foreach(program rocksim rocksim_auto rocksim_batch rocksim_study)
-    if(TARGET ${program})
-      list(APPEND version_programs $<TARGET_FILE:${program}>)
-    endif()
-  endforeach()
   add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
-           ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} ${version_programs})
+           ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_auto>
+           $<TARGET_FILE:rocksim_batch> $<TARGET_FILE:rocksim_study>)
 endif()
 # The Debian package built from this build, unpacked into a scratch root, and its programs run from there.
 find_program(DPKG_DEB_PROGRAM dpkg-deb)
@@ -104,15 +73,16 @@ if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEP
            ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 endif()
-if(TARGET rocksim_study AND TARGET rocksim_batch)
-  # rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
-  add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
-           $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
-  set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
-endif()
-if(TARGET rocksim_study)
-  # A study as a Slurm job array on a one-node cluster the test starts and stops itself.
-  add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
-           $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
-  set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
-endif()
+# rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
+add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
+         $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
+# A study as a Slurm job array on a one-node cluster the test starts and stops itself.
+add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+# rocksim_study report and print from outside: a real small study in US and SI units against its database,
+# figure files, the locale's paper, two appended printed reports, inputs that are not what they should be.
+add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/report_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
+set_tests_properties(study_report PROPERTIES TIMEOUT 600)

@@ -1,13 +1,21 @@
 #include "display/run_display.h"
 
+#include <cmath>
+
 namespace rs {
 
 RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
-    : scale_(scale), demo_(demonstration), slope_(slope) {}
+    : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {
+  auto whole = [](Single v) { return std::fabs(v.value()) <= 32768.0f && std::trunc(v.value()) == v.value(); };
+  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset);
+  if (wholeOffsets_) {
+    edgeXOffset_ = static_cast<int>(scale.edgeXOffset.value());
+    traceXOffset_ = static_cast<int>(scale.traceXOffset.value());
+  }
+}
 
 SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
-  frame_ = Ext(frame_) + 1;
-  if (Ext(frame_) > 4) frame_ = 1;
+  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
   if (aboveSurface) follow(rock);
   const SlopeCell& cell = slope_.cell(rock.cellIndex);
   const bool cellRises = cell.endY > cell.beginY;
@@ -40,21 +48,29 @@ void RockPlacement::setSpriteYOffset(bool cellRises) {
 SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
   SpritePlace p;
-  p.frame = static_cast<int>(Ext(frame_));
+  p.frame = frame_;
+  // Whole numbers of pixels: the rounding of a whole number is itself.
+  const int top = static_cast<int>(screenY_) - spriteYOffset_;
+  if (wholeOffsets_ && !(demo_ && cellRises)) {
+    p.frameX = static_cast<int>(screenX_) + edgeXOffset_;
+    p.frameY = impact && !demo_ ? top + 1 : top;
+    p.traceX = static_cast<int>(screenX_) + traceXOffset_;
+    p.traceY = top;
+    p.pastEdge = Ext(p.frameX) > edgeLimit_;
+    return p;
+  }
   const Ext sx = static_cast<int>(screenX_);
-  const Ext top = Ext(static_cast<int>(screenY_)) - Ext(spriteYOffset_);
   Ext fx = sx + Ext(s.edgeXOffset);
-  Ext fy = top;
   if (demo_ && cellRises) {
     fx -= intf(4 * Ext(s.xScale));
-    fy -= intf(2 * Ext(s.yScale));
+    p.frameY = static_cast<int>(roundEven(top - intf(2 * Ext(s.yScale))));
+  } else {
+    p.frameY = impact && !demo_ ? top + 1 : top;
   }
-  if (impact && !demo_) fy += 1;
   p.frameX = static_cast<int>(roundEven(fx));
-  p.frameY = static_cast<int>(roundEven(fy));
   p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
-  p.traceY = static_cast<int>(roundEven(top));
-  p.pastEdge = fx > frameEdgeColumn * Ext(s.xScale);
+  p.traceY = top;
+  p.pastEdge = fx > edgeLimit_;
   return p;
 }
 

@@ -76,10 +76,18 @@ class RockPlacement {
   ScreenScale scale_;
   bool demo_;
   const SlopeProfile& slope_;
-  Single frame_;
+  // The frame counter and the offset are small whole numbers, exact in a single: they are kept as ints,
+  // which is the same arithmetic without a rounding check at every step.
+  int frame_ = 0;
   Int16 screenX_;
   Int16 screenY_;
-  Single spriteYOffset_;
+  int spriteYOffset_ = 0;
+  Ext edgeLimit_;  // fx beyond this: past the edge
+  // The offsets as whole numbers when they are (as in every shipped settings file): a whole column plus a
+  // whole offset needs no rounding.
+  bool wholeOffsets_ = false;
+  int edgeXOffset_ = 0;
+  int traceXOffset_ = 0;
 };
 
 // The drawing operations of a run. Each has a do-nothing form.

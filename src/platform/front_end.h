@@ -2,9 +2,19 @@
 // What presents the machine to the world and feeds it input: the headless runner, the terminal or the
 // window. Program code never sees a front end; the machine calls it at the moments listed here, always from
 // the one program thread.
+#include <stdexcept>
+#include <string>
+
 namespace rs {
 
 class Machine;
+
+// A failure of the host the program runs on, not of the program: the headless runner cannot write its
+// snapshots or its speaker log, say. It is no RunError, so no error screen of the program catches it; the
+// run ends with the message on standard error and exit status 2.
+struct HostFailure : std::runtime_error {
+  explicit HostFailure(const std::string& message) : std::runtime_error(message) {}
+};
 
 class FrontEnd {
  public:

@@ -1,6 +1,9 @@
 #include "platform/headless.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/machine.h"
@@ -11,7 +14,16 @@ namespace rs {
 HeadlessFrontEnd::HeadlessFrontEnd(std::vector<ScriptTurn> turns, std::string snapshotDir)
     : turns_(std::move(turns)), dir_(std::move(snapshotDir)) {}
 
-void HeadlessFrontEnd::snapshot(const Machine& m) { writeSnapshot(m, dir_, next_++); }
+void HeadlessFrontEnd::snapshot(const Machine& m) {
+  const int number = next_++;
+  try {
+    writeSnapshot(m, dir_, number);
+  } catch (const RunError& e) {
+    throw HostFailure("cannot write snapshot " + std::to_string(number) + " in " + dir_ + ": " + e.what());
+  } catch (const std::runtime_error& e) {
+    throw HostFailure("cannot write snapshot " + std::to_string(number) + " in " + dir_ + ": " + e.what());
+  }
+}
 
 void HeadlessFrontEnd::block(Machine& m, bool wantsKey) {
   if (!m.keys().empty()) {
@@ -46,10 +58,11 @@ void HeadlessFrontEnd::tone(Machine&, int frequencyHz, double ticks) {
   std::snprintf(line, sizeof line, "%d %g\n", frequencyHz, ticks);
   if (!speakerLog_) {
     speakerLog_.reset(std::fopen((dir_ + "/speaker.log").c_str(), "ab"));
-    if (!speakerLog_) raise(err::DeviceIoError);
+    if (!speakerLog_) throw HostFailure("cannot open " + dir_ + "/speaker.log: " + std::strerror(errno));
   }
   // Flushed line by line, so that the log is complete whenever the program ends.
-  if (std::fputs(line, speakerLog_.get()) < 0 || std::fflush(speakerLog_.get()) != 0) raise(err::DeviceIoError);
+  if (std::fputs(line, speakerLog_.get()) < 0 || std::fflush(speakerLog_.get()) != 0)
+    throw HostFailure("cannot write " + dir_ + "/speaker.log: " + std::strerror(errno));
 }
 
 void HeadlessFrontEnd::ended(Machine& m, int) {

@@ -1,9 +1,9 @@
 #include "platform/snapshot.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/png_writer.h"
 
 namespace rs {
@@ -46,12 +46,26 @@ std::string snapshotAttributes(const Machine& m) {
   return out;
 }
 
+namespace {
+
+// Snapshots are the runner's own output, not files of the program: they are written plainly, under their
+// exact names, like the PNG pictures beside them, without the program's file rules (names matched without
+// regard to case, the replacement written to a temporary file, flushed to the disk and renamed).
+void writeSnapshotFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot create " + path);
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
 void writeSnapshot(const Machine& m, const std::string& dir, int number) {
   char base[32];
   std::snprintf(base, sizeof base, "/%04d", number);
   std::string stem = dir + base;
-  writeFile(stem + ".txt", snapshotText(m));
-  writeFile(stem + ".attr", snapshotAttributes(m));
+  writeSnapshotFile(stem + ".txt", snapshotText(m));
+  writeSnapshotFile(stem + ".attr", snapshotAttributes(m));
   if (const GraphicsScreen* g = m.graphicsOrNull()) writePng(stem + ".png", *g);
 }
 

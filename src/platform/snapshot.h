@@ -14,7 +14,9 @@ namespace rs {
 std::string snapshotText(const Machine& m);
 // The attribute file's contents.
 std::string snapshotAttributes(const Machine& m);
-// Writes NNNN.txt, NNNN.attr and (graphics) NNNN.png into dir.
+// Writes NNNN.txt, NNNN.attr and (graphics) NNNN.png into dir, under exactly those names. They are the
+// runner's output, not files of the program: std::runtime_error (never a RunError the program would take
+// for its own) when one cannot be written.
 void writeSnapshot(const Machine& m, const std::string& dir, int number);
 
 }  // namespace rs

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 #include "platform/machine.h"
 #include "platform/script.h"
@@ -189,6 +192,25 @@ TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
     }
   }
   EXPECT_FALSE(std::getline(rows, line));
+}
+
+
+// Snapshots go under their exact names even where a name differing in case exists, and a folder that
+// cannot take them fails the runner, not the program.
+TEST(SnapshotFiles, ExactNamesAndFailuresOfTheRunner) {
+  const fs::path dir = fs::temp_directory_path() / ("snapshot-files-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  { std::ofstream(dir / "0001.TXT") << "older"; }
+  NullFrontEnd fe;
+  Machine m(fe, true);
+  m.out().text("HELLO");
+  writeSnapshot(m, dir.string(), 1);
+  EXPECT_EQ(slurp(dir / "0001.TXT"), "older");
+  EXPECT_EQ(slurp(dir / "0001.txt").substr(0, 6), "HELLO ");
+  EXPECT_EQ(slurp(dir / "0001.attr").rfind("mode text80 ", 0), 0u);
+  EXPECT_THROW(writeSnapshot(m, (dir / "missing").string(), 2), std::runtime_error);
+  fs::remove_all(dir);
 }
 
 }  // namespace

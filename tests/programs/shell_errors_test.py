@@ -1,5 +1,6 @@
 """rocksim's error recovery screen, the return to the menu with cleared state, and the ways out."""
 import os
+import subprocess
 import tempfile
 import unittest
 
@@ -232,6 +233,45 @@ class QuitKeyAndRuns(unittest.TestCase):
         run = h.Run(h.START_EGA + "4\n", work=work)
         self.assertEqual(run.status, 1)
         self.assertIn("Path/File access error", run.stderr)
+
+
+class HostFailures(unittest.TestCase):
+    """When the headless runner cannot write what it keeps, the run ends at once with the reason and status 2:
+    the program's error screen never shows it. Each case puts a folder where the runner writes a file, which
+    fails for root too."""
+
+    def run_blocked(self, blocked, script):
+        work = tempfile.mkdtemp(prefix="rocksim-host-")
+        h._folders.append(work)
+        snaps = os.path.join(work, "snaps")
+        os.makedirs(os.path.join(snaps, blocked))
+        with open(os.path.join(work, "S.DAT"), "wb") as f:
+            f.write(h.slope_file(h.straight_cells(3, width=40, drop=30, top=200)))
+        with open(os.path.join(work, "script.txt"), "w") as f:
+            f.write(script)
+        p = subprocess.run([h.EXE, "--headless", "script.txt", "--snapshots", snaps], cwd=work,
+                           capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+        shown = []
+        for n in sorted(os.listdir(snaps)):
+            path = os.path.join(snaps, n)
+            if n.endswith(".txt") and os.path.isfile(path):
+                with open(path, encoding="utf-8") as f:
+                    shown.append(f.read())
+        return p.returncode, p.stderr.decode("utf-8", "replace"), shown
+
+    def test_each_file_the_runner_cannot_write_ends_the_run_with_status_2(self):
+        animated = h.START_EGA + "1\ns.dat{Enter}\n" + ACCEPT_2FT + " \n \n"
+        for name, blocked, script, expected in (
+                ("the first snapshot", "0001.txt", "{wait}\n3\n", "cannot write snapshot 1"),
+                ("a later snapshot", "0003.txt", animated, "cannot write snapshot 3"),
+                ("the speaker log", "speaker.log", animated, "speaker.log"),
+        ):
+            with self.subTest(name):
+                status, stderr, shown = self.run_blocked(blocked, script)
+                self.assertEqual(status, 2, stderr)
+                self.assertIn(expected, stderr)
+                self.assertNotIn("error ", stderr)  # no run-time error of the program
+                self.assertFalse(any("!!! PROBLEM !!!" in text for text in shown))
 
 
 if __name__ == "__main__":

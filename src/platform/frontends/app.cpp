@@ -16,7 +16,7 @@ namespace rs {
 
 namespace {
 
-int runOn(Machine& m, FrontEnd& fe, const std::function<void(Machine&)>& body) {
+int runOn(Machine& m, FrontEnd& fe, const std::string& name, const std::function<void(Machine&)>& body) {
   int status = 0;
   try {
     body(m);
@@ -26,6 +26,10 @@ int runOn(Machine& m, FrontEnd& fe, const std::function<void(Machine&)>& body) {
     fe.ended(m, 1);
     std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
     return 1;
+  } catch (const HostFailure& e) {
+    // The front end cannot show the end either: it is the one that failed.
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 2;
   }
   fe.ended(m, status);
   return status;
@@ -77,8 +81,8 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
       "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
       "\n"
       "Exit status: 0 when the program ends by itself, 1 after an error that ends it (the message goes to\n"
-      "standard error), 2 for a bad command line, 3 when a headless script runs out, 128 + N after\n"
-      "signal N (130 for Ctrl+C).\n"
+      "standard error), 2 for a bad command line or when the headless runner cannot write its snapshots,\n"
+      "3 when a headless script runs out, 128 + N after signal N (130 for Ctrl+C).\n"
       "\n"
       "Examples:\n" +
       info.examples);
@@ -108,7 +112,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     }
     HeadlessFrontEnd fe(std::move(turns), snapshots);
     Machine m(fe, true);
-    return runOn(m, fe, body);
+    return runOn(m, fe, info.name, body);
   }
 
   FrontEndChoice choice = window ? FrontEndChoice::Window : terminal ? FrontEndChoice::Terminal : FrontEndChoice::Default;
@@ -120,7 +124,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     return 2;
   }
   Machine m(*fe, false);
-  return runOn(m, *fe, body);
+  return runOn(m, *fe, info.name, body);
 }
 
 }  // namespace rs
