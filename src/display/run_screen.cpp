@@ -14,13 +14,14 @@ int RunScreen::countColumn() const {
 
 void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
   // The screen, cleared to colour 0.
-  mode_ = cint(ds_.screenMode);
-  m_.graphicsMode(mode_);
+  const int mode = cint(ds_.screenMode);
+  m_.graphicsMode(mode);  // error 5 for a mode that is no graphics screen
+  mode_ = static_cast<ScreenMode>(mode);
   g_ = &m_.graphics();
   traceColour_ = cint(ds_.traceColour);
 
   // CGA: a blue background, colour 1 brown, 2 green, 3 bright white.
-  if (mode_ == 1) {
+  if (mode_ == ScreenMode::Colour320) {
     g_->setBackground(1);
     g_->mapColour(2, 2);
     g_->mapColour(3, 15);
@@ -147,7 +148,7 @@ void RunScreen::endOfRun(const Simulation& sim) {
   }
   m_.stopTimer();
   m_.textMode();
-  m_.color(14, 1, 2);
+  m_.color(yellowOnBlue);
   m_.cls();
   g_ = nullptr;
 }

@@ -27,8 +27,8 @@ class SlopePicture {
         slope_(sim.slope),
         variant_(variant),
         s_(scales),
-        mode_(cint(ds.screenMode)),
-        cga_(mode_ == 1),
+        mode_(static_cast<ScreenMode>(cint(ds.screenMode))),
+        cga_(mode_ == ScreenMode::Colour320),
         xScale_(ds.xScale),
         yScale_(ds.yScale),
         traceXOffset_(ds.traceXOffset),
@@ -46,7 +46,7 @@ class SlopePicture {
     analysisMarker();
     if (!cga_) axesAndTicks();
     const int lastRow = outline();
-    if (mode_ == 1 || mode_ == 9) groundFill(lastRow);
+    if (mode_ == ScreenMode::Colour320 || mode_ == ScreenMode::Colour640) groundFill(lastRow);
     cellMarks();
     if (labels && !variant_.labelsFirst) {
       heightLabel();
@@ -212,7 +212,7 @@ class SlopePicture {
   const SlopeProfile& slope_;
   const RunScreenVariant& variant_;
   const SlopeScales& s_;
-  const int mode_;
+  const ScreenMode mode_;
   const bool cga_;
   const Single xScale_, yScale_, traceXOffset_, edgeXOffset_;
   const int lineColour_, panelColour_, fillColour_;

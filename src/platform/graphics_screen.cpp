@@ -239,8 +239,10 @@ void GraphicsScreen::putXorClipped(const Image& image, int x, int y) {
     for (int ix = 0; ix < image.width; ++ix) {
       const long long sx = static_cast<long long>(x) + ix;
       if (sx < 0 || sx >= width_) continue;
-      pixels_[static_cast<size_t>(sy) * width_ + static_cast<size_t>(sx)] ^=
-          image.pixels[static_cast<size_t>(iy) * image.width + ix] & mask;
+      uint8_t& pixel = pixels_[static_cast<size_t>(sy) * static_cast<size_t>(width_) + static_cast<size_t>(sx)];
+      const uint8_t src =
+          image.pixels[static_cast<size_t>(iy) * static_cast<size_t>(image.width) + static_cast<size_t>(ix)];
+      pixel = static_cast<uint8_t>(pixel ^ (src & mask));
     }
   }
 }
