@@ -14,17 +14,8 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
   }
 }
 
-SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
-  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
-  if (aboveSurface) follow(rock);
-  const SlopeCell& cell = slope_.cell(rock.cellIndex);
-  const bool cellRises = cell.endY > cell.beginY;
-  setSpriteYOffset(cellRises);
-  return place(!aboveSurface, cellRises);
-}
-
 // The screen position from (x, y), set only while the rock is above the surface.
-void RockPlacement::follow(const RockState& rock) {
+[[gnu::always_inline]] inline void RockPlacement::follow(const RockState& rock) {
   const ScreenScale& s = scale_;
   screenX_ = cint((Ext(rock.x) * Ext(s.pixelsPerFootX) + slopeLeftMargin) * Ext(s.xScale));
   screenY_ = cint(((Ext(static_cast<int>(slope_.startYHigh)) - Ext(rock.y)) * Ext(s.pixelsPerFootY) + slopeTopMargin) *
@@ -32,7 +23,7 @@ void RockPlacement::follow(const RockState& rock) {
 }
 
 // The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
-void RockPlacement::setSpriteYOffset(bool cellRises) {
+[[gnu::always_inline]] inline void RockPlacement::setSpriteYOffset(bool cellRises) {
   const int sy = screenY_;
   if (demo_) {
     spriteYOffset_ = 5;
@@ -45,7 +36,7 @@ void RockPlacement::setSpriteYOffset(bool cellRises) {
 }
 
 // Where the frame and the trace point go.
-SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
+[[gnu::always_inline]] inline SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
   SpritePlace p;
   p.frame = frame_;
@@ -72,6 +63,15 @@ SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   p.traceY = top;
   p.pastEdge = fx > edgeLimit_;
   return p;
+}
+
+SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
+  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
+  if (aboveSurface) follow(rock);
+  const SlopeCell& cell = slope_.cell(rock.cellIndex);
+  const bool cellRises = cell.endY > cell.beginY;
+  setSpriteYOffset(cellRises);
+  return place(!aboveSurface, cellRises);
 }
 
 void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSurface, bool animate) {

@@ -85,6 +85,7 @@ std::vector<uint8_t> encodePalettePng(int width, int height, const std::vector<u
   for (const Rgb& c : palette) colormap.insert(colormap.end(), {c.r, c.g, c.b});
   png_image img = describe(width, height);
   img.format = PNG_FORMAT_RGB_COLORMAP;  // libpng packs 2, 4 and 16 colours into 1, 2 and 4 bits
+  img.flags |= PNG_IMAGE_FLAG_FAST;
   img.colormap_entries = static_cast<png_uint_32>(palette.size());
   return encode(img, indexes.data(), colormap.data());
 }
