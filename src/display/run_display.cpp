@@ -7,8 +7,9 @@ namespace rs {
 RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
     : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {
   auto whole = [](Single v) { return std::fabs(v.value()) <= 32768.0f && std::trunc(v.value()) == v.value(); };
-  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset);
+  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset) && std::fabs(edgeLimit_) < 1e15L;
   if (wholeOffsets_) {
+    edgeColumnLimit_ = static_cast<long long>(std::floor(edgeLimit_));
     edgeXOffset_ = static_cast<int>(scale.edgeXOffset.value());
     traceXOffset_ = static_cast<int>(scale.traceXOffset.value());
   }
@@ -47,7 +48,7 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
     p.frameY = impact && !demo_ ? top + 1 : top;
     p.traceX = static_cast<int>(screenX_) + traceXOffset_;
     p.traceY = top;
-    p.pastEdge = Ext(p.frameX) > edgeLimit_;
+    p.pastEdge = p.frameX > edgeColumnLimit_;
     return p;
   }
   const Ext sx = static_cast<int>(screenX_);
@@ -68,8 +69,12 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
 SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
   frame_ = frame_ >= 4 ? 1 : frame_ + 1;
   if (aboveSurface) follow(rock);
-  const SlopeCell& cell = slope_.cell(rock.cellIndex);
-  const bool cellRises = cell.endY > cell.beginY;
+  if (rock.cellIndex != risesCell_) {
+    const SlopeCell& cell = slope_.cell(rock.cellIndex);
+    cellRises_ = cell.endY > cell.beginY;
+    risesCell_ = rock.cellIndex;
+  }
+  const bool cellRises = cellRises_;
   setSpriteYOffset(cellRises);
   return place(!aboveSurface, cellRises);
 }
