@@ -81,3 +81,8 @@ set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
 add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
          $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
 set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+# rocksim_study report and print from outside: a real small study in US and SI units against its database,
+# figure files, the locale's paper, two appended printed reports, inputs that are not what they should be.
+add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/report_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
+set_tests_properties(study_report PROPERTIES TIMEOUT 600)

@@ -3,6 +3,8 @@
 //   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
 //   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
 //   rocksim_study export DB.sqlite --csv DIR
+//   rocksim_study report DB.sqlite --pdf OUT.pdf [--units us|si] [--case N ...] [--svg DIR] [--png DIR] [--paper P]
+//   rocksim_study print PRINTER.PRN --pdf OUT.pdf [--paper a4|letter]
 //
 // Exit status 0 when all was done (runs stopped by a run-time error are recorded and count as done), 2 for a
 // usage or study-file error (nothing written), 1 for any other failure, an interruption included.
@@ -10,10 +12,12 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "report/commands.h"
 #include "study/commands.h"
 
 namespace {
@@ -55,7 +59,7 @@ std::string commandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   namespace st = rs::study;
-  CLI::App app{"rocksim_study: runs a study of slopes, rocks and runs into an SQLite database"};
+  CLI::App app{"rocksim_study: runs a study of slopes, rocks and runs into an SQLite database, and reports it as PDF"};
   app.require_subcommand(1);
   app.set_version_flag("--version", st::programVersion(), "print the program's version and exit");
 
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
   exportCmd->add_option("DB", exportDb, "the database")->required();
   exportCmd->add_option("--csv", csvDir, "the folder for the CSV files")->required();
 
+  rs::ReportCommands reports;
+  rs::addReportCommands(app, reports);
+
   try {
     app.parse(argc, argv);
     if (!shard.empty() && !st::parseShard(shard, run.shard))
@@ -94,6 +101,7 @@ int main(int argc, char** argv) {
     return st::exitUsage;
   }
 
+  if (const std::optional<int> status = rs::runReportCommands(reports, std::cout, std::cerr)) return *status;
   const std::string line = commandLine(argc, argv);
   if (*runCmd) {
     run.db = db;

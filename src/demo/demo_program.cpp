@@ -6,7 +6,7 @@
 #include "display/run_screen.h"
 #include "engine/run.h"
 #include "files/file_names.h"
-#include "results/result_pages.h"
+#include "results/results_flow.h"
 #include "screens/slope_table_screen.h"
 #include "screens/text_screen_restore.h"
 
@@ -30,7 +30,7 @@ void DemoProgram::cycle() {
   ProgramState state;
   Simulation& sim = state.sim;
 
-  m_.color(14, 1, 2);
+  m_.color(yellowOnBlue);
   m_.cls();
   const DemoSettingsRead saved = readDemoSettings();
   state.display = saved.display;

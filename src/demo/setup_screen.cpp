@@ -23,7 +23,7 @@ MonitorClass setUpScreen(Machine& m, DemoChoices& choices) {
     const Key k = readKeyWithBlink(
         m, [](const Key& key) { return key.isLetter('F') || key.isLetter('N') || isMonitorKey(key); });
     if (k.isLetter('F')) {
-      choices.slopeFileName = fileNameScreen(m);
+      choices.slopeFileName = demoFileNameScreen(m);
     } else if (k.isLetter('N')) {
       choices.rockCount = rockCountScreen(m);
     } else {
@@ -38,7 +38,7 @@ bool acceptableDemoFileName(std::string_view name) {
   return ending == ".DAT" || ending == ".dat";
 }
 
-std::string fileNameScreen(Machine& m) {
+std::string demoFileNameScreen(Machine& m) {
   for (;;) {
     m.cls();
     m.write(11, 16, "Type Complete New File Name (such as: DEMO.DAT)");

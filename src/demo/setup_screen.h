@@ -39,7 +39,7 @@ bool acceptableDemoFileName(std::string_view name);
 
 // Clears the screen, asks for a complete file name and reads it at row 13, column 25, until it is
 // acceptable; returns it as typed, with the screen cleared. Whether the file exists is not checked.
-std::string fileNameScreen(Machine& m);
+std::string demoFileNameScreen(Machine& m);
 
 // Clears the screen and asks "ENTER NEW NUMBER OF ROCKS TO ROLL =" at row 10, column 15 for a whole
 // number (refused and asked again when it is not one or leaves -32768..32767); returns it, the screen

@@ -14,13 +14,14 @@ int RunScreen::countColumn() const {
 
 void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
   // The screen, cleared to colour 0.
-  mode_ = cint(ds_.screenMode);
-  m_.graphicsMode(mode_);
+  const int mode = cint(ds_.screenMode);
+  m_.graphicsMode(mode);  // error 5 for a mode that is no graphics screen
+  mode_ = static_cast<ScreenMode>(mode);
   g_ = &m_.graphics();
   traceColour_ = cint(ds_.traceColour);
 
   // CGA: a blue background, colour 1 brown, 2 green, 3 bright white.
-  if (mode_ == 1) {
+  if (mode_ == ScreenMode::Colour320) {
     g_->setBackground(1);
     g_->mapColour(2, 2);
     g_->mapColour(3, 15);
@@ -96,10 +97,10 @@ const Image& RunScreen::frame(int k) const {
 
 void RunScreen::showFrame(const SpritePlace& place) {
   const Image& f = frame(place.frame);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
   m_.poll();  // the front end presents while the rock is on the screen
   m_.pause(rockFramePause);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
 }
 
 void RunScreen::impactFlash(const SpritePlace& place) {
@@ -108,11 +109,11 @@ void RunScreen::impactFlash(const SpritePlace& place) {
     return;
   }
   const Image& f = frame(place.frame);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
   m_.poll();
   m_.tone(impactToneHz, impactToneTicks);
   m_.pause(rockFramePause);
-  g_->putXor(f, place.frameX, place.frameY);
+  g_->putXorClipped(f, place.frameX, place.frameY);
 }
 
 void RunScreen::writePrompt(bool on) {
@@ -152,7 +153,7 @@ void RunScreen::endOfRun(const Simulation& sim) {
   }
   m_.stopTimer();
   m_.textMode();
-  m_.color(14, 1, 2);
+  m_.color(yellowOnBlue);
   m_.cls();
   g_ = nullptr;
 }

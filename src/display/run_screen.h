@@ -62,7 +62,7 @@ class RunScreen : public RunObserver, public RunDisplay {
   void impactFlash(const SpritePlace& place) override;
 
  private:
-  bool cga() const { return mode_ == 1; }
+  bool cga() const { return mode_ == ScreenMode::Colour320; }
   const Image& frame(int k) const;
   int countColumn() const;
   void writePrompt(bool on);
@@ -70,7 +70,7 @@ class RunScreen : public RunObserver, public RunDisplay {
   Machine& m_;
   DisplaySettings ds_;
   RunScreenVariant variant_;
-  int mode_ = 0;
+  ScreenMode mode_ = ScreenMode::Text;
   GraphicsScreen* g_ = nullptr;
   int traceColour_ = 0;
   RockFrames frames_;

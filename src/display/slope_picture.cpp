@@ -1,5 +1,6 @@
 #include "display/slope_picture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "display/design_grid.h"
@@ -26,8 +27,8 @@ class SlopePicture {
         slope_(sim.slope),
         variant_(variant),
         s_(scales),
-        mode_(cint(ds.screenMode)),
-        cga_(mode_ == 1),
+        mode_(static_cast<ScreenMode>(cint(ds.screenMode))),
+        cga_(mode_ == ScreenMode::Colour320),
         xScale_(ds.xScale),
         yScale_(ds.yScale),
         traceXOffset_(ds.traceXOffset),
@@ -45,7 +46,7 @@ class SlopePicture {
     analysisMarker();
     if (!cga_) axesAndTicks();
     const int lastRow = outline();
-    if (mode_ == 1 || mode_ == 9) groundFill(lastRow);
+    if (mode_ == ScreenMode::Colour320 || mode_ == ScreenMode::Colour640) groundFill(lastRow);
     cellMarks();
     if (labels && !variant_.labelsFirst) {
       heightLabel();
@@ -67,6 +68,10 @@ class SlopePicture {
   const SlopeCell& cell(int i) const { return slope_.cell(i); }
 
   void text(int row, int column, std::string_view s) { m_.write(row, column, s); }
+  // Text that must stay on the grid whatever the slope: the nearest row and column of the grid.
+  void textOnGrid(int row, int column, std::string_view s) {
+    m_.write(std::clamp(row, 1, m_.rows()), std::clamp(column, 1, m_.columns()), s);
+  }
 
   // The marker above the surface at the analysis position and its label.
   void analysisMarker() {
@@ -76,16 +81,16 @@ class SlopePicture {
     const int c = static_cast<int>(intf(Ext(x) / 8));
     const int r = static_cast<int>(intf(Ext(y) / 8));
     if (c >= 80) {
-      text(r - 1, cint(78 * Ext(xScale_)), std::string{'-', rightArrow, ' '});
+      textOnGrid(r - 1, cint(78 * Ext(xScale_)), std::string{'-', rightArrow, ' '});
     } else {
-      text(r - 1, cint(c * Ext(xScale_) + 1), std::string{downArrow});
+      textOnGrid(r - 1, cint(c * Ext(xScale_) + 1), std::string{downArrow});
     }
     const std::string label = numberText(analysisX) + "'";
     if (cga_) {
       if (!variant_.analysisLabelOnCga) return;
-      text(r - 3, Ext(c) * 0.5 - 1 > 36 ? 36 : cint(Ext(c) * 0.5 - 1), label);
+      textOnGrid(r - 3, Ext(c) * 0.5 - 1 > 36 ? 36 : cint(Ext(c) * 0.5 - 1), label);
     } else {
-      text(r - 3, c - 1 > 76 ? 76 : c - 1, label);
+      textOnGrid(r - 3, c - 1 > 76 ? 76 : c - 1, label);
     }
   }
 
@@ -207,7 +212,7 @@ class SlopePicture {
   const SlopeProfile& slope_;
   const RunScreenVariant& variant_;
   const SlopeScales& s_;
-  const int mode_;
+  const ScreenMode mode_;
   const bool cga_;
   const Single xScale_, yScale_, traceXOffset_, edgeXOffset_;
   const int lineColour_, panelColour_, fillColour_;

@@ -1,14 +1,15 @@
 #pragma once
-// The update rules of the data capture, each in the order of its steps, which decides
-// spinAtSpeedMax, the clamping of heightA and which error comes first. The engine calls them at the moments
-// name; they are here on their own so that the rules can be tested one by one.
+// The update rules of the data capture, each in the order of its sub-steps (numbered in the margin), which
+// decides spinAtSpeedMax, the clamping of heightA and which error comes first. The engine calls each at the
+// moment its name says; they are here on their own so that the rules can be tested one by one.
 #include "engine/model.h"
 #include "engine/rock_state.h"
 #include "engine/stores.h"
 
 namespace rs {
 
-// Sample, every flight step before time advances (steps 2 and 3; step 1 computes the three values).
+// Sample, every flight step before time advances: the column, height and speed (computed by the caller)
+// raise the path profile's maxima; the height only while the rock is faster than 4 ft/s.
 inline void recordSample(PathProfile& path, int column, int heightAboveSurface, int speed) {
   Int16& heightMax = storeAt(path.heightMax, column);
   if (heightMax < heightAboveSurface && speed > 4) heightMax = heightAboveSurface;
@@ -16,7 +17,8 @@ inline void recordSample(PathProfile& path, int column, int heightAboveSurface, 
   if (speedMax < speed) speedMax = speed;
 }
 
-// Analysis measurement, steps 1 to 14, from the current segment (launchX, launchY, vx, vy) and spin; sets
+// Analysis measurement, in fourteen sub-steps (1 the crossing time tA to 14 the histograms), from the
+// current segment (launchX, launchY, vx, vy) and spin; sets
 // rock.analysisDone.
 inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, int analysisSurfaceYInt) {
   const Single tA = dv(Ext(analysisX) - Ext(rock.launchX), rock.vx);                       // 1
@@ -40,7 +42,8 @@ inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, 
   storeAt(a.speedHistogram, speedA) += 1;
 }
 
-// Cell exit for one cell, with vy already advanced to the cell's end and launchY = exitY (steps 1 to 5).
+// Cell exit for one cell, with vy already advanced to the cell's end and launchY = exitY: 1 the exit speed,
+// 2 and 3 the sums and the exit height, 4 and 5 the maxima.
 inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, int endY) {
   const int exitSpeed = cint(sqr(sq(vy) + sq(vx)));        // 1
   s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;            // 2

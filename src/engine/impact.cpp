@@ -1,4 +1,5 @@
-// the rebound (steps 6 to 19).
+// The rebound of a contact, computed from the velocity at the contact, the spin, the cell and the rock. The
+// numbers in the margin are those of the contact's sub-steps as engine/impact.h lists them.
 #include "engine/impact.h"
 
 #include <cmath>

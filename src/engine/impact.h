@@ -26,9 +26,16 @@ struct ReboundValues {
   Single vy;                      // ft/s, SIN(reboundAngle - cellAngle) × reboundSpeed
 };
 
-// Steps 6 to 19 in order; draws one number from `random` at step 7 (after step 6, so that a division by zero
-// there comes before the draw). Errors: 11 (vx = 0, a reboundTangentialSpeed of 0, radius 0, normalCoeff 0),
-// 5 (a negative frictionFactor under the square root of step 15).
+// A contact goes through twenty sub-steps, numbered the same in run.cpp and here: 1 to 5 locate it (one
+// step back, the fine search, the contact point, the hop test, the velocity at the contact), 6 to 19 are the
+// rebound computed below, 20 the stop test. The rebound's own, in order: 6 trajectoryAngle, 7 the random
+// number u and roughnessTilt, 8 impactAngle, 9 impactSpeed, 10 normalSpeed, 11 reboundNormalSpeed,
+// 12 tangentialSpeed, 13 tangentialEnergy, 14 frictionFactor, 15 reboundTangentialSpeed, 16 spin,
+// 17 reboundSpeed, 18 reboundAngle, 19 vx and vy.
+//
+// computeRebound does 6 to 19 in order; it draws one number from `random` at 7 (after 6, so that a division
+// by zero there comes before the draw). Errors: 11 (vx = 0, a reboundTangentialSpeed of 0, radius 0,
+// normalCoeff 0), 5 (a negative frictionFactor under the square root of 15).
 ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle, const SlopeCell& cell,
                              const RockSpec& rock, RandomGenerator& random);
 

@@ -1,6 +1,5 @@
 #pragma once
-// The slope, rock and run model: the records as the Parts name them, with their units and number
-// formats. Integers are 16-bit (Int16, error 6 when a value outside -32768..32767 is stored), singles are
+// The slope, rock and run model: the records, with their units and number formats. Integers are 16-bit (Int16, error 6 when a value outside -32768..32767 is stored), singles are
 // 32-bit floats (Single, rounded on store); every formula is evaluated in extended precision (Ext).
 #include <string>
 #include <vector>

@@ -2,9 +2,17 @@
 // the data capture.
 //
 // Every formula is evaluated in extended precision (Ext) in the order it is written, and rounded to single
-// only where a value is stored: the RockState fields and the named values of the Parts (t and exitY at a cell
+// only where a value is stored: the RockState fields and the named values of the model (t and exitY at a cell
 // end, d of the hop test, tA, vyA and yA of the analysis measurement, u and the rebound values).
-// Values only compared or used within a formula (surfaceY(x), the angle of step 19) are not stored.
+// Values only compared or used within a formula (surfaceY(x), the angle of the rebound's last sub-step) are
+// not stored.
+//
+// The numbers in the margin count each operation's sub-steps in the order they are done:
+//   step loop:  1 sample, 2 time advances, 3 the new position, 4 the analysis measurement when x passes
+//               analysisX, 5 the cell's end, 6 the surface test (reported to the observer first);
+//   cell end:   1 time to the end, 2 exitY, 3 the half-foot tolerance, 4 the exit recorded, 5 the next cell;
+//   contact:    1 to 5 and 20 as engine/impact.h lists them (6 to 19 are the rebound); within the hop test
+//               (4) a rolling step's 3.1 analysis measurement, 3.2 the cell's end, 3.3 one radius on.
 //
 // The flight step loop allocates nothing, does no I/O and makes no virtual call other than the observer's
 // reports; the run without an observer is compiled without them.

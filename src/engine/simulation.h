@@ -1,7 +1,7 @@
 #pragma once
 // The engine's state for one run and the operations on it. One Simulation holds every record of
 // a run: the slope, the rock, the run settings, the derived values, the rock in motion and the stores. A
-// fresh Simulation is the cleared state of the Overview (every number 0, strings empty, arrays released),
+// fresh Simulation is the cleared state a program starts from (every number 0, strings empty, arrays released),
 // except AnalysisStats.speedMin, which starts at its run value 1000.
 //
 // The order of a run's set-up: setRunDefaults; the slope file header (SlopeProfile fields, then

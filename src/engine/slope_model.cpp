@@ -1,4 +1,4 @@
-// the slope and rock model, its derived values and the set-up operations on a Simulation.
+// The slope and rock model: its derived values and the set-up operations on a Simulation.
 #include <algorithm>
 
 #include "engine/simulation.h"

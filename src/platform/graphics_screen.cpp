@@ -226,6 +226,26 @@ void GraphicsScreen::putXor(const Image& image, int x, int y) {
   }
 }
 
+void GraphicsScreen::putXorClipped(const Image& image, int x, int y) {
+  ++changes_;
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+    raise(err::IllegalFunctionCall);
+  const uint8_t mask = static_cast<uint8_t>(colours_ - 1);
+  for (int iy = 0; iy < image.height; ++iy) {
+    const long long sy = static_cast<long long>(y) + iy;
+    if (sy < 0 || sy >= height_) continue;
+    for (int ix = 0; ix < image.width; ++ix) {
+      const long long sx = static_cast<long long>(x) + ix;
+      if (sx < 0 || sx >= width_) continue;
+      uint8_t& pixel = pixels_[static_cast<size_t>(sy) * static_cast<size_t>(width_) + static_cast<size_t>(sx)];
+      const uint8_t src =
+          image.pixels[static_cast<size_t>(iy) * static_cast<size_t>(image.width) + static_cast<size_t>(ix)];
+      pixel = static_cast<uint8_t>(pixel ^ (src & mask));
+    }
+  }
+}
+
 void GraphicsScreen::checkCell(int row, int col) const {
   if (row < 1 || row > textRows() || col < 1 || col > textColumns()) raise(err::IllegalFunctionCall);
 }

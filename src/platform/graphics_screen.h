@@ -91,6 +91,9 @@ class GraphicsScreen {
   // the image's top left at (x, y). An image that would leave the screen is error 5. Placing the same image
   // twice at the same place restores the screen.
   void putXor(const Image& image, int x, int y);
+  // The same for an image that may reach past the screen's edges: only the part on the screen is combined,
+  // so placing it twice still restores the screen.
+  void putXorClipped(const Image& image, int x, int y);
 
   // ---- text over the picture ----
   int textColumns() const { return width_ / 8; }

@@ -20,10 +20,18 @@ struct WaitResult {
   Key key{};           // the key, when !timer
 };
 
+// The screen modes by number: the 80 x 25 text screen and the three graphics screens.
+enum class ScreenMode : int {
+  Text = 0,
+  Colour320 = 1,  // 320 x 200, four colours (CGA)
+  Mono640 = 2,    // 640 x 200, two colours (monochrome)
+  Colour640 = 9,  // 640 x 350, sixteen colours (EGA/VGA)
+};
+
 class Machine {
  public:
-  // Screen modes: 0 the 80 x 25 text screen, 1, 2 and 9 the graphics screens.
-  static constexpr int kText = 0;
+  // Screen modes: 0 the 80 x 25 text screen, 1, 2 and 9 the graphics screens (ScreenMode).
+  static constexpr int kText = static_cast<int>(ScreenMode::Text);
 
   Machine(FrontEnd& frontEnd, bool virtualClock);
   Machine(const Machine&) = delete;
@@ -44,6 +52,10 @@ class Machine {
   // Text colours: foreground 0..31 (16 added for blinking), background 0..7, border 0..15.
   void color(int fg, int bg);
   void color(int fg, int bg, int border);
+  void color(PcColour fg, PcColour bg) { color(colourNumber(fg), colourNumber(bg)); }
+  void color(const ColourScheme& s) {
+    color(colourNumber(s.foreground), colourNumber(s.background), colourNumber(s.border));
+  }
   int foreground() const { return fg_; }
   int background() const { return bg_; }
   int border() const { return border_; }

@@ -35,6 +35,26 @@ inline constexpr std::array<Rgb, kPaletteSize> kPcPalette = {{
     {0xFF, 0xFF, 0xFF},  // 15 bright white
 }};
 
+// The sixteen colours by name: palette colours, and the colour numbers of text attributes (a foreground
+// with 16 added blinks).
+enum class PcColour : int {
+  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
+  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+};
+constexpr int colourNumber(PcColour c) { return static_cast<int>(c); }
+constexpr int blinkingColour(PcColour c) { return static_cast<int>(c) + 16; }
+
+// The colours a screen is cleared in: foreground, background and border.
+struct ColourScheme {
+  PcColour foreground;
+  PcColour background;
+  PcColour border;
+};
+// The programs' own screens: yellow on blue, a green border (menus, dialogs, the result pages).
+inline constexpr ColourScheme yellowOnBlue{PcColour::Yellow, PcColour::Blue, PcColour::Green};
+// The plain text screen: light grey on black, a black border (the title, the screen left at the end).
+inline constexpr ColourScheme greyOnBlack{PcColour::LightGrey, PcColour::Black, PcColour::Black};
+
 // The RGB of palette colour 0..15; only the low four bits of the argument count.
 constexpr Rgb pcColour(int paletteColour) { return kPcPalette[static_cast<unsigned>(paletteColour) & 15u]; }
 

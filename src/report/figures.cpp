@@ -248,9 +248,12 @@ void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
   int64_t most = 0;
   for (int64_t n : c.counts) most = std::max(most, n);
   Frame f{plotArea(box), c.first, c.first + c.width * static_cast<double>(std::max<std::size_t>(1, c.counts.size())),
-          0, static_cast<double>(std::max<int64_t>(1, most))};
+          0, static_cast<double>(std::max<int64_t>(1, most)) * 1.05};  // a little room above the tallest bar
   std::vector<double> yTicks = niceTicks(0, f.y1, 5);
-  if (stepOf(yTicks) < 1) yTicks = niceTicks(0, f.y1, static_cast<int>(f.y1));
+  if (stepOf(yTicks) < 1) {  // counts are whole: a tick at every whole count
+    yTicks.clear();
+    for (int64_t t = 0; static_cast<double>(t) <= f.y1; ++t) yTicks.push_back(static_cast<double>(t));
+  }
   drawAxes(cr, f, niceTicks(f.x0, f.x1, tickCount(f.plot.w)), yTicks, histogram.xLabel, "rocks");
   if (histogram.values.empty()) {
     setColour(cr, palette::ink);

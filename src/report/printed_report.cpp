@@ -132,6 +132,7 @@ void writePrintedPdf(const std::vector<PrintedForm>& forms, Paper paper, const s
   const double top = (size.heightPt - cellH * printerLinesPerForm) / 2;
 
   PdfDocument pdf(pdfPath, size);
+  pdf.setTitle("Printed report");
   MonoCell cell(pdf.context(), cellW, cellH);
   for (const PrintedForm& form : forms) {
     for (std::size_t row = 0; row < form.lines.size(); ++row) {

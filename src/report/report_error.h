@@ -11,4 +11,10 @@ class ReportError : public std::runtime_error {
   explicit ReportError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A request the input cannot answer: a case the study does not hold.
+class ReportUsageError : public ReportError {
+ public:
+  using ReportError::ReportError;
+};
+
 }  // namespace rs

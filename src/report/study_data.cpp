@@ -196,7 +196,7 @@ StudyInfo readInfo(const Database& db) {
       std::tm tm{};
       gmtime_r(&t, &tm);
       char buf[32];
-      std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+      std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC (the database last written)", &tm);
       info.date = buf;
     }
   }
@@ -332,8 +332,8 @@ void readPasses(const Database& db, const StudyInfo& info, ReportCase& c) {
     std::vector<ReportPass>& passes = c.passesAt[x];
     Database::Statement s = db.query(
         "SELECT p.speed_fps, p.bounce_height_ft, p.kinetic_energy_ftlb FROM passes p "
-        "JOIN runs r ON r.run_id = p.run_id WHERE r.case_id = ? AND abs(p.collector_x_ft - ?) < 1e-6");
-    s.bind(1, c.caseId).bind(2, x);
+        "JOIN runs r ON r.run_id = p.run_id WHERE r.case_id = ? AND p.collector_x_ft BETWEEN ? AND ?");
+    s.bind(1, c.caseId).bind(2, x - 1e-6).bind(3, x + 1e-6);
     while (s.step()) passes.push_back({s.real(0), s.real(1), s.real(2)});
   }
 }
@@ -394,7 +394,7 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
   } else {
     for (int64_t id : caseIds) {
       auto it = std::find_if(all.begin(), all.end(), [&](const ReportCase& c) { return c.caseId == id; });
-      if (it == all.end()) throw ReportError(databasePath + " has no case " + std::to_string(id));
+      if (it == all.end()) throw ReportUsageError(databasePath + " has no case " + std::to_string(id));
       data.cases.push_back(*it);
     }
   }

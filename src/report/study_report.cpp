@@ -355,15 +355,18 @@ struct Report {
     for (const RunoutPoint& p : c.runout) s.points.emplace_back(units.length(p.xFt), p.fractionBeyond);
     chart.series = {s};
     chart.levels = {{0.05, "5 %"}, {0.01, "1 %"}};
-    std::string text;
-    for (auto [fraction, name, colour] : {std::tuple{0.05, "5 %", palette::p95}, std::tuple{0.01, "1 %", palette::maximum}}) {
-      const std::optional<double> x = runoutDistance(c.runout, fraction);
-      if (x) {
-        chart.markers.push_back({units.length(*x), colour, std::string(name) + ": " + formatShort(units.length(*x))});
-        text += std::string(name) + " of the rocks travel beyond x = " + len(*x) + ".  ";
-      } else {
-        text += std::string("More than ") + name + " of the rocks travel beyond the slope's last x" +
-                (c.runout.empty() ? std::string() : " (" + len(c.runout.back().xFt) + ")") + ".  ";
+    std::string text = "No runout is stored: no rock of this case was recorded.";
+    if (!c.runout.empty()) {
+      text.clear();
+      for (auto [fraction, name, colour] : {std::tuple{0.05, "5 %", palette::p95}, std::tuple{0.01, "1 %", palette::maximum}}) {
+        const std::optional<double> x = runoutDistance(c.runout, fraction);
+        if (x) {
+          chart.markers.push_back({units.length(*x), colour, std::string(name) + ": " + formatShort(units.length(*x))});
+          text += std::string(name) + " of the rocks travel beyond x = " + len(*x) + ".  ";
+        } else {
+          text += std::string("More than ") + name + " of the rocks travel beyond the slope's last x (" +
+                  len(c.runout.back().xFt) + ").  ";
+        }
       }
     }
     figure(Figure{stem(c, "runout"), "Runout: the fraction of rocks that stopped beyond x or left the slope",
@@ -448,6 +451,7 @@ StudyReportSummary writeStudyReport(const StudyReportOptions& options) {
   StudyReportSummary summary;
   const PaperSize size = paperSize(options.paper);
   PdfDocument pdf(options.pdfPath, size);
+  pdf.setTitle(data.info.title.empty() ? "Study report" : data.info.title);
   PageFlow flow(pdf, size);
   Report report{data, Units(options.units), options, flow, summary};
   for (const ReportCase& c : data.cases) report.caseReport(c);

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/cp437.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kSansFamily = "DejaVu Sans";
 constexpr const char* kMonoFamily = "DejaVu Sans Mono";
+constexpr double kBlockOverlap = 1.06;
 
 struct LayoutDeleter {
   void operator()(PangoLayout* l) const { g_object_unref(l); }
@@ -57,7 +59,18 @@ PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path) 
 
 PdfDocument::~PdfDocument() {
   if (cr_ != nullptr) cairo_destroy(cr_);
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  if (surface_ != nullptr) {
+    // Never finished: a report that failed half-way leaves no half a file behind.
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+}
+
+void PdfDocument::setTitle(const std::string& title) {
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "rocksim_study");
 }
 
 void PdfDocument::endPage() { cairo_show_page(cr_); }
@@ -145,14 +158,17 @@ MonoCell::MonoCell(cairo_t* cr, double cellWidthPt, double cellHeightPt) : cr_(c
   const PangoRectangle rect = logicalRect(layout.get());
   const double width = static_cast<double>(rect.width) / PANGO_SCALE;
   const double height = static_cast<double>(rect.height) / PANGO_SCALE;
-  fontSizePt_ = probe.sizePt * cellHeightPt / height;
+  // A little taller than the cell, so that blocks one above the other overlap instead of leaving a seam
+  // where antialiased edges meet.
+  fontSizePt_ = probe.sizePt * cellHeightPt * kBlockOverlap / height;
   stretchX_ = cellWidthPt / (width * fontSizePt_ / probe.sizePt);
+  raisePt_ = cellHeightPt * (kBlockOverlap - 1) / 2;
 }
 
 void MonoCell::draw(double x, double y, char32_t character) {
   LayoutPtr layout = makeLayout(cr_, utf8(character), Font{fontSizePt_, false, true});
   cairo_save(cr_);
-  cairo_translate(cr_, x, y);
+  cairo_translate(cr_, x, y - raisePt_);
   cairo_scale(cr_, stretchX_, 1.0);
   cairo_move_to(cr_, 0, 0);
   pango_cairo_show_layout(cr_, layout.get());

@@ -9,7 +9,8 @@
 
 namespace rs {
 
-// A PDF file being written, page by page. finish() checks that every byte reached the file.
+// A PDF file being written, page by page. finish() checks that every byte reached the file; a document
+// destroyed unfinished (an error on the way) removes its file.
 class PdfDocument {
  public:
   PdfDocument(const std::string& path, PaperSize size);
@@ -18,6 +19,8 @@ class PdfDocument {
   PdfDocument& operator=(const PdfDocument&) = delete;
 
   cairo_t* context() { return cr_; }
+  // The document's title and its creator, as PDF readers show them.
+  void setTitle(const std::string& title);
   void endPage();
   // Closes the file; a ReportError when cairo could not write it.
   void finish();
@@ -66,6 +69,7 @@ class MonoCell {
   cairo_t* cr_;
   double fontSizePt_ = 10;
   double stretchX_ = 1;
+  double raisePt_ = 0;  // the glyph starts this far above its cell
 };
 
 }  // namespace rs

@@ -1,4 +1,5 @@
-// statistics.
+// The statistics of a run: averages, deviations and the rounded figures the result pages and the report
+// show, from the stores the engine filled.
 #include "results/statistics.h"
 
 namespace rs {

@@ -1,5 +1,5 @@
 #pragma once
-// the figures computed from the run's stores, and the forms in which the pages show them.
+// The figures computed from the run's stores, and the forms in which the pages show them.
 // Both computations are pure: they read the stores and return values; nothing is stored back.
 #include "engine/model.h"
 #include "engine/stores.h"

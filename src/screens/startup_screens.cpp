@@ -30,7 +30,7 @@ class SelectNumberBlink {
 }  // namespace
 
 void titleScreen(Machine& m, const TitleLine& title) {
-  m.color(7, 0, 0);
+  m.color(greyOnBlack);
   m.showCursor(false);
   m.cls();
   m.write(2, title.column, title.text);

@@ -3,7 +3,7 @@
 namespace rs {
 
 void restoreTextScreen(Machine& m) {
-  m.color(7, 0, 0);
+  m.color(greyOnBlack);
   m.textMode();
 }
 

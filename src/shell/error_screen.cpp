@@ -5,18 +5,18 @@
 namespace rs {
 
 void errorRecoveryScreen(Machine& m, const std::string& slopeFileName, const RunError& error) {
-  m.color(14, 1, 2);
+  m.color(yellowOnBlue);
   m.textMode();
   m.showCursor(false);
   ItemSink& out = m.out();
 
-  m.color(30, 1);
+  m.color(blinkingColour(PcColour::Yellow), colourNumber(PcColour::Blue));
   m.write(2, 33, "!!! PROBLEM !!!");
-  m.color(14, 1);
+  m.color(PcColour::Yellow, PcColour::Blue);
   m.write(5, 30, "FILENAME: ");
-  m.color(15, 1);
+  m.color(PcColour::White, PcColour::Blue);
   out.text(slopeFileName);
-  m.color(14, 1);
+  m.color(PcColour::Yellow, PcColour::Blue);
   m.write(8, 10, "1.  Is this file name correct?");
   m.write(10, 10, "2.  Have Disk Drives and Directories Been Properly Set?");
   m.write(12, 10, "3.  TRELK's description of problem:");

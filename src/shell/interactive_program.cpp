@@ -4,7 +4,7 @@
 #include "engine/run.h"
 #include "files/file_names.h"
 #include "platform/entry.h"
-#include "results/result_pages.h"
+#include "results/results_flow.h"
 #include "shell/dialogs.h"
 #include "shell/error_screen.h"
 #include "screens/slope_table_screen.h"
@@ -32,15 +32,15 @@ void InteractiveProgram::run() {
   startUp();
   for (;;) {
     switch (mainMenu()) {
-      case MenuChoice::RunAnimated:
-      case MenuChoice::RunPlain:
-        runWithRecovery(fileNameScreen());
+      case MainMenuChoice::RunAnimated:
+      case MainMenuChoice::RunPlain:
+        runWithRecovery(runFileNameScreen());
         break;
-      case MenuChoice::MakeSlopeFile:
+      case MainMenuChoice::MakeSlopeFile:
         // Declining at the dialog's first question comes back to the menu with nothing cleared.
         if (createSlopeFile() == CreateOutcome::Declined) continue;
         break;
-      case MenuChoice::Quit:
+      case MainMenuChoice::Quit:
         restoreTextScreen(m_);
         throw ProgramExit{0};
     }
@@ -74,8 +74,8 @@ void InteractiveProgram::readSettingsBack() {
   state_.slopeFileName = state_.display.savedFileName;
 }
 
-MenuChoice InteractiveProgram::mainMenu() {
-  m_.color(14, 1, 2);
+MainMenuChoice InteractiveProgram::mainMenu() {
+  m_.color(yellowOnBlue);
   m_.cls();
   readSettingsBack();
   m_.write(3, 38, "MENU");
@@ -87,22 +87,22 @@ MenuChoice InteractiveProgram::mainMenu() {
   int choice = 0;
   while (choice < 1 || choice > 4) choice = m_.waitKey().numericValue();
   state_.sim.settings.animate = choice == 1;
-  return static_cast<MenuChoice>(choice);
+  return static_cast<MainMenuChoice>(choice);
 }
 
-std::string InteractiveProgram::fileNameScreen() {
+std::string InteractiveProgram::runFileNameScreen() {
   m_.cls();
   m_.write(9, 18, "ENTER   The COMPLETE NAME   Of The Slope Data File");
   m_.write(11, 18, "To Be Used For Simulation  (Such as: VELDMORE.DAT)");
   m_.write(17, 18, "Filename = ");
-  m_.color(0, 1);
+  m_.color(PcColour::Black, PcColour::Blue);
   m_.write(17, 29, std::string(15, solidBlock));
-  m_.color(14, 0);
+  m_.color(PcColour::Yellow, PcColour::Black);
   m_.locate(17, 29);
   m_.showCursor(true);
   std::string typed = readLine(m_);
   m_.showCursor(false);
-  m_.color(14, 1);
+  m_.color(PcColour::Yellow, PcColour::Blue);
   return typed;
 }
 

@@ -13,7 +13,7 @@
 namespace rs {
 
 // Main menu choices.
-enum class MenuChoice { RunAnimated = 1, RunPlain = 2, MakeSlopeFile = 3, Quit = 4 };
+enum class MainMenuChoice { RunAnimated = 1, RunPlain = 2, MakeSlopeFile = 3, Quit = 4 };
 
 // The name as the run uses it: a to z turned into capitals, every other character unchanged.
 std::string capitalised(std::string_view name);
@@ -27,9 +27,9 @@ class InteractiveProgram {
 
   // The parts of the flow, in order of use.
   void startUp();
-  MenuChoice mainMenu();
+  MainMenuChoice mainMenu();
   // The file name screen: the line typed into its field, as typed.
-  std::string fileNameScreen();
+  std::string runFileNameScreen();
   // A run from the typed name to its end, with the error recovery screen in force.
   void runWithRecovery(const std::string& typedName);
   // The creation dialog (choice 3). Before any run its errors end the program; once a run's file name has

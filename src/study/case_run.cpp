@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "engine/run.h"
 #include "results/statistics.h"
 
@@ -191,6 +193,10 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       out.captureError = e.code();  // a figure beyond its stored type: the row stays empty
     }
   }
+  // In key order (rock, then collector), the order in which the database takes them fastest.
+  std::stable_sort(out.passes.begin(), out.passes.end(), [](const PassRow& a, const PassRow& b) {
+    return a.rock != b.rock ? a.rock < b.rock : a.collectorX < b.collectorX;
+  });
   if (keepStores) *keepStores = sim;
   out.cpuSeconds = threadCpuSeconds() - cpu0;
   return out;

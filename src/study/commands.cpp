@@ -179,13 +179,28 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     int jobs = cmd.jobs;
     if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int64_t written = 0;
+    if (!pending.empty()) db->beginRuns();
+    // The summaries of a case whose runs are all made now are made from the records as its last run is written,
+    // while the other runs go on; the others' (a resumed study) from the database at the end.
+    std::map<int64_t, CaseValues> open;
+    std::map<int64_t, int64_t> toCome = perCase;
+    std::set<int64_t> summarized;
+    for (const auto& [id, n] : perCase)
+      if (n == spec.runs) open.emplace(id, CaseValues(setups[static_cast<size_t>(id - 1)]));
     runParallel(setups, pending, jobs, stop, [&](RunRecord&& rec) {
       db->writeRun(rec);
       ++written;
       progress.runWritten(rec);
+      auto values = open.find(rec.caseId);
+      if (values == open.end()) return;
+      values->second.add(rec);
+      if (--toCome[rec.caseId] > 0) return;
+      db->writeCaseSummary(rec.caseId, values->second);
+      summarized.insert(rec.caseId);
+      open.erase(values);
     });
     progress.finish();
-    db->writeSummaries(spec.runs);
+    db->writeSummaries(spec.runs, summarized);
     const int64_t have = static_cast<int64_t>(recorded.size()) + written;
     if (have < static_cast<int64_t>(plan.size())) {
       err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()

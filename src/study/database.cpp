@@ -46,12 +46,11 @@ std::string schemaSql() {
          " speed_min INTEGER, average_speed REAL, speed_deviation REAL, height_max INTEGER, average_height INTEGER,"
          " kinetic_energy_max REAL, capture_error INTEGER, spin_at_speed_max REAL);\n"
          "CREATE TABLE passes(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL, collector_x_ft REAL NOT NULL,"
-         " speed_fps REAL NOT NULL, bounce_height_ft REAL NOT NULL, spin_rad_s REAL NOT NULL, kinetic_energy_ftlb REAL NOT NULL,"
-         " PRIMARY KEY(run_id, collector_x_ft, rock)) WITHOUT ROWID;\n"
+         " speed_fps REAL NOT NULL, bounce_height_ft REAL NOT NULL, spin_rad_s REAL NOT NULL, kinetic_energy_ftlb REAL NOT NULL);\n"
          "CREATE TABLE stops(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL,"
-         " outcome TEXT NOT NULL CHECK(outcome IN ('stopped', 'left')), x_ft REAL NOT NULL, PRIMARY KEY(run_id, rock)) WITHOUT ROWID;\n"
+         " outcome TEXT NOT NULL CHECK(outcome IN ('stopped', 'left')), x_ft REAL NOT NULL);\n"
          "CREATE TABLE paths(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL, seq INTEGER NOT NULL,"
-         " x_ft REAL NOT NULL, y_ft REAL NOT NULL, PRIMARY KEY(run_id, rock, seq)) WITHOUT ROWID;\n"
+         " x_ft REAL NOT NULL, y_ft REAL NOT NULL);\n"
          "CREATE TABLE collector_summary(case_id INTEGER NOT NULL REFERENCES cases, collector_x_ft REAL NOT NULL,"
          " rocks INTEGER NOT NULL, passes INTEGER NOT NULL" +
          summaryColumns("speed") + summaryColumns("height") + summaryColumns("energy") +
@@ -60,6 +59,17 @@ std::string schemaSql() {
          " PRIMARY KEY(case_id, x_ft)) WITHOUT ROWID;\n"
          "CREATE TABLE timings(run_id INTEGER PRIMARY KEY REFERENCES runs, cpu_s REAL NOT NULL);\n";
 }
+
+// The keys of the tables of rocks, made unique indexes when a study's runs are written. While runs are added
+// the tables keep no index: rows are appended, which is several times faster than keeping a key in order.
+struct RockKey {
+  const char* index;
+  const char* table;
+  const char* columns;
+};
+constexpr RockKey rockKeys[] = {{"passes_key", "passes", "run_id, rock, collector_x_ft"},
+                                {"stops_key", "stops", "run_id, rock"},
+                                {"paths_key", "paths", "run_id, rock, seq"}};
 
 // The key columns of each table, for ordered reads.
 const std::map<std::string, std::string>& tableOrder() {
@@ -97,6 +107,8 @@ class Statement {
     return check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
   }
   Statement& bindNull(int i) { return check(sqlite3_bind_null(s_, i)); }
+  // A text that outlives the statement's use (a literal).
+  Statement& bindStatic(int i, const char* v) { return check(sqlite3_bind_text(s_, i, v, -1, SQLITE_STATIC)); }
   template <class T>
   Statement& bind(int i, const std::optional<T>& v) {
     return v ? bind(i, *v) : bindNull(i);
@@ -163,6 +175,34 @@ class Transaction {
   sqlite3* db_;
 };
 
+// Inserts `rows` into `table` (with its column list), many rows per statement: one statement step per row is
+// most of the cost of a row. `bind(q, first, row)` binds one row's `columns` values from parameter `first`.
+template <class Row, class Bind>
+void insertRows(sqlite3* db, const std::string& table, int columns, const std::vector<Row>& rows, Bind bind) {
+  constexpr size_t perStatement = 64;  // 64 rows of up to 7 values: below SQLite's limit of parameters
+  auto sql = [&](size_t n) {
+    std::string one = "(?";
+    for (int c = 1; c < columns; ++c) one += ", ?";
+    one += ")";
+    std::string text = "INSERT INTO " + table + " VALUES" + one;
+    for (size_t i = 1; i < n; ++i) text += ", " + one;
+    return text;
+  };
+  size_t i = 0;
+  if (rows.size() >= perStatement) {
+    Statement many(db, sql(perStatement));
+    for (; i + perStatement <= rows.size(); i += perStatement) {
+      for (size_t k = 0; k < perStatement; ++k) bind(many, static_cast<int>(k) * columns + 1, rows[i + k]);
+      many.run();
+    }
+  }
+  if (i < rows.size()) {
+    Statement rest(db, sql(rows.size() - i));
+    for (size_t k = 0; i + k < rows.size(); ++k) bind(rest, static_cast<int>(k) * columns + 1, rows[i + k]);
+    rest.run();
+  }
+}
+
 sqlite3* openFile(const fs::path& file, int flags) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -203,7 +243,7 @@ std::string csvField(const Statement& q, int col) {
 StudyDatabase StudyDatabase::create(const fs::path& file) {
   std::error_code ec;
   if (fs::exists(file, ec)) throw DatabaseError(file.string() + ": already exists");
-  StudyDatabase d(openFile(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), file.string());
+  StudyDatabase d(openFile(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX), file.string());
   d.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;");
   Transaction t(d.db_);
   d.exec(schemaSql());
@@ -215,8 +255,8 @@ StudyDatabase StudyDatabase::create(const fs::path& file) {
 StudyDatabase StudyDatabase::open(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) throw DatabaseError(file.string() + ": no such database");
-  StudyDatabase d(openFile(file, SQLITE_OPEN_READWRITE), file.string());
-  d.exec("PRAGMA synchronous=NORMAL;");
+  StudyDatabase d(openFile(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX), file.string());
+  d.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   std::map<std::string, std::string> info;
   try {
     info = d.studyInfo();
@@ -330,23 +370,18 @@ void StudyDatabase::writeRun(const RunRecord& run) {
     q.bind(10, run.captureError);
     q.run();
   }
-  {
-    Statement q(db_,
-                "INSERT INTO passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)"
-                " VALUES(?, ?, ?, ?, ?, ?, ?)");
-    for (const PassRow& p : run.passes)
-      q.bind(1, run.task.runId).bind(2, p.rock).bind(3, p.collectorX).bind(4, p.speed).bind(5, p.bounceHeight).bind(6, p.spin)
-          .bind(7, p.kineticEnergy).run();
-  }
-  {
-    Statement q(db_, "INSERT INTO stops(run_id, rock, outcome, x_ft) VALUES(?, ?, ?, ?)");
-    const std::string stopped = "stopped", left = "left";
-    for (const StopRow& s : run.stops) q.bind(1, run.task.runId).bind(2, s.rock).bind(3, s.left ? left : stopped).bind(4, s.x).run();
-  }
-  {
-    Statement q(db_, "INSERT INTO paths(run_id, rock, seq, x_ft, y_ft) VALUES(?, ?, ?, ?, ?)");
-    for (const PathPoint& p : run.paths) q.bind(1, run.task.runId).bind(2, p.rock).bind(3, p.seq).bind(4, p.x).bind(5, p.y).run();
-  }
+  const int64_t id = run.task.runId;
+  insertRows(db_, "passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)", 7,
+             run.passes, [&](Statement& q, int c, const PassRow& p) {
+               q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.collectorX).bind(c + 3, p.speed).bind(c + 4, p.bounceHeight);
+               q.bind(c + 5, p.spin).bind(c + 6, p.kineticEnergy);
+             });
+  insertRows(db_, "stops(run_id, rock, outcome, x_ft)", 4, run.stops, [&](Statement& q, int c, const StopRow& e) {
+    q.bind(c, id).bind(c + 1, e.rock).bindStatic(c + 2, e.left ? "left" : "stopped").bind(c + 3, e.x);
+  });
+  insertRows(db_, "paths(run_id, rock, seq, x_ft, y_ft)", 5, run.paths, [&](Statement& q, int c, const PathPoint& p) {
+    q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.seq).bind(c + 3, p.x).bind(c + 4, p.y);
+  });
   Statement(db_, "INSERT INTO timings(run_id, cpu_s) VALUES(?, ?)").bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
   t.commit();
 }
@@ -358,88 +393,140 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
   return ids;
 }
 
-void StudyDatabase::writeSummaries(int64_t runsPerCase) {
+void StudyDatabase::beginRuns() {
   Transaction t(db_);
-  exec("DELETE FROM collector_summary; DELETE FROM runout;");
-  std::vector<int64_t> complete;
-  {
-    Statement q(db_, "SELECT case_id FROM runs GROUP BY case_id HAVING count(*) = ? ORDER BY case_id");
-    q.bind(1, runsPerCase);
-    while (q.step()) complete.push_back(q.integer(0));
+  for (const RockKey& k : rockKeys) exec(std::string("DROP INDEX IF EXISTS ") + k.index);
+  t.commit();
+}
+
+CaseValues::CaseValues(const CaseSetup& setup) {
+  for (const Collector& c : setup.collectors) collectors[c.x];
+  if (!setup.setupError) {
+    const Simulation& sim = setup.sim;
+    firstX = static_cast<int>(sim.slope.cells[1].beginX);
+    lastX = static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
   }
-  Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
-  Statement collectorsQ(db_, "SELECT collector_x_ft FROM collectors WHERE case_id = ? ORDER BY collector_x_ft");
-  Statement passesQ(db_,
-                    "SELECT p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.kinetic_energy_ftlb FROM passes p"
-                    " JOIN runs r ON r.run_id = p.run_id WHERE r.case_id = ?");
+}
+
+void CaseValues::add(const RunRecord& run) {
+  rocks += run.rocksReleased;
+  for (const PassRow& p : run.passes) {
+    Values& v = collectors[p.collectorX];
+    v.speed.push_back(p.speed);
+    v.height.push_back(p.bounceHeight);
+    v.energy.push_back(p.kineticEnergy);
+  }
+  for (const StopRow& e : run.stops) {
+    if (e.left)
+      ++left;
+    else
+      stoppedAt.push_back(e.x);
+  }
+}
+
+void StudyDatabase::writeCaseSummary(int64_t caseId, CaseValues& values) {
+  Transaction t(db_);
+  insertCaseSummary(caseId, values);
+  t.commit();
+}
+
+void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
+  Statement(db_, "DELETE FROM collector_summary WHERE case_id = ?").bind(1, caseId).run();
+  Statement(db_, "DELETE FROM runout WHERE case_id = ?").bind(1, caseId).run();
   std::string insertSql = "INSERT INTO collector_summary VALUES(?, ?, ?, ?";
   const int figures = 3 * (static_cast<int>(std::size(summaryPercentiles)) + 1);
   for (int i = 0; i < figures; ++i) insertSql += ", ?";
   Statement insertQ(db_, insertSql + ")");
-  Statement rangeQ(db_, "SELECT first_x_ft, last_x_ft FROM cases WHERE case_id = ?");
-  Statement stopsQ(db_, "SELECT s.outcome, s.x_ft FROM stops s JOIN runs r ON r.run_id = s.run_id WHERE r.case_id = ?");
-  Statement runoutQ(db_, "INSERT INTO runout(case_id, x_ft, fraction_beyond) VALUES(?, ?, ?)");
+  for (auto& [x, v] : values.collectors) {
+    insertQ.bind(1, caseId).bind(2, x).bind(3, values.rocks).bind(4, static_cast<int64_t>(v.speed.size()));
+    int col = 5;
+    for (std::vector<double>* list : {&v.speed, &v.height, &v.energy}) {
+      std::sort(list->begin(), list->end());
+      for (int p : summaryPercentiles) insertQ.bind(col++, nearestRank(*list, p));
+      insertQ.bind(col++, list->empty() ? std::optional<double>() : std::optional<double>(list->back()));
+    }
+    insertQ.run();
+  }
 
+  // Runout: the share of the case's ended rocks that stopped beyond each whole foot or left the slope.
+  if (!values.firstX || !values.lastX) return;
+  Statement runoutQ(db_, "INSERT INTO runout(case_id, x_ft, fraction_beyond) VALUES(?, ?, ?)");
+  std::vector<double>& stopped = values.stoppedAt;
+  std::sort(stopped.begin(), stopped.end());
+  const int64_t ended = values.left + static_cast<int64_t>(stopped.size());
+  for (int64_t x = *values.firstX; x <= *values.lastX; ++x) {
+    runoutQ.bind(1, caseId).bind(2, x);
+    if (ended > 0) {
+      const auto beyond = stopped.end() - std::upper_bound(stopped.begin(), stopped.end(), static_cast<double>(x));
+      runoutQ.bind(3, static_cast<double>(values.left + beyond) / static_cast<double>(ended));
+    }
+    runoutQ.run();
+  }
+}
+
+void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten) {
+  Transaction t(db_);
+  for (const RockKey& k : rockKeys)
+    exec(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + k.index + " ON " + k.table + "(" + k.columns + ")");
+  std::set<int64_t> complete;
+  {
+    Statement q(db_, "SELECT case_id FROM runs GROUP BY case_id HAVING count(*) = ? ORDER BY case_id");
+    q.bind(1, runsPerCase);
+    while (q.step()) complete.insert(q.integer(0));
+  }
+  // The summaries of cases that are not complete go (a resumed or merged study may have had them before).
+  {
+    Statement cases(db_, "SELECT case_id FROM cases");
+    Statement dropSummary(db_, "DELETE FROM collector_summary WHERE case_id = ?");
+    Statement dropRunout(db_, "DELETE FROM runout WHERE case_id = ?");
+    while (cases.step()) {
+      const int64_t id = cases.integer(0);
+      if (complete.count(id)) continue;
+      dropSummary.bind(1, id).run();
+      dropRunout.bind(1, id).run();
+    }
+  }
+  Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
+  Statement collectorsQ(db_, "SELECT collector_x_ft FROM collectors WHERE case_id = ?");
+  Statement passesQ(db_,
+                    "SELECT p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.kinetic_energy_ftlb FROM runs r"
+                    " JOIN passes p ON p.run_id = r.run_id WHERE r.case_id = ?");
+  Statement rangeQ(db_, "SELECT first_x_ft, last_x_ft FROM cases WHERE case_id = ?");
+  Statement stopsQ(db_, "SELECT s.outcome, s.x_ft FROM runs r JOIN stops s ON s.run_id = r.run_id WHERE r.case_id = ?");
   for (int64_t caseId : complete) {
+    if (alreadyWritten.count(caseId)) continue;
+    CaseValues values;
     rocksQ.bind(1, caseId);
     rocksQ.step();
-    const int64_t rocks = rocksQ.integer(0);
+    values.rocks = rocksQ.integer(0);
     rocksQ.reset();
-
-    // The values of every collector of the case.
-    struct Values {
-      std::vector<double> speed, height, energy;
-    };
-    std::map<double, Values> byCollector;
     collectorsQ.bind(1, caseId);
-    while (collectorsQ.step()) byCollector[collectorsQ.real(0)];
+    while (collectorsQ.step()) values.collectors[collectorsQ.real(0)];
     collectorsQ.reset();
     passesQ.bind(1, caseId);
     while (passesQ.step()) {
-      Values& v = byCollector[passesQ.real(0)];
+      CaseValues::Values& v = values.collectors[passesQ.real(0)];
       v.speed.push_back(passesQ.real(1));
       v.height.push_back(passesQ.real(2));
       v.energy.push_back(passesQ.real(3));
     }
     passesQ.reset();
-    for (auto& [x, v] : byCollector) {
-      insertQ.bind(1, caseId).bind(2, x).bind(3, rocks).bind(4, static_cast<int64_t>(v.speed.size()));
-      int col = 5;
-      for (std::vector<double>* values : {&v.speed, &v.height, &v.energy}) {
-        std::sort(values->begin(), values->end());
-        for (int p : summaryPercentiles) insertQ.bind(col++, nearestRank(*values, p));
-        insertQ.bind(col++, values->empty() ? std::optional<double>() : std::optional<double>(values->back()));
-      }
-      insertQ.run();
-    }
-
-    // Runout: the share of the case's ended rocks that stopped beyond each whole foot or left the slope.
     rangeQ.bind(1, caseId);
     rangeQ.step();
-    const bool hasRange = !rangeQ.isNull(0) && !rangeQ.isNull(1);
-    const int64_t first = rangeQ.integer(0), last = rangeQ.integer(1);
+    if (!rangeQ.isNull(0) && !rangeQ.isNull(1)) {
+      values.firstX = rangeQ.integer(0);
+      values.lastX = rangeQ.integer(1);
+    }
     rangeQ.reset();
-    if (!hasRange) continue;
-    std::vector<double> stoppedAt;
-    int64_t leftCount = 0;
     stopsQ.bind(1, caseId);
     while (stopsQ.step()) {
       if (stopsQ.text(0) == "left")
-        ++leftCount;
+        ++values.left;
       else
-        stoppedAt.push_back(stopsQ.real(1));
+        values.stoppedAt.push_back(stopsQ.real(1));
     }
     stopsQ.reset();
-    std::sort(stoppedAt.begin(), stoppedAt.end());
-    const int64_t ended = leftCount + static_cast<int64_t>(stoppedAt.size());
-    for (int64_t x = first; x <= last; ++x) {
-      runoutQ.bind(1, caseId).bind(2, x);
-      if (ended > 0) {
-        const auto beyond = stoppedAt.end() - std::upper_bound(stoppedAt.begin(), stoppedAt.end(), static_cast<double>(x));
-        runoutQ.bind(3, static_cast<double>(leftCount + beyond) / static_cast<double>(ended));
-      }
-      runoutQ.run();
-    }
+    insertCaseSummary(caseId, values);
   }
   t.commit();
 }

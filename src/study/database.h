@@ -18,13 +18,16 @@
 //   runout(case_id, x_ft, fraction_beyond)
 //   timings(run_id, cpu_s)
 //
-// Every run's rows are written in one transaction, so the database holds whole runs only. The content of
+// Every run's rows are written in one transaction, so the database holds whole runs only. The keys of passes,
+// stops and paths are unique indexes made when the runs are written (a study interrupted hard may lack them
+// until it is resumed). The content of
 // every table but study and timings is a function of the study alone: run and case numbers come from the
 // study's order, never from the order in which runs finish.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -45,6 +48,25 @@ class DatabaseError : public std::runtime_error {
 
 // The percentiles kept per collector: the value at rank ⌈p·n/100⌉ of the n sorted values.
 inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};
+
+// What the summaries of one case are made of: the values at each collector and the ends of the rocks, over
+// all runs of the case. Filled from the records as the runs finish, or from the database.
+struct CaseValues {
+  struct Values {
+    std::vector<double> speed, height, energy;
+  };
+  CaseValues() = default;
+  // The collectors and the slope's extent of a set-up case, no values yet.
+  explicit CaseValues(const CaseSetup& setup);
+  // The values of one run.
+  void add(const RunRecord& run);
+
+  int64_t rocks = 0;                         // rocks released
+  std::map<double, Values> collectors;       // by collector_x_ft, every collector of the case
+  std::vector<double> stoppedAt;             // ft
+  int64_t left = 0;                          // rocks that left the slope
+  std::optional<int64_t> firstX, lastX;      // ft, the slope's extent (none when the case was not set up)
+};
 
 class StudyDatabase {
  public:
@@ -70,9 +92,16 @@ class StudyDatabase {
   // The run_ids already recorded.
   std::set<int64_t> recordedRuns();
 
-  // Recomputes collector_summary and runout for every case whose `runsPerCase` runs are all recorded (and
-  // removes them for the others), in one transaction.
-  void writeSummaries(int64_t runsPerCase);
+  // Before runs are added: the keys of passes, stops and paths are dropped, so that rows are only appended.
+  void beginRuns();
+
+  // collector_summary and runout of one case from its values (sorted in place), in one transaction.
+  void writeCaseSummary(int64_t caseId, CaseValues& values);
+
+  // After runs were added: makes the keys of passes, stops and paths again (unique indexes), then computes
+  // collector_summary and runout from the database for every case whose `runsPerCase` runs are all recorded
+  // and that is not in `alreadyWritten` (and removes them for the cases not complete), in one transaction.
+  void writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten = {});
 
   // Copies the cases and collectors of `other` (into a database that has none).
   void copyCasesFrom(const std::filesystem::path& other);
@@ -89,6 +118,7 @@ class StudyDatabase {
  private:
   explicit StudyDatabase(sqlite3* db, std::string file) : db_(db), file_(std::move(file)) {}
   void exec(const std::string& sql);
+  void insertCaseSummary(int64_t caseId, CaseValues& values);
   [[noreturn]] void fail(const std::string& what);
 
   sqlite3* db_ = nullptr;

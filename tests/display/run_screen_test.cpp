@@ -349,6 +349,44 @@ TEST(Trace, ARunWithAnimationEndsWithTheSamePictureAndATonePerImpact) {
   }
 }
 
+// Drawings near the edges of the screen never end a run. A rock released below the first cell's surface
+// hits it at its first step, before any position above the surface is known, so its frame is placed at x = -2;
+// in the demonstration, a rock on a rising cell near the top of the screen has its frame's top above row 0.
+// The frame is clipped to the screen, and the animated run ends with the picture of the plain run.
+TEST(Trace, FramesThatWouldLeaveTheScreenAreClipped) {
+  const struct {
+    const char* name;
+    const char* slope;
+    bool demonstration;
+  } cases[] = {
+      {"released below the first cell's surface", "1,50,90,95\r\n1,.5,.85,.35,0,100,200,50\r\n", false},
+      {"released at the first cell's surface", "1,50,100,100\r\n1,.5,.85,.35,0,100,200,50\r\n", false},
+      {"demonstration, rising cell, released above the top", "1,50,112,100\r\n1,.5,.85,.35,0,60,200,130\r\n", true},
+  };
+  for (const auto& c : cases) {
+    for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
+      SCOPED_TRACE(std::string(c.name) + ", monitor " + std::to_string(static_cast<int>(monitor)));
+      const RunScreenVariant variant = c.demonstration ? demonstrationRunScreen : RunScreenVariant{};
+      RecordingFrontEnd plainFe;
+      Machine plain(plainFe, true);
+      Simulation plainSim = simulationOf(c.slope, 6, false);
+      RunScreen plainScreen(plain, settingsFor(monitor), variant);
+      plainScreen.setUp("EDGE.DAT", plainSim);
+      RandomGenerator plainRandom;
+      runSimulation(plainSim, plainRandom, plainScreen);
+
+      RecordingFrontEnd fe;
+      Machine m(fe, true);
+      Simulation sim = simulationOf(c.slope, 6, true);
+      RunScreen screen(m, settingsFor(monitor), variant);
+      screen.setUp("EDGE.DAT", sim);
+      RandomGenerator random;
+      EXPECT_EQ(errorCodeOf([&] { runSimulation(sim, random, screen); }), 0);
+      EXPECT_EQ(m.graphicsOrNull()->pixels(), plain.graphicsOrNull()->pixels());
+    }
+  }
+}
+
 TEST(Trace, TheImpactTonesOfAnAnimatedRunGoToTheSpeakerLogAndAPlainRunHasNone) {
   for (bool animate : {true, false}) {
     SCOPED_TRACE(animate);

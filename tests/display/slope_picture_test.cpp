@@ -333,13 +333,31 @@ TEST(AnalysisMarker, BeyondTheEightiethColumnAnArrowPointsRight) {
   EXPECT_EQ(gridText(c.m, 7, 36, 5), " 398'");
 }
 
-TEST(AnalysisMarker, TooNearTheTopIsAnErrorOfTheTextPosition) {
-  // analysisX 10: surface 96.7 ft, design row 19, text row 2; the label would go to row -1.
-  Simulation sim = simulationOf(slopeWithAnalysisAt(10));
+// A marker or label that would fall outside the text grid (near the top, or left of column 1) is written at
+// the nearest row and column of the grid instead of ending the run (on row 1 the label then covers the
+// marker, as any later text covers an earlier one).
+TEST(AnalysisMarker, KeptInsideTheGridNearItsEdges) {
+  // analysisX 10: surface 96.7 ft, design row 19, text row 2: the label would go to row -1.
+  for (MonitorClass monitor : {MonitorClass::EgaVga, MonitorClass::Cga}) {
+    SCOPED_TRACE(static_cast<int>(monitor));
+    Simulation sim = simulationOf(slopeWithAnalysisAt(10));
+    RecordingFrontEnd fe;
+    Machine m(fe, true);
+    RunScreen screen(m, settingsFor(monitor));
+    EXPECT_EQ(errorCodeOf([&] { screen.setUp("A.DAT", sim); }), 0);
+    EXPECT_EQ(gridText(m, 1, 1, 5), monitor == MonitorClass::Cga ? " 10' " : "  10'");
+  }
+  // analysisX -10: left of the slope, text column -1: the marker would go to column 0, the label to -2.
+  Simulation sim = simulationOf(slopeWithAnalysisAt(-10));
   RecordingFrontEnd fe;
   Machine m(fe, true);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
-  EXPECT_EQ(errorCodeOf([&] { screen.setUp("A.DAT", sim); }), err::IllegalFunctionCall);
+  EXPECT_EQ(errorCodeOf([&] { screen.setUp("A.DAT", sim); }), 0);
+  // Both in column 1 (the height label, written down column 1 afterwards, covers the marker).
+  int labelRow = 0;
+  for (int row = 1; row <= 25; ++row)
+    if (gridText(m, row, 1, 4) == "-10'") labelRow = row;
+  EXPECT_GT(labelRow, 0);
 }
 
 TEST(SlopeLabels, HeightAndDistanceOnEveryScreenButCgaAndInTheDemonstrationOnCgaToo) {

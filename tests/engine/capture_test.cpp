@@ -1,4 +1,4 @@
-// the update rules of the data capture, one by one.
+// The update rules of the data capture, one by one.
 #include <gtest/gtest.h>
 
 #include "engine/capture.h"

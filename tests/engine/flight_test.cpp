@@ -1,5 +1,5 @@
-// and the contact, step by step, through what the engine shows
-// the display at every flight step.
+// The flight of a rock and its contact, step by step, through what the run screen is given at every flight
+// step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -176,7 +176,7 @@ TEST_P(CellEnd, ToleranceOfHalfAFoot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Part13, CellEnd, ::testing::Values(CellEndCase{-.4f, true}, CellEndCase{-.6f, false}));
+INSTANTIATE_TEST_SUITE_P(ExitOrImpact, CellEnd, ::testing::Values(CellEndCase{-.4f, true}, CellEndCase{-.6f, false}));
 
 // A rock flying off a level cell: leaving the last cell in the air ends the rock without a stopping place, its
 // exit still recorded for the last cell. Released at (0, 100) with vx 20 and vy 0 over (0, 0)-(20, 0): it

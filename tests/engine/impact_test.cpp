@@ -1,4 +1,4 @@
-// the rebound (steps 6 to 19) and its random number.
+// The rebound of a contact (its sub-steps 6 to 19, as engine/impact.h numbers them) and its random number.
 #include <gtest/gtest.h>
 
 #include <cmath>

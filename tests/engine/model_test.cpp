@@ -1,4 +1,4 @@
-// rock properties, cell loaded, slope complete, and the set-up values.
+// The model: rock properties, cell loaded, slope complete, and the set-up values.
 #include <gtest/gtest.h>
 
 #include "engine/simulation.h"
@@ -17,7 +17,7 @@ struct RockCase {
 };
 
 // Given the entered sizes of each shape at 165 lb/ft³, we should get the Part's radius, mass, inertia and weight.
-TEST(RockProperties, WorkedExamplesOfPart11) {
+TEST(RockProperties, WorkedExamples) {
   const RockCase cases[] = {
       {"sphere 2 ft", shapeSphere, 2, 0, 0, 1, 21.597f, 8.639f, 691},
       {"disk 2 ft x 0.5 ft", shapeDisk, 2, .5f, 0, 1, 8.096f, 4.048f, 259},
@@ -209,7 +209,7 @@ TEST(StartYStep, ReleaseHeights) {
   EXPECT_EQ(errorOf(computeStartYStep, sim), err::DivisionByZero);
 }
 
-TEST(SetRunDefaults, ValuesOfPart32) {
+TEST(SetRunDefaults, Values) {
   Simulation sim;
   setRunDefaults(sim);
   EXPECT_EQ(static_cast<int>(sim.analysis.speedMin), 1000);

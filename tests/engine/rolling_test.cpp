@@ -1,4 +1,4 @@
-// the hop test, rolling steps and the stop test, on smooth slopes (roughness 0) where the path can
+// The hop test, rolling steps and the stop test, on smooth slopes (roughness 0) where the path can
 // be followed by reasoning.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// the run driver, and what the engine asks of the display.
+// The run driver, and what the run screen is given to draw.
 #include <gtest/gtest.h>
 
 #include "engine_fixtures.h"

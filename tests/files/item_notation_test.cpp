@@ -1,4 +1,4 @@
-// the item notation, as read and as written.
+// The item notation, as read and as written.
 #include <gtest/gtest.h>
 
 #include "files/item_reader.h"

@@ -1,4 +1,4 @@
-// the slope data file reader, in its two steps, with its edge cases and errors.
+// The slope data file reader, in its two steps, with its edge cases and errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -200,14 +200,29 @@ class WindowFrontEnd(unittest.TestCase):
         self.assertEqual((sw, sh), (640, 400))
         env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
         env.pop("WAYLAND_DISPLAY", None)
-        p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.procs.append(p)
-        window, w, h = self.find_window()
-        time.sleep(1.0)  # the title stays five seconds
-        x = X(self.display)
-        shot = x.shot(window, w, h)
-        wrong, exact = compare_scaled(shot, source, picture_rect(w, h))
+        # The title stays five seconds: the screenshot is taken as soon as the window shows it whole. On a
+        # machine too busy to catch those seconds the program is started again (at most three times).
+        for _ in range(3):
+            p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.procs.append(p)
+            window, w, h = self.find_window(timeout=60)
+            x = X(self.display)
+            best = None
+            end = time.monotonic() + 10
+            while time.monotonic() < end:
+                shot = x.shot(window, w, h)
+                wrong, exact = compare_scaled(shot, source, picture_rect(w, h))
+                if best is None or wrong < best[0]:
+                    best = (wrong, exact, shot)
+                if wrong == 0 and exact > 0:
+                    break
+                time.sleep(0.1)
+            if best[0] == 0:
+                break
+            p.kill()
+            p.wait()
+        wrong, exact, shot = best
         self.assertEqual(wrong, 0)
         self.assertGreater(exact, 0)
         lit = sum(1 for row in shot for px in row if px == (0xAA, 0xAA, 0xAA))

@@ -365,6 +365,13 @@ TEST(StudyReport, FiguresAreWrittenAsFilesOfTheirOwn) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
   }
   EXPECT_EQ(s.figureFiles.size(), stems.size() * 2);
+
+  // A figure folder that cannot be made: an error, and no half-written PDF left behind.
+  test::writeFile(f.dir.file("plain"), "a file where the folder should be");
+  o.svgDir = f.dir.file("plain");
+  o.pdfPath = f.dir.file("failed.pdf");
+  EXPECT_THROW(writeStudyReport(o), ReportError);
+  EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
 }
 
 // Inputs that are not a study database end with an error naming the file, and no PDF.

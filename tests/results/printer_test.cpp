@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "results/pages.h"
+#include "results/result_page_drawing.h"
 #include "results/printer.h"
 #include "results/results_fixtures.h"
 

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/front_end.h"
 #include "platform/machine.h"
-#include "results/result_pages.h"
+#include "results/results_flow.h"
 
 namespace rs::test {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "results/result_pages.h"
+#include "results/results_flow.h"
 #include "results/results_fixtures.h"
 
 namespace rs {

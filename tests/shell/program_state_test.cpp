@@ -32,7 +32,7 @@ class MenuSettings : public ::testing::Test {
     fs::current_path(saved);
     fs::remove_all(dir);
   }
-  MenuChoice menu(char key) {
+  MainMenuChoice menu(char key) {
     m.keys().push(Key::character(key));
     return program.mainMenu();
   }
@@ -45,16 +45,16 @@ class MenuSettings : public ::testing::Test {
 
 TEST_F(MenuSettings, StartUpWritesTheChosenClass) {
   EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord);
-  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(menu('2'), MainMenuChoice::RunPlain);
   EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
   EXPECT_FALSE(program.state().sim.settings.animate);
-  EXPECT_EQ(menu('1'), MenuChoice::RunAnimated);
+  EXPECT_EQ(menu('1'), MainMenuChoice::RunAnimated);
   EXPECT_TRUE(program.state().sim.settings.animate);
 }
 
 TEST_F(MenuSettings, FileThatDisappearedIsMadeAgain) {
   fs::remove("DISSAT.DAT");
-  EXPECT_EQ(menu('1'), MenuChoice::RunAnimated);
+  EXPECT_EQ(menu('1'), MainMenuChoice::RunAnimated);
   EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord);
   EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
 }
@@ -62,7 +62,7 @@ TEST_F(MenuSettings, FileThatDisappearedIsMadeAgain) {
 TEST_F(MenuSettings, DamagedFileIsMadeAgain) {
   for (const char* damaged : {"", "1,1.75,9", "1,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\"", "99999999999999999999999999999999999999999,1"}) {
     writeFile("DISSAT.DAT", damaged);
-    EXPECT_EQ(menu('4'), MenuChoice::Quit) << damaged;
+    EXPECT_EQ(menu('4'), MainMenuChoice::Quit) << damaged;
     EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord) << damaged;
     EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord) << damaged;
   }
@@ -80,14 +80,14 @@ TEST_F(MenuSettings, ImpossibleValuesAreADamagedFile) {
            "1,1,2,0,-2,0,1,1,1,-1,\"\",\"\"\r\n",             // colour -1
        }) {
     writeFile("DISSAT.DAT", impossible);
-    EXPECT_EQ(menu('4'), MenuChoice::Quit) << impossible;
+    EXPECT_EQ(menu('4'), MainMenuChoice::Quit) << impossible;
     EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord) << impossible;
     EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord) << impossible;
   }
   for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
     const std::string record = displaySettingsRecord(DisplaySettings::forMonitor(monitor, ""));
     writeFile("DISSAT.DAT", record);
-    EXPECT_EQ(menu('4'), MenuChoice::Quit);
+    EXPECT_EQ(menu('4'), MainMenuChoice::Quit);
     EXPECT_EQ(readFile("DISSAT.DAT"), record);
     EXPECT_EQ(displaySettingsRecord(program.state().display), record);
   }
@@ -96,14 +96,14 @@ TEST_F(MenuSettings, ImpossibleValuesAreADamagedFile) {
 TEST_F(MenuSettings, FileThatCannotBeMadeAgainLeavesTheChosenSettingsInUse) {
   fs::remove("DISSAT.DAT");
   fs::create_directories("DISSAT.DAT/inside");  // neither readable nor replaceable
-  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(menu('2'), MainMenuChoice::RunPlain);
   EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
 }
 
 TEST_F(MenuSettings, FileOfTheDemonstrationIsTakenAsItStands) {
   const std::string demo = "1,1.75,9,0,-2,12,15,6,10,1,\"TOVK\",\"DEMO.DAT\"\r\n";
   writeFile("DISSAT.DAT", demo);
-  EXPECT_EQ(menu('2'), MenuChoice::RunPlain);
+  EXPECT_EQ(menu('2'), MainMenuChoice::RunPlain);
   EXPECT_EQ(readFile("DISSAT.DAT"), demo);
   EXPECT_EQ(program.state().display.traceXOffset.value(), 0.0f);
   EXPECT_EQ(program.state().slopeFileName, "DEMO.DAT");
@@ -112,7 +112,7 @@ TEST_F(MenuSettings, FileOfTheDemonstrationIsTakenAsItStands) {
 TEST_F(MenuSettings, MenuIgnoresKeysOutsideItsRange) {
   for (Key k : {Key::character('0'), Key::character('5'), Key::character('q'), Key::extended(scan::F1)})
     m.keys().push(k);
-  EXPECT_EQ(menu('3'), MenuChoice::MakeSlopeFile);
+  EXPECT_EQ(menu('3'), MainMenuChoice::MakeSlopeFile);
   EXPECT_TRUE(m.keys().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -134,7 +135,7 @@ TEST_F(DatabaseTest, ARunThatFailsHalfWayLeavesNoRows) {
   StudyDatabase db = fresh("a.sqlite");
   db.writeRun(record(1, 1, 0, {5}, {3}));
   RunRecord clash = record(2, 1, 1, {5, 6}, {3, 4});
-  clash.stops.push_back(clash.stops.front());  // the same rock twice: the stops' key refuses it
+  clash.passes.back().speed = std::nan("");  // stored as NULL, which passes refuses: after runs and analysis
   EXPECT_THROW(db.writeRun(clash), DatabaseError);
   EXPECT_EQ(db.recordedRuns(), std::set<int64_t>{1});
   EXPECT_EQ(rows(db.handle(), "SELECT count(*) FROM passes WHERE run_id = 2"), std::vector<std::string>{"0"});

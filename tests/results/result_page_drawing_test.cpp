@@ -2,7 +2,7 @@
 // demonstration.
 #include <gtest/gtest.h>
 
-#include "results/pages.h"
+#include "results/result_page_drawing.h"
 #include "results/results_fixtures.h"
 
 namespace rs {

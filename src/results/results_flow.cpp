@@ -1,7 +1,7 @@
-#include "results/result_pages.h"
+#include "results/results_flow.h"
 
 #include "platform/errors.h"
-#include "results/pages.h"
+#include "results/result_page_drawing.h"
 
 namespace rs {
 
@@ -78,9 +78,9 @@ bool pageSequence(Machine& m, const ResultsInput& in, const Printing& printing) 
   return true;
 }
 
-enum class MenuChoice { ViewAgain = 1, Print = 2, MainMenu = 3 };
+enum class ResultsMenuChoice { ViewAgain = 1, Print = 2, MainMenu = 3 };
 
-MenuChoice resultsMenu(Machine& m) {
+ResultsMenuChoice resultsMenu(Machine& m) {
   m.cls();
   m.write(6, 15, "PRESS NUMBER CORRESPONDING TO OPTION OF YOUR CHOICE");
   m.out().endLine();
@@ -92,7 +92,7 @@ MenuChoice resultsMenu(Machine& m) {
   m.out().endLine();
   int choice = 0;
   while (choice < 1 || choice > 3) choice = m.waitKey().numericValue();
-  return static_cast<MenuChoice>(choice);
+  return static_cast<ResultsMenuChoice>(choice);
 }
 
 // The screen shown for any failure once printing has begun; returns when the space bar is pressed, with
@@ -126,10 +126,10 @@ void showResults(Machine& m, const ResultsInput& in, const std::string& printerF
   LinePrinter printer(printerFile);
   // Armed when the first report begins; from then on every error leads to the printer-not-ready screen.
   bool printerTrap = false;
-  MenuChoice next = MenuChoice::ViewAgain;
+  ResultsMenuChoice next = ResultsMenuChoice::ViewAgain;
   for (;;) {
     try {
-      if (next == MenuChoice::Print) {
+      if (next == ResultsMenuChoice::Print) {
         printerTrap = true;
         printReport(m, in, printer);
         printer.endReport();
@@ -137,12 +137,12 @@ void showResults(Machine& m, const ResultsInput& in, const std::string& printerF
         return;
       }
       next = resultsMenu(m);
-      if (next == MenuChoice::MainMenu) return;
+      if (next == ResultsMenuChoice::MainMenu) return;
     } catch (const RunError&) {
       printer.endReport();
       if (!printerTrap) throw;
       printerNotReadyScreen(m);
-      next = MenuChoice::Print;
+      next = ResultsMenuChoice::Print;
     }
   }
 }

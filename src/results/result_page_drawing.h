@@ -1,12 +1,12 @@
 #pragma once
 // The single result pages on the screen and on the printer, and the scales they compute. The order in
-// which they are shown, the waits between them and the menu are in result_pages.cpp.
+// which they are shown, the waits between them and the menu are in results_flow.cpp.
 #include <array>
 #include <string>
 
 #include "platform/items.h"
 #include "platform/machine.h"
-#include "results/result_pages.h"
+#include "results/results_input.h"
 
 namespace rs {
 

@@ -1,4 +1,4 @@
-#include "results/pages.h"
+#include "results/result_page_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +225,7 @@ long stoppedRockCount(const ResultsInput& in) {
 
 void summaryPageTop(Machine& m, const std::string& slopeFileName) {
   m.textMode();
-  m.color(14, 1, 2);
+  m.color(yellowOnBlue);
   m.cls();
   writeTitle(m, 40, slopeFileName);
 }

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""rocksim_study report and print from outside: a real small study run, reported in US and SI units and read
+back with pdftotext against the database; figure files; the paper from the locale; a printed report; and the
+errors and exit statuses of inputs that are not a study database or a printed report.
+Usage: report_test.py path/to/rocksim_study SOURCE_DIR"""
+import math, os, re, shutil, sqlite3, subprocess, sys, tempfile
+
+exe = os.path.abspath(sys.argv[1])
+source = os.path.abspath(sys.argv[2])
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global failed
+    if not ok:
+        failed += 1
+        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
+
+
+work = tempfile.mkdtemp(prefix="report-")
+
+
+def run(*args, env=None):
+    return subprocess.run([exe] + [str(a) for a in args], capture_output=True, text=True, timeout=300, cwd=work,
+                          env=env)
+
+
+def text(pdf, *options):
+    return re.sub(r"[ \t]+", " ", subprocess.run(["pdftotext", "-layout", *options, pdf, "-"], capture_output=True,
+                                                 text=True, check=True).stdout)
+
+
+def pages(pdf):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"Pages:\s+(\d+)", info).group(1)), info
+
+
+def table_value(v):
+    """A value as the report's tables write it: four significant digits, no exponent."""
+    if v == 0:
+        return "0"
+    decimals = min(6, max(0, 3 - math.floor(math.log10(abs(v)))))
+    return f"{v:.{decimals}f}"
+
+
+# A small study of the sample slope with a ditch: two rock sizes, three runs each, kept trajectories.
+shutil.copy(os.path.join(source, "examples", "DITCH.DAT"), work)
+with open(os.path.join(work, "study.toml"), "w") as f:
+    f.write('title = "Report check, ditch cut"\nslopes = ["DITCH.DAT"]\nrocks = 60\nruns = 3\nseed = 4242\n'
+            'start_velocity = [1, -1]\ncollectors = [60, 120]\ncollector_spacing = 10\ntrajectories = 4\n'
+            '[[rock]]\nshape = "sphere"\ndiameter = [1, 2]\n')
+r = run("run", "study.toml", "--db", "study.sqlite", "--quiet")
+check("study runs", r.returncode == 0, r.stderr)
+db = os.path.join(work, "study.sqlite")
+
+# US and SI reports of the whole study; the SI one on letter paper.
+us_pdf, si_pdf = os.path.join(work, "us.pdf"), os.path.join(work, "si.pdf")
+r = run("report", db, "--pdf", us_pdf, "--svg", "svg", "--png", "png", "--paper", "a4")
+check("report exits 0", r.returncode == 0, r.stderr)
+check("report says what it wrote", re.search(r"us\.pdf: 2 cases, \d+ pages, \d+ figure files", r.stdout), r.stdout)
+r = run("report", db, "--pdf", si_pdf, "--units", "si", "--paper", "letter")
+check("SI report exits 0", r.returncode == 0, r.stderr)
+us, si = text(us_pdf), text(si_pdf)
+n_us, info_us = pages(us_pdf)
+n_si, info_si = pages(si_pdf)
+check("A4 pages", "(A4)" in info_us, info_us)
+check("letter pages", "(letter)" in info_si, info_si)
+footers = re.findall(r"page (\d+)\n", us)
+check("every page numbered in order", footers == [str(i) for i in range(1, n_us + 1)], (footers, n_us))
+
+con = sqlite3.connect(db)
+cases = con.execute("SELECT case_id, slope, location, diameter_ft, weight_lb, analysis_x_ft FROM cases").fetchall()
+check("two cases", len(cases) == 2, cases)
+for case_id, slope, location, diameter, weight, analysis_x in cases:
+    check(f"case {case_id} title", f"Case {case_id}: {slope} \u2014 {location}" in us)
+    check(f"case {case_id} rock", f"sphere, diameter {diameter:g} ft, density 165 lb/ft\u00b3, weight {weight:g} lb" in us)
+    check(f"case {case_id} analysis heading", f"Analysis position, x = {analysis_x:g} ft" in us)
+check("study title", "Report check, ditch cut" in us)
+check("units US", "Units US (ft, ft/s, ft\u00b7lb, lb)" in us)
+check("units SI", "Units SI (m, m/s, kJ, kg)" in si)
+
+# The percentile table of each collector the report details, as the database holds it, in both units.
+factors = {"speed": (0.3048, "(ft/s)", "(m/s)"), "height": (0.3048, "(ft)", "(m)"),
+           "energy": (0.3048 * 0.45359237 * 9.80665 / 1000, "(ft\u00b7lb)", "(kJ)")}
+labels = {"speed": "speed", "height": "bounce height", "energy": "kinetic energy"}
+rows = con.execute("SELECT s.case_id, s.collector_x_ft, s.rocks, s.passes, " +
+                   ", ".join(f"{q}_{p}" for q in factors for p in ("p50", "p90", "p95", "p98", "p99", "max")) +
+                   " FROM collector_summary s JOIN cases c ON c.case_id = s.case_id"
+                   " WHERE s.collector_x_ft IN (60, 120) OR s.collector_x_ft = c.analysis_x_ft").fetchall()
+check("collectors detailed", len(rows) == 6, rows)
+for row in rows:
+    case_id, x, rocks, passes = row[:4]
+    values = row[4:]
+    check(f"case {case_id} x {x} passed", f"Passed: {passes} of {rocks} rocks ({100 * passes / rocks:.1f} %)" in us)
+    for i, q in enumerate(factors):
+        vs = values[6 * i:6 * i + 6]
+        if any(v is None for v in vs):
+            continue
+        factor, us_unit, si_unit = factors[q]
+        us_row = f"{labels[q]} {us_unit} " + " ".join(table_value(v) for v in vs)
+        si_row = f"{labels[q]} {si_unit} " + " ".join(table_value(v * factor) for v in vs)
+        check(f"case {case_id} x {x} {q} US", us_row in us, us_row)
+        check(f"case {case_id} x {x} {q} SI", si_row in si, si_row)
+
+# Runout: the 5 % distance of case 1, from the database's runout table.
+beyond = con.execute("SELECT min(x_ft) FROM runout WHERE case_id = 1 AND fraction_beyond <= 0.05").fetchone()[0]
+if beyond is not None:
+    check("runout 5 %", f"5 % of the rocks travel beyond x = {beyond:g} ft" in us, beyond)
+
+# One file per figure and format: the slope, two envelopes, the runout, three histograms per detailed
+# collector, for each case.
+for ext in ("svg", "png"):
+    files = sorted(os.listdir(os.path.join(work, ext)))
+    check(f"{ext} files", len(files) == 2 * (4 + 3 * 3) and "case1-slope." + ext in files
+          and "case2-x120-energy." + ext in files, files)
+
+# --case: the one case asked for; the paper from the locale when not given.
+env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_PAPER", "LANG")}
+for locale, paper in (("en_US.UTF-8", "(letter)"), ("de_DE.UTF-8", "(A4)"), ("C", "(A4)")):
+    r = run("report", db, "--pdf", "one.pdf", "--case", "2", env=dict(env, LC_PAPER=locale))
+    check(f"--case with LC_PAPER={locale}", r.returncode == 0, r.stderr)
+    one = text(os.path.join(work, "one.pdf"))
+    check("--case 2 only", "Case 2:" in one and "Case 1:" not in one)
+    check(f"paper of {locale}", paper in pages(os.path.join(work, "one.pdf"))[1])
+
+# print: two appended reports give twelve pages, the second report's after the first.
+fixture = open(os.path.join(source, "tests", "results", "fixtures", "report.prn"), "rb").read()
+with open(os.path.join(work, "PRINTER.PRN"), "wb") as f:
+    f.write(fixture + fixture.replace(b"HIGHWAY 9 CUT", b"ROUTE 20 CUT "))
+r = run("print", "PRINTER.PRN", "--pdf", "printed.pdf")
+check("print exits 0", r.returncode == 0, r.stderr)
+n, _ = pages(os.path.join(work, "printed.pdf"))
+check("print pages", n == 12, n)
+for p in range(1, 13):
+    page = text(os.path.join(work, "printed.pdf"), "-f", str(p), "-l", str(p))
+    want = "HIGHWAY 9 CUT" if p <= 6 else "ROUTE 20 CUT"
+    check(f"printed page {p} location", want in page, page[:200])
+check("velocity graph page", "VELOCITY GRAPH" in text(os.path.join(work, "printed.pdf"), "-f", "5", "-l", "5"))
+
+# Errors: status 1 and a message naming the file for inputs that are not what they should be, status 2 for
+# usage errors; no PDF left behind.
+open(os.path.join(work, "empty.sqlite"), "wb").close()
+with open(os.path.join(work, "junk.sqlite"), "wb") as f:
+    f.write(bytes(range(256)) * 16)
+damaged = bytearray(open(db, "rb").read())
+for i in range(200, len(damaged), 5):
+    damaged[i] = 0xA5
+with open(os.path.join(work, "damaged.sqlite"), "wb") as f:
+    f.write(damaged)
+with open(os.path.join(work, "unix.txt"), "w") as f:
+    f.write("a text file\nwith LF line ends\n")
+open(os.path.join(work, "EMPTY.PRN"), "wb").close()
+for args, status, said in [
+    (("report", "empty.sqlite"), 1, "empty.sqlite is empty"),
+    (("report", "junk.sqlite"), 1, "junk.sqlite is not a readable study database"),
+    (("report", "damaged.sqlite"), 1, "damaged.sqlite"),
+    (("report", "none.sqlite"), 1, "none.sqlite: no such file"),
+    (("report", db, "--case", "9"), 2, "has no case 9"),
+    (("report", db, "--units", "metric"), 2, "--units"),
+    (("report", db, "--paper", "legal"), 2, "--paper"),
+    (("print", "unix.txt"), 1, "unix.txt is not a printed report"),
+    (("print", "EMPTY.PRN"), 1, "EMPTY.PRN is not a printed report (PRINTER.PRN): the file is empty"),
+    (("print", "study.sqlite"), 1, "study.sqlite is not a printed report"),
+]:
+    out = os.path.join(work, "error.pdf")
+    r = run(*args, "--pdf", out)
+    check(f"{' '.join(args)} status", r.returncode == status, (r.returncode, r.stderr))
+    check(f"{' '.join(args)} message", said in r.stderr, r.stderr)
+    check(f"{' '.join(args)} no PDF", not os.path.exists(out))
+
+shutil.rmtree(work)
+print("report_test:", "FAILED" if failed else "all passed")
+sys.exit(1 if failed else 0)
