@@ -59,9 +59,6 @@ uint8_t scanOf(SDL_Keycode k, Uint16 mod) {
   }
 }
 
-// The PC's scan codes of Alt+letter (a..z) and Alt+digit (1..9, 0).
-constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Source rows compared and drawn together when looking for what changed.
 constexpr int kBandRows = 16;
@@ -238,16 +235,16 @@ void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
       } else if (k == SDLK_ESCAPE) {
         m.keyTyped(Key::character(keycode::Esc));
       } else if (k == SDLK_TAB) {
-        m.keyTyped(shift ? Key::extended(15) : Key::character(keycode::Tab));
+        m.keyTyped(shift ? Key::extended(scan::ShiftTab) : Key::character(keycode::Tab));
       } else if (const uint8_t sc = scanOf(k, mod)) {
         m.keyTyped(Key::extended(sc));
       } else if (ctrl && !alt && k >= SDLK_a && k <= SDLK_z) {
         if (k == SDLK_c) throw ProgramExit{128 + 2};  // as Ctrl+C in the terminal
         m.keyTyped(Key::character(static_cast<uint8_t>(k - SDLK_a + 1)));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_a && k <= SDLK_z) {
-        m.keyTyped(Key::extended(kAltLetter[k - SDLK_a]));
+        m.keyTyped(Key::extended(scan::AltLetter[k - SDLK_a]));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_0 && k <= SDLK_9) {
-        m.keyTyped(Key::extended(static_cast<uint8_t>(k == SDLK_0 ? 129 : 120 + (k - SDLK_1))));
+        m.keyTyped(Key::extended(scan::altDigit(k - SDLK_0)));
       }
       break;
     }
