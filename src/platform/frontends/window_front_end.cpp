@@ -91,10 +91,6 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
   if (!sdl_) throw std::runtime_error(why);
   const SdlLibrary& sdl = *sdl_;
   sdl.SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays when another window is used
-  // The window's pixels go to the display as they are (shared memory on X11), only the parts that changed;
-  // a texture of the whole window drawn by OpenGL at every update would cost far more, most of all where
-  // OpenGL is done in software.
-  sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     QuietStderr quiet;  // the drivers that do not fit say so on standard error
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -112,6 +108,10 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
                              (driver.empty() ? std::string(": no video driver") : ": SDL offers only its " + driver +
                                                                                        " driver, which shows no window"));
   }
+  // On X11 the window's pixels go to the display as they are (shared memory), only the parts that changed;
+  // a texture of the whole window drawn by OpenGL at every update would cost far more, most of all where
+  // OpenGL is done in software. Other drivers have no such path and keep SDL's texture.
+  if (driver == "x11") sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (width <= 0 || height <= 0) {
     width = 640;
     height = 480;
