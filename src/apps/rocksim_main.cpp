@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
       "rocksim, the interactive rockfall simulator: choose a monitor, run a slope data file with or\n"
       "without animation, read and print the results, make new slope data files.",
       "  SLOPE.DAT    slope data files: read by choices 1 and 2 of the main menu (the name typed is\n"
-      "               matched whatever the case of its letters), written by choice 3\n"
+      "               matched whatever the case of its letters), written by choice 3 (the file it\n"
+      "               replaces is kept as SLOPE.BAK)\n"
       "  DISSAT.DAT   the display settings of the monitor chosen at start-up: written then, read at\n"
       "               every main menu\n"
       "  PRINTER.PRN  the printed report: every print (choice 2 of the results menu) is appended, as\n"

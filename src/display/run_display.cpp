@@ -7,24 +7,16 @@ namespace rs {
 RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope)
     : scale_(scale), demo_(demonstration), slope_(slope), edgeLimit_(frameEdgeColumn * Ext(scale.xScale)) {
   auto whole = [](Single v) { return std::fabs(v.value()) <= 32768.0f && std::trunc(v.value()) == v.value(); };
-  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset);
+  wholeOffsets_ = whole(scale.edgeXOffset) && whole(scale.traceXOffset) && std::fabs(edgeLimit_) < 1e15L;
   if (wholeOffsets_) {
+    edgeColumnLimit_ = static_cast<long long>(std::floor(edgeLimit_));
     edgeXOffset_ = static_cast<int>(scale.edgeXOffset.value());
     traceXOffset_ = static_cast<int>(scale.traceXOffset.value());
   }
 }
 
-SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
-  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
-  if (aboveSurface) follow(rock);
-  const SlopeCell& cell = slope_.cell(rock.cellIndex);
-  const bool cellRises = cell.endY > cell.beginY;
-  setSpriteYOffset(cellRises);
-  return place(!aboveSurface, cellRises);
-}
-
 // The screen position from (x, y), set only while the rock is above the surface.
-void RockPlacement::follow(const RockState& rock) {
+[[gnu::always_inline]] inline void RockPlacement::follow(const RockState& rock) {
   const ScreenScale& s = scale_;
   screenX_ = cint((Ext(rock.x) * Ext(s.pixelsPerFootX) + slopeLeftMargin) * Ext(s.xScale));
   screenY_ = cint(((Ext(static_cast<int>(slope_.startYHigh)) - Ext(rock.y)) * Ext(s.pixelsPerFootY) + slopeTopMargin) *
@@ -32,7 +24,7 @@ void RockPlacement::follow(const RockState& rock) {
 }
 
 // The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
-void RockPlacement::setSpriteYOffset(bool cellRises) {
+[[gnu::always_inline]] inline void RockPlacement::setSpriteYOffset(bool cellRises) {
   const int sy = screenY_;
   if (demo_) {
     spriteYOffset_ = 5;
@@ -45,7 +37,7 @@ void RockPlacement::setSpriteYOffset(bool cellRises) {
 }
 
 // Where the frame and the trace point go.
-SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
+[[gnu::always_inline]] inline SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
   SpritePlace p;
   p.frame = frame_;
@@ -56,7 +48,7 @@ SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
     p.frameY = impact && !demo_ ? top + 1 : top;
     p.traceX = static_cast<int>(screenX_) + traceXOffset_;
     p.traceY = top;
-    p.pastEdge = Ext(p.frameX) > edgeLimit_;
+    p.pastEdge = p.frameX > edgeColumnLimit_;
     return p;
   }
   const Ext sx = static_cast<int>(screenX_);
@@ -72,6 +64,19 @@ SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   p.traceY = top;
   p.pastEdge = fx > edgeLimit_;
   return p;
+}
+
+SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
+  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
+  if (aboveSurface) follow(rock);
+  if (rock.cellIndex != risesCell_) {
+    const SlopeCell& cell = slope_.cell(rock.cellIndex);
+    cellRises_ = cell.endY > cell.beginY;
+    risesCell_ = rock.cellIndex;
+  }
+  const bool cellRises = cellRises_;
+  setSpriteYOffset(cellRises);
+  return place(!aboveSurface, cellRises);
 }
 
 void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSurface, bool animate) {

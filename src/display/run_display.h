@@ -52,7 +52,7 @@ struct SpritePlace {
 };
 
 // The rock's place on the screen, step by step. A fresh placement is the state at the start of a run: frame 0,
-// screen position 0, 0.
+// screen position 0, 0. The slope stays as it is while a placement follows a run over it.
 class RockPlacement {
  public:
   RockPlacement(const ScreenScale& scale, bool demonstration, const SlopeProfile& slope);
@@ -85,9 +85,14 @@ class RockPlacement {
   Ext edgeLimit_;  // fx beyond this: past the edge
   // The offsets as whole numbers when they are (as in every shipped settings file): a whole column plus a
   // whole offset needs no rounding.
+  // With them, the edge test on the whole column: n > limit exactly when n > floor(limit).
   bool wholeOffsets_ = false;
   int edgeXOffset_ = 0;
   int traceXOffset_ = 0;
+  long long edgeColumnLimit_ = 0;
+  // Whether the cell the rock was last over rises, looked up again when the rock is over another.
+  int risesCell_ = -1;
+  bool cellRises_ = false;
 };
 
 // The drawing operations of a run. Each has a do-nothing form.

@@ -58,6 +58,11 @@ RunOptions RunScreen::runOptions() const {
 
 void RunScreen::flightStep(const FlightStep& step) {
   const SpritePlace place = placement_->step(step.rock, step.aboveSurface);
+  if (!animate_) {
+    // Without animation drawFlightStep draws the trace point alone: called here directly, it is inlined.
+    RunScreen::tracePoint(place.traceX, place.traceY);
+    return;
+  }
   drawFlightStep(*this, place, step.aboveSurface, animate_);
 }
 

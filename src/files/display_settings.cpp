@@ -8,57 +8,31 @@ namespace rs {
 
 DisplaySettings DisplaySettings::forMonitor(MonitorClass monitor, const std::string& fileName) {
   DisplaySettings s;
-  switch (monitor) {
-    case MonitorClass::Monochrome:
-      s.xScale = 1;
-      s.yScale = 1;
-      s.screenMode = 2;
-      s.traceXOffset = 0;
-      s.edgeXOffset = -2;
-      s.lineColour = 1;
-      s.panelColour = 1;
-      s.traceColour = 1;
-      s.slopeFillColour = 1;
-      // A fill pattern of eight bytes, two of them 0; it is carried in the file and never drawn with.
-      s.tilePattern = std::string("\x10\x28\x54\x10\x92\x28\x00\x00", 8);
-      break;
-    case MonitorClass::Cga:
-      s.xScale = 0.5;
-      s.yScale = 1;
-      s.screenMode = 1;
-      s.traceXOffset = 0;
-      s.edgeXOffset = -1;
-      s.lineColour = 2;
-      s.panelColour = 1;
-      s.traceColour = 3;
-      s.slopeFillColour = 2;
-      s.tilePattern = "TOVK";
-      break;
-    case MonitorClass::EgaVga:
-      s.xScale = 1;
-      s.yScale = 1.75;
-      s.screenMode = 9;
-      s.traceXOffset = -1;
-      s.edgeXOffset = -2;
-      s.lineColour = 15;
-      s.panelColour = 6;
-      s.traceColour = 10;
-      s.slopeFillColour = 1;
-      s.tilePattern = "TOVK";
-      break;
-  }
-  s.savedRockCount = 0;
   s.savedFileName = fileName;
+  const int n = static_cast<int>(monitor);
+  if (n < 1 || n > static_cast<int>(monitorClasses.size())) return s;  // no class: every value 0
+  const MonitorSpec& m = monitorSpec(monitor);
+  s.xScale = m.xScale;
+  s.yScale = m.yScale;
+  s.screenMode = m.screenMode;
+  s.traceXOffset = m.traceXOffset;
+  s.edgeXOffset = m.edgeXOffset;
+  s.lineColour = m.lineColour;
+  s.panelColour = m.panelColour;
+  s.traceColour = m.traceColour;
+  s.slopeFillColour = m.slopeFillColour;
+  s.tilePattern = std::string(m.tilePattern);
+  s.savedRockCount = 0;
   return s;
 }
 
 bool hasScreenFor(const DisplaySettings& s) {
   int colours = 0;
-  for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
-    const DisplaySettings made = DisplaySettings::forMonitor(monitor, {});
+  for (const MonitorSpec& m : monitorClasses) {
+    const DisplaySettings made = DisplaySettings::forMonitor(m.monitor, {});
     if (s.screenMode.value() == made.screenMode.value() && s.xScale.value() == made.xScale.value() &&
         s.yScale.value() == made.yScale.value())
-      colours = monitor == MonitorClass::Monochrome ? 2 : monitor == MonitorClass::Cga ? 4 : 16;
+      colours = m.colours;
   }
   if (colours == 0) return false;
   for (Single c : {s.lineColour, s.panelColour, s.traceColour, s.slopeFillColour}) {

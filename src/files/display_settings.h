@@ -1,6 +1,8 @@
 #pragma once
 // The display values of the chosen monitor class, as DISSAT.DAT holds them (one line of twelve items).
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/numbers.h"
 
@@ -8,6 +10,29 @@ namespace rs {
 
 // 1 monochrome, 2 CGA (four colours), 3 EGA/VGA (sixteen colours).
 enum class MonitorClass { Monochrome = 1, Cga = 2, EgaVga = 3 };
+
+// What each monitor class is: the display values written for it and the colours its screen has.
+struct MonitorSpec {
+  MonitorClass monitor;
+  double xScale, yScale;  // design grid to screen pixels
+  int screenMode;         // the graphics screen (ScreenMode)
+  int traceXOffset, edgeXOffset;
+  int lineColour, panelColour, traceColour, slopeFillColour;
+  std::string_view tilePattern;  // carried in the file; nothing draws with it
+  int colours;                   // colour numbers of the screen
+};
+
+inline constexpr std::array<MonitorSpec, 3> monitorClasses{{
+    // A fill pattern of eight bytes, two of them 0, on the monochrome screen.
+    {MonitorClass::Monochrome, 1, 1, 2, 0, -2, 1, 1, 1, 1, std::string_view("\x10\x28\x54\x10\x92\x28\x00\x00", 8), 2},
+    {MonitorClass::Cga, 0.5, 1, 1, 0, -1, 2, 1, 3, 2, "TOVK", 4},
+    {MonitorClass::EgaVga, 1, 1.75, 9, -1, -2, 15, 6, 10, 1, "TOVK", 16},
+}};
+
+// The entry of a monitor class in monitorClasses.
+constexpr const MonitorSpec& monitorSpec(MonitorClass monitor) {
+  return monitorClasses[static_cast<size_t>(static_cast<int>(monitor) - 1)];
+}
 
 struct DisplaySettings {
   Single xScale;          // item 1: design grid (640 wide) to screen pixels, horizontally

@@ -6,50 +6,15 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/number_text.h"
 
 namespace rs {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 // A blank before an item or after an unquoted string: a space, or a tab from a hand-edited file.
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
-std::string_view numberPrefix(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && isBlank(text[i])) ++i;
-  const size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return {};
-  size_t end = i;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    size_t expDigits = 0;
-    while (j < text.size() && isDigit(text[j])) ++j, ++expDigits;
-    if (expDigits > 0) end = j;
-  }
-  return text.substr(start, end - start);
-}
-
-namespace {
-
-// The number text in the form strtod and strtof take (D exponents as E).
-std::string cText(std::string_view prefix) {
-  std::string s(prefix);
-  for (char& c : s)
-    if (c == 'D' || c == 'd') c = 'E';
-  return s;
-}
 
 }  // namespace
 
@@ -79,7 +44,7 @@ std::string_view ItemReader::nextField() {
 Ext ItemReader::readNumber() {
   const std::string_view prefix = numberPrefix(nextField());
   if (prefix.empty()) return 0;
-  const std::string text = cText(prefix);
+  const std::string text = cNumberText(prefix);
   const Ext v = std::strtold(text.c_str(), nullptr);
   if (std::isinf(v)) raise(err::Overflow);
   return v;
@@ -88,7 +53,7 @@ Ext ItemReader::readNumber() {
 Single ItemReader::readSingle() {
   const std::string_view prefix = numberPrefix(nextField());
   if (prefix.empty()) return Single();
-  const std::string text = cText(prefix);
+  const std::string text = cNumberText(prefix);
   errno = 0;
   const float f = std::strtof(text.c_str(), nullptr);
   if (std::isinf(f)) raise(err::Overflow);

@@ -50,7 +50,5 @@ class ItemReader {
   size_t pos_ = 0;
 };
 
-// The numeric prefix of a text (after leading blanks): the longest start that is a decimal number, or empty.
-std::string_view numberPrefix(std::string_view text);
 
 }  // namespace rs

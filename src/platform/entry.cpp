@@ -1,10 +1,12 @@
 #include "platform/entry.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/number_text.h"
 
 namespace rs {
 
@@ -42,50 +44,22 @@ std::string inputText(Machine& m, std::string_view prompt) {
 }
 
 std::optional<Ext> parseEntryNumber(std::string_view t) {
-  size_t i = 0, n = t.size();
-  auto blank = [&](size_t j) { return j < n && (t[j] == ' ' || t[j] == '\t'); };
-  while (blank(i)) ++i;
-  size_t start = i;
-  if (i == n) return 0.0L;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    if (std::isdigit(static_cast<unsigned char>(t[i]))) {
-      ++digits;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const std::string_view prefix = numberPrefix(t);
+  size_t rest = 0;
+  if (prefix.empty()) {
+    while (rest < t.size() && (t[rest] == ' ' || t[rest] == '\t')) ++rest;
+    if (rest == t.size()) return 0.0L;  // nothing but blanks
+    return std::nullopt;
   }
-  if (digits == 0) return std::nullopt;
-  size_t mantissaEnd = i;
-  std::string num(t.substr(start, mantissaEnd - start));
-  if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    size_t j = i + 1;
-    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
-    size_t ed = 0;
-    while (j < n && std::isdigit(static_cast<unsigned char>(t[j]))) ++j, ++ed;
-    if (ed == 0) return std::nullopt;
-    num += 'e';
-    num += std::string(t.substr(i + 1, j - i - 1));
-    i = j;
-  }
-  while (blank(i)) ++i;
-  if (i != n) return std::nullopt;
-  return std::strtold(num.c_str(), nullptr);
+  // Blanks only after the number (an exponent letter without digits, a second point, ... is no number).
+  for (rest = static_cast<size_t>(prefix.data() - t.data()) + prefix.size(); rest < t.size(); ++rest)
+    if (t[rest] != ' ' && t[rest] != '\t') return std::nullopt;
+  return std::strtold(cNumberText(prefix).c_str(), nullptr);
 }
 
 Ext numberAtStart(std::string_view t) {
-  size_t i = 0, n = t.size();
-  while (i < n && (t[i] == ' ' || t[i] == '\t')) ++i;
-  // The longest prefix that parses as a number (a number is never longer than a few dozen characters).
-  for (size_t end = std::min(n, i + 64); end > i; --end) {
-    auto v = parseEntryNumber(t.substr(i, end - i));
-    if (v && end > i) return *v;
-  }
-  return 0;
+  const std::string_view prefix = numberPrefix(t);
+  return prefix.empty() ? Ext(0) : std::strtold(cNumberText(prefix).c_str(), nullptr);
 }
 
 Ext inputNumber(Machine& m, std::string_view prompt) {

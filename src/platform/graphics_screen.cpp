@@ -90,8 +90,7 @@ void GraphicsScreen::checkColour(int colour) const {
 
 void GraphicsScreen::plot(int x, int y) { plot(x, y, foreground()); }
 
-void GraphicsScreen::plot(int x, int y, int colour) {
-  ++changes_;
+void GraphicsScreen::plotChecked(int x, int y, int colour) {
   checkCoordinates({x, y});
   checkColour(colour);
   set(x, y, colour);

@@ -57,7 +57,18 @@ class GraphicsScreen {
   // ---- drawing; points and lines outside the screen are clipped ----
   // Sets one pixel (in the foreground colour when none is given); it becomes the last point.
   void plot(int x, int y);
-  void plot(int x, int y, int colour);
+  void plot(int x, int y, int colour) {
+    // The usual case inline: coordinates within 16 bits and a colour of the mode; the rest is checked (and
+    // fails) out of line.
+    ++changes_;
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767 || colour < 0 || colour >= colours_) {
+      plotChecked(x, y, colour);
+      return;
+    }
+    set(x, y, colour);
+    lastX_ = x;
+    lastY_ = y;
+  }
   // A straight line including both ends; (x2, y2) becomes the last point.
   void line(int x1, int y1, int x2, int y2, int colour);
   // A line from the last point.
@@ -116,6 +127,7 @@ class GraphicsScreen {
     if (onScreen(x, y)) pixels_[static_cast<size_t>(y) * width_ + x] = static_cast<uint8_t>(colour);
   }
   void checkColour(int colour) const;
+  void plotChecked(int x, int y, int colour);
   void checkCell(int row, int col) const;
   const Font& font();
 

@@ -9,7 +9,9 @@
 namespace rs {
 
 // Scan codes of the two-code keys.
+// The PC's scan codes of the two-code keys, one table for every front end that decodes keys.
 namespace scan {
+inline constexpr uint8_t ShiftTab = 15;
 inline constexpr uint8_t F1 = 59;  // F1..F10 are 59..68
 inline constexpr uint8_t Home = 71;
 inline constexpr uint8_t Up = 72;
@@ -21,6 +23,14 @@ inline constexpr uint8_t Down = 80;
 inline constexpr uint8_t PgDn = 81;
 inline constexpr uint8_t Ins = 82;
 inline constexpr uint8_t Del = 83;
+inline constexpr uint8_t AltDigit1 = 120;  // Alt+1 .. Alt+9 are 120..128, Alt+0 is 129
+inline constexpr uint8_t F11 = 133;
+inline constexpr uint8_t F12 = 134;
+// Alt+a .. Alt+z.
+inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Alt with a digit key 0..9.
+constexpr uint8_t altDigit(int digit) { return static_cast<uint8_t>(digit == 0 ? AltDigit1 + 9 : AltDigit1 + digit - 1); }
 }  // namespace scan
 
 namespace keycode {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/errors.h"
+#include "platform/font.h"
 
 namespace rs {
 
@@ -16,7 +17,8 @@ void NullFrontEnd::block(Machine& m, bool wantsKey) {
 
 void NullFrontEnd::pause(Machine& m, double seconds) { m.clock().advanceBy(seconds); }
 
-Machine::Machine(FrontEnd& frontEnd, bool virtualClock) : fe_(frontEnd), clock_(virtualClock) {
+Machine::Machine(FrontEnd& frontEnd, bool virtualClock)
+    : fe_(frontEnd), clock_(virtualClock), font8_(&pcFont(8)), font14_(&pcFont(14)) {
   text_.clear(makeAttr(fg_, bg_));
 }
 
@@ -38,7 +40,7 @@ void Machine::textMode() {
 void Machine::graphicsMode(int mode) {
   if (mode != 1 && mode != 2 && mode != 9) raise(err::IllegalFunctionCall);
   dropGraphics();
-  gfx_ = std::make_unique<GraphicsScreen>(mode);
+  gfx_ = std::make_unique<GraphicsScreen>(mode, mode == 9 ? *font14_ : *font8_);
   mode_ = mode;
   row_ = col_ = 1;
   mark();

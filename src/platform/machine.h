@@ -10,6 +10,7 @@
 #include "platform/graphics_screen.h"
 #include "platform/items.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/text_screen.h"
 
 namespace rs {
@@ -117,6 +118,12 @@ class Machine {
   // Lets the front end collect input and present the screen when due (long computations call this).
   void poll() { fe_.poll(*this); }
 
+  // ---- printer ----
+  // The line printer on the parallel port: PRINTER.PRN in the current folder unless usePrinterFile names
+  // another file (a headless run keeps it where its caller wants it).
+  LinePrinter& printer() { return printer_; }
+  void usePrinterFile(const std::string& fileName) { printer_ = LinePrinter(fileName); }
+
   // ---- speaker ----
   void tone(int frequencyHz, double ticks) { fe_.tone(*this, frequencyHz, ticks); }
 
@@ -156,6 +163,11 @@ class Machine {
   bool timerOn_ = false;
   double timerPeriod_ = 0, timerDue_ = 0;
   uint64_t generation_ = 0;
+  LinePrinter printer_;
+  // The PC's character shapes of the 8- and 14-row cells, read from the system's console fonts when the
+  // machine is made (std::runtime_error, naming the package, when they are missing).
+  const Font* font8_;
+  const Font* font14_;
 };
 
 }  // namespace rs

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/errors.h"
-#include "results/printer.h"
+#include "platform/printer.h"
 #include "results/statistics.h"
 
 namespace rs {

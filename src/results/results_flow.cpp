@@ -122,8 +122,10 @@ void printReport(Machine& m, const ResultsInput& in, LinePrinter& printer) {
 
 }  // namespace
 
-void showResults(Machine& m, const ResultsInput& in, const std::string& printerFile) {
-  LinePrinter printer(printerFile);
+void showResults(Machine& m, const ResultsInput& in) {
+  LinePrinter& printer = m.printer();
+  printer.endReport();
+  printer.reset();  // nothing of an earlier report's unfinished line
   // Armed when the first report begins; from then on every error leads to the printer-not-ready screen.
   bool printerTrap = false;
   ResultsMenuChoice next = ResultsMenuChoice::ViewAgain;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "results/printer.h"
+#include "platform/printer.h"
 #include "results/results_input.h"
 
 namespace rs {
@@ -22,8 +22,9 @@ namespace rs {
 // Errors: until the first report is printed, a run-time error on a page leaves this function (the
 // caller's error screen deals with it). From the start of the first printed report on, every error, of the
 // printer or not, leads to the printer-not-ready screen, whose space bar prints the report again from its
-// first page. The report is appended to `printerFile` (PRINTER.PRN in the current directory).
-void showResults(Machine& m, const ResultsInput& in, const std::string& printerFile = printerFileName);
+// first page. The report goes to the machine's printer (PRINTER.PRN in the current directory, unless the
+// machine was given another file).
+void showResults(Machine& m, const ResultsInput& in);
 
 // The demonstration's result cycle: the same pages, each followed by `demoPause` (the six-second pause,
 // whose Q ends the program) and a cleared screen; the cell page writes an empty cell with the cell

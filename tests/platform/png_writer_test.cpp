@@ -165,6 +165,7 @@ TEST(PngWriter, FailuresAreExceptions) {
   EXPECT_THROW(encodePng(4, 4, std::vector<uint8_t>(4 * 4 * 3 - 1)), std::invalid_argument);
   EXPECT_THROW(encodePng(0, 4, {}), std::invalid_argument);
   EXPECT_THROW(writePng("/nonexistent-dir/x.png", 1, 1, {0, 0, 0}), std::runtime_error);
+  EXPECT_THROW(writePng("/nonexistent-dir/x.png", GraphicsScreen(2)), std::runtime_error);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The text screen through the machine: output items, tabs, wrapping, scrolling and typed entries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/entry.h"
+#include "platform/number_text.h"
 #include "platform/machine.h"
 
 namespace rs {
@@ -167,6 +171,29 @@ TEST(Generation, GrowsWithEveryVisibleChange) {
   EXPECT_GT(m.generation(), drawn);
   m.graphicsMode(9);
   EXPECT_GT(m.generation(), drawn);
+}
+
+// One scanner for every number read from text: a typed entry (whole, or its start) and a data file's item.
+// The cases where a reading could stop early or run on: points, exponents with and without digits, D
+// exponents, signs alone, blanks and tabs around.
+TEST(NumberText, EntryStartAndItemAgree) {
+  struct Case {
+    const char* text;
+    const char* prefix;               // numberPrefix
+    std::optional<long double> whole; // parseEntryNumber: the text as one entry
+  } cases[] = {
+      {"12", "12", 12},           {"\t 7 ", "7", 7},       {"-.5", "-.5", -0.5L},     {"1.", "1.", 1},
+      {"1.5.2", "1.5", {}},       {"1E3", "1E3", 1000},    {"2d2", "2d2", 200},       {"1E", "1", {}},
+      {"1E+", "1", {}},           {"3e-1x", "3e-1", {}},   {"+", "", {}},             {".", "", {}},
+      {"  ", "", 0},              {"12 34", "12", {}},     {"-0", "-0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(numberPrefix(c.text), c.prefix);
+    EXPECT_EQ(parseEntryNumber(c.text), c.whole);
+    const std::string p = c.prefix;
+    EXPECT_EQ(numberAtStart(c.text), p.empty() ? 0 : std::strtold(cNumberText(p).c_str(), nullptr));
+  }
 }
 
 }  // namespace

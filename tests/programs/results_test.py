@@ -57,6 +57,20 @@ class Results(unittest.TestCase):
         self.assertIn(b"\xb4\xdf", report)
         self.assertIn(b"\xdb", report)
 
+    def test_the_headless_printer_writes_where_it_is_told(self):
+        # The same report as into PRINTER.PRN, appended to the file --printer names; none in the folder.
+        plain = h.Run(TO_RESULTS + SIX_PAGES + "2\n3\n4\n", files={"S.DAT": SLOPE})
+        work = tempfile.mkdtemp(prefix="rocksim-printer-")
+        h._folders.append(work)
+        elsewhere = os.path.join(work, "kept.prn")
+        with open(elsewhere, "wb") as f:
+            f.write(b"OLD\r\n")
+        run = h.Run(TO_RESULTS + SIX_PAGES + "2\n3\n4\n", files={"S.DAT": SLOPE}, printer=elsewhere)
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertFalse(run.exists("PRINTER.PRN"))
+        with open(elsewhere, "rb") as f:
+            self.assertEqual(f.read(), b"OLD\r\n" + plain.file("PRINTER.PRN"))
+
     def test_printer_not_ready_ignores_other_keys_and_fails_again(self):
         run = h.Run(TO_RESULTS + SIX_PAGES + "2\nx\n{F1}\n \n", files={"S.DAT": SLOPE}, work=self.printer_off())
         self.assertEqual(run.status, 3)

@@ -46,7 +46,7 @@ class Screen:
 class Run:
     """A headless run of rocksim: `script` is the script's text, `files` maps names to bytes put beside it."""
 
-    def __init__(self, script, files=None, work=None):
+    def __init__(self, script, files=None, work=None, printer=None):
         if work is None:
             work = tempfile.mkdtemp(prefix="rocksim-shell-")
             _folders.append(work)
@@ -59,7 +59,8 @@ class Run:
         sp = os.path.join(self.work, "script.txt")
         with open(sp, "w", encoding="utf-8") as f:
             f.write(script)
-        p = subprocess.run([EXE, "--headless", sp, "--snapshots", self.snapdir], cwd=self.work,
+        args = [EXE, "--headless", sp, "--snapshots", self.snapdir] + (["--printer", printer] if printer else [])
+        p = subprocess.run(args, cwd=self.work,
                            capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
         self.status = p.returncode
         self.stderr = p.stderr.decode("utf-8", "replace")

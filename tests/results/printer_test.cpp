@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "results/result_page_drawing.h"
-#include "results/printer.h"
+#include "platform/printer.h"
 #include "results/results_fixtures.h"
 
 namespace rs {
@@ -265,7 +265,8 @@ TEST(PrintedReportTest, TheReportOfAKnownRun) {
   // Six pages viewed, print, back to the main menu.
   pager.answer = test::keysInOrder({ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch('2'), ch('3')});
   Machine m{pager, true};
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 8u);  // printing waits for nothing
   const std::string expected = expectedReport();
   ASSERT_FALSE(expected.empty());
@@ -291,7 +292,8 @@ TEST(PrintedReportTest, PrintingTwiceAppendsTheSameReportAgain) {
       {ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch('2'), ch('2'), ch('1'), ch(' '), ch(' '), ch(' '),
        ch(' '), ch(' '), ch(' '), ch('3')});
   Machine m{pager, true};
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   // Choosing 1 after printing shows the pages with their waits again and prints nothing.
   EXPECT_EQ(fileBytes(printer), expectedReport() + expectedReport());
   EXPECT_EQ(pager.screens.size(), 16u);

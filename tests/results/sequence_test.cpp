@@ -59,7 +59,8 @@ TEST_F(SequenceTest, ViewingWaitsForAnyKeyOnEachPageThenTheMenuTakesOnlyItsChoic
   ReportFixture run;
   pager.answer = keysInOrder({Key::extended(scan::F1), ch('x'), ch(13), ch(' '), Key::extended(scan::Down), ch('q'),
                               ch('0'), ch('4'), Key::extended(scan::F1 + 2), ch('9'), ch('3')});
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 11u);
   const auto& s = pager.screens;
   EXPECT_EQ(rowText(s[0], 2), blanks(33) + "SLOPE12.DAT");
@@ -80,7 +81,8 @@ TEST_F(SequenceTest, ViewingWaitsForAnyKeyOnEachPageThenTheMenuTakesOnlyItsChoic
 TEST_F(SequenceTest, ViewingAgainShowsTheSamePages) {
   ReportFixture run;
   pager.answer = keysInOrder(sixPages + std::vector<Key>{ch('1')} + sixPages + std::vector<Key>{ch('3')});
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 14u);
   for (size_t i = 0; i < 6; ++i)
     for (int row = 1; row <= 25; ++row)
@@ -93,7 +95,8 @@ TEST_F(SequenceTest, NoRockPastTheAnalysisPointShowsTheMessageAndReturnsAfterAKe
   run.sim.stops.count[0] = 5;
   m.graphicsMode(9);  // the run screen is left for the text screen
   pager.answer = keysInOrder({Key::extended(scan::F1)});
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 1u);  // no further page, no menu
   EXPECT_EQ(m.screenMode(), Machine::kText);
   EXPECT_EQ(rowText(pager.screens[0], 2), blanks(33) + "SLOPE12.DAT");
@@ -105,7 +108,8 @@ TEST_F(SequenceTest, PrintingShowsThePagesWithoutWaitsAndReturnsToTheMenu) {
   ReportFixture run;
   appendFile(printer, "EARLIER\r\n");
   pager.answer = keysInOrder(sixPages + std::vector<Key>{ch('2'), ch('3')});
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 8u);
   EXPECT_TRUE(isMenu(pager.screens[7]));
   EXPECT_EQ(fileBytes(printer), "EARLIER\r\n" + expectedReport());
@@ -129,7 +133,8 @@ TEST_F(SequenceTest, PrinterNotReadyUntilThePrinterTakesTheReport) {
       default: return ch('3');
     }
   };
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   const auto& s = pager.screens;
   ASSERT_EQ(s.size(), 13u);
   for (int i = 7; i <= 11; ++i) EXPECT_TRUE(isPrinterNotReady(s[i])) << i;
@@ -155,7 +160,8 @@ TEST_F(SequenceTest, AFailureDuringTheReportKeepsWhatWasPrintedAndRetriesFromPag
     }
     return ch('3');
   };
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 9u);
   EXPECT_TRUE(isMenu(pager.screens[8]));
   EXPECT_EQ(fileBytes(printer), firstPage(expectedReport()) + expectedReport());
@@ -177,7 +183,8 @@ TEST_F(SequenceTest, AfterTheFirstReportAnyErrorLeadsToThePrinterScreenAndANewRe
     }
     return ch('3');
   };
-  showResults(m, run.input(), printer);
+  m.usePrinterFile(printer);
+  showResults(m, run.input());
   ASSERT_EQ(pager.screens.size(), 10u);
   EXPECT_EQ(fileBytes(printer), expectedReport() + expectedReport());
 }
@@ -186,7 +193,8 @@ TEST_F(SequenceTest, BeforeAnyReportAnErrorLeavesTheResults) {
   ReportFixture run;
   run.sim.analysis.heightMax = 101;
   try {
-    showResults(m, run.input(), printer);
+    m.usePrinterFile(printer);
+    showResults(m, run.input());
     FAIL() << "no error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), err::SubscriptOutOfRange);

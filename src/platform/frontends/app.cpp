@@ -49,6 +49,12 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   auto* snaps = app.add_option("--snapshots", snapshots,
                                "folder the headless runner writes its numbered snapshots to (made if missing)")
                     ->type_name("DIR");
+  std::string printerFile;
+  auto* printer = app.add_option("--printer", printerFile,
+                                 "file the headless run's printer appends its reports to (default PRINTER.PRN in "
+                                 "the current folder)")
+                      ->type_name("FILE");
+  printer->needs(headless);
   headless->needs(snaps);
   snaps->needs(headless);
   auto* w = app.add_flag("--window", window, "show the program in a window (default when a display is available)");
@@ -112,6 +118,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     }
     HeadlessFrontEnd fe(std::move(turns), snapshots);
     Machine m(fe, true);
+    if (!printerFile.empty()) m.usePrinterFile(printerFile);
     return runOn(m, fe, info.name, body);
   }
 

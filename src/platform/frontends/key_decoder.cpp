@@ -11,13 +11,6 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
 
-// The PC's scan codes of Alt+letter (a..z) and Alt+digit (1..9, 0).
-constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr uint8_t kAltDigit1 = 120;  // Alt+1 .. Alt+9 are 120..128, Alt+0 is 129
-constexpr uint8_t kShiftTab = 15;
-constexpr uint8_t kF11 = 133;
-constexpr uint8_t kF12 = 134;
 
 // Scan code of the key a "CSI n ~" sequence names, 0 for none.
 uint8_t tildeKey(int n) {
@@ -30,8 +23,8 @@ uint8_t tildeKey(int n) {
     case 6: return scan::PgDn;
     case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + n - 11);
     case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F1 + n - 12);
-    case 23: return kF11;
-    case 24: return kF12;
+    case 23: return scan::F11;
+    case 24: return scan::F12;
     default: return 0;
   }
 }
@@ -49,7 +42,7 @@ uint8_t letterKey(char c) {
     case 'Q': return static_cast<uint8_t>(scan::F1 + 1);
     case 'R': return static_cast<uint8_t>(scan::F1 + 2);
     case 'S': return static_cast<uint8_t>(scan::F1 + 3);
-    case 'Z': return kShiftTab;
+    case 'Z': return scan::ShiftTab;
     default: return 0;
   }
 }
@@ -112,10 +105,10 @@ Step escapeSequence(std::string_view s) {
   }
   // Alt+character.
   const char c = intro;
-  if (c >= 'a' && c <= 'z') return {2, Key::extended(kAltLetter[c - 'a'])};
-  if (c >= 'A' && c <= 'Z') return {2, Key::extended(kAltLetter[c - 'A'])};
-  if (c >= '1' && c <= '9') return {2, Key::extended(static_cast<uint8_t>(kAltDigit1 + (c - '1')))};
-  if (c == '0') return {2, Key::extended(static_cast<uint8_t>(kAltDigit1 + 9))};
+  if (c >= 'a' && c <= 'z') return {2, Key::extended(scan::AltLetter[c - 'a'])};
+  if (c >= 'A' && c <= 'Z') return {2, Key::extended(scan::AltLetter[c - 'A'])};
+  if (c >= '1' && c <= '9') return {2, Key::extended(scan::altDigit(c - '0'))};
+  if (c == '0') return {2, Key::extended(scan::altDigit(0))};
   // ESC followed by something else: the Esc key, and the rest is decoded on its own.
   return {1, Key::character(keycode::Esc)};
 }

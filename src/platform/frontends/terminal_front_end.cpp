@@ -115,9 +115,6 @@ void onContinue(int) {
   wake();
 }
 
-// The scan code of F12.
-constexpr uint8_t kF12Scan = 134;
-
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -234,7 +231,7 @@ void TerminalFrontEnd::collectInput(Machine& m) {
   const DecodedInput d = decodeTerminalInput(input_, final);
   for (Key k : d.keys) {
     // F12 is the front end's own key: it saves the screen and never reaches the program.
-    if (k == Key::extended(kF12Scan)) {
+    if (k == Key::extended(scan::F12)) {
       saveScreen(m);
       continue;
     }

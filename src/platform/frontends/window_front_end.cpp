@@ -59,9 +59,6 @@ uint8_t scanOf(SDL_Keycode k, Uint16 mod) {
   }
 }
 
-// The PC's scan codes of Alt+letter (a..z) and Alt+digit (1..9, 0).
-constexpr uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Source rows compared and drawn together when looking for what changed.
 constexpr int kBandRows = 16;
@@ -94,10 +91,6 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
   if (!sdl_) throw std::runtime_error(why);
   const SdlLibrary& sdl = *sdl_;
   sdl.SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays when another window is used
-  // The window's pixels go to the display as they are (shared memory on X11), only the parts that changed;
-  // a texture of the whole window drawn by OpenGL at every update would cost far more, most of all where
-  // OpenGL is done in software.
-  sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     QuietStderr quiet;  // the drivers that do not fit say so on standard error
     if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -115,6 +108,10 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
                              (driver.empty() ? std::string(": no video driver") : ": SDL offers only its " + driver +
                                                                                        " driver, which shows no window"));
   }
+  // On X11 the window's pixels go to the display as they are (shared memory), only the parts that changed;
+  // a texture of the whole window drawn by OpenGL at every update would cost far more, most of all where
+  // OpenGL is done in software. Other drivers have no such path and keep SDL's texture.
+  if (driver == "x11") sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (width <= 0 || height <= 0) {
     width = 640;
     height = 480;
@@ -238,16 +235,16 @@ void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
       } else if (k == SDLK_ESCAPE) {
         m.keyTyped(Key::character(keycode::Esc));
       } else if (k == SDLK_TAB) {
-        m.keyTyped(shift ? Key::extended(15) : Key::character(keycode::Tab));
+        m.keyTyped(shift ? Key::extended(scan::ShiftTab) : Key::character(keycode::Tab));
       } else if (const uint8_t sc = scanOf(k, mod)) {
         m.keyTyped(Key::extended(sc));
       } else if (ctrl && !alt && k >= SDLK_a && k <= SDLK_z) {
         if (k == SDLK_c) throw ProgramExit{128 + 2};  // as Ctrl+C in the terminal
         m.keyTyped(Key::character(static_cast<uint8_t>(k - SDLK_a + 1)));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_a && k <= SDLK_z) {
-        m.keyTyped(Key::extended(kAltLetter[k - SDLK_a]));
+        m.keyTyped(Key::extended(scan::AltLetter[k - SDLK_a]));
       } else if ((mod & KMOD_LALT) && !ctrl && k >= SDLK_0 && k <= SDLK_9) {
-        m.keyTyped(Key::extended(static_cast<uint8_t>(k == SDLK_0 ? 129 : 120 + (k - SDLK_1))));
+        m.keyTyped(Key::extended(scan::altDigit(k - SDLK_0)));
       }
       break;
     }

@@ -1,4 +1,4 @@
-#include "results/printer.h"
+#include "platform/printer.h"
 
 #include "platform/errors.h"
 #include "platform/files.h"
