@@ -5,6 +5,7 @@
 #   share/man/man1/PROGRAM.1.gz        their manual pages
 #   share/rocksim/examples/            the sample slope data files
 #   share/doc/rocksim/                 README.md, LICENSE and docs/ (the user's guide and its pictures)
+#   lib/python3/dist-packages/         the Python module (src/python/CMakeLists.txt: the folder follows the prefix)
 
 # The programs that exist in this tree; each has a manual page docs/man/PROGRAM.1.md.
 set(ROCKSIM_PROGRAMS)
@@ -52,6 +53,9 @@ endif()
 # build the tests. Installing does not build everything first (the tests, for one, are not installed; and
 # the package test runs cpack while other tests run the programs, which must not be relinked under them).
 add_custom_target(installables DEPENDS ${ROCKSIM_PROGRAMS} man_pages)
+if(TARGET rocksim_python)
+  add_dependencies(installables rocksim_python)
+endif()
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 file(GLOB example_slopes ${CMAKE_SOURCE_DIR}/examples/*.DAT)
@@ -92,4 +96,8 @@ set_property(GLOBAL APPEND PROPERTY ROCKSIM_RUNTIME_PACKAGES console-setup-linux
 get_property(runtime_packages GLOBAL PROPERTY ROCKSIM_RUNTIME_PACKAGES)
 list(REMOVE_DUPLICATES runtime_packages)
 list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The Python module needs the interpreter it was built for and numpy, which the programs do not.
+if(TARGET rocksim_python)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${ROCKSIM_PYTHON_SUGGESTS}")
+endif()
 include(CPack)

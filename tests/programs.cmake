@@ -86,3 +86,14 @@ set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/report_test.py
          $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
 set_tests_properties(study_report PROPERTIES TIMEOUT 600)
+if(TARGET rocksim_python)
+  # The Python module's tests (pytest, with Debian's python3), one ctest per file so that they run side by side.
+  file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/python/test_*.py)
+  foreach(test_file ${python_tests})
+    get_filename_component(name ${test_file} NAME_WE)
+    string(REGEX REPLACE "^test_" "python_" name ${name})
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
+      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;ROCKSIM_BUILD=${CMAKE_BINARY_DIR};MPLBACKEND=Agg")
+  endforeach()
+endif()

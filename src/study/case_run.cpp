@@ -174,7 +174,7 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   RandomGenerator random(task.seed);
   StudyObserver observer(setup, task, out, stop);
   try {
-    runSimulation(sim, random, observer, StoreFailure::KeepRolling);
+    runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;
   } catch (const QuitKeyPressed&) {
     throw RunInterrupted{};

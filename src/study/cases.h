@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run.h"
 #include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "study/study_file.h"
@@ -48,6 +49,9 @@ struct CaseSetup {
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
   int rocks = 0;       // rocks per run
   int trajectories = 0;  // rocks of run 0 whose paths are kept
+  // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
+  // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
+  StoreFailure storeFailure = StoreFailure::KeepRolling;
 };
 
 // Sets up one case for the study's rocks, start velocity and collectors.

@@ -139,6 +139,19 @@ if "rocksim_batch" in programs:
         ok = False
     check("installed rocksim_batch runs a sample slope", ok, (p.returncode, p.stderr, p.stdout[:200]))
 
+# The Python module, when the build has it: in the system Python's folder, importable and running there.
+modules = glob.glob(os.path.join(usr, "lib", "python3", "dist-packages", "rocksim.*.so"))
+if glob.glob(os.path.join(build, "python", "rocksim.*.so")):
+    check("Python module installed", len(modules) == 1, modules)
+    if modules:
+        code = ("import rocksim; r = rocksim.run('DITCH.DAT', rocksim.Rock('sphere', 2), rocks=20); "
+                "print(rocksim.__file__, r.analysis['passCount'])")
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(modules[0]))
+        p = run(["/usr/bin/python3", "-c", code], cwd=folder, env=env)
+        check("installed Python module runs a sample slope", p.returncode == 0 and p.stdout.startswith(modules[0] + " "),
+              (p.returncode, p.stdout, p.stderr))
+    check("package suggests the Python module's packages", "python3-numpy" in field("Suggests"), field("Suggests"))
+
 files = [os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs]
 print(f"package {os.path.basename(deb)}: {os.path.getsize(deb)} bytes, {len(files)} files")
 shutil.rmtree(work, ignore_errors=True)

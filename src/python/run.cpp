@@ -1,0 +1,336 @@
+#include "python/run.h"
+
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "batch/batch_json.h"
+#include "engine/random.h"
+#include "files/file_names.h"
+#include "files/slope_file.h"
+#include "python/arguments.h"
+#include "python/errors.h"
+#include "python/interrupt.h"
+#include "python/rock.h"
+#include "python/slope.h"
+#include "python/table.h"
+#include "study/case_run.h"
+
+namespace rs::python {
+
+namespace {
+
+using batch::Json;
+
+// A JSON value as Python objects: dicts, lists, ints, floats, strings and None.
+py::object pythonOf(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return py::none();
+    case Json::value_t::boolean: return py::bool_(j.get<bool>());
+    case Json::value_t::number_integer: return py::int_(j.get<long long>());
+    case Json::value_t::number_unsigned: return py::int_(j.get<unsigned long long>());
+    case Json::value_t::number_float: return py::float_(j.get<double>());
+    case Json::value_t::string: return py::str(j.get<std::string>());
+    case Json::value_t::array: {
+      py::list l;
+      for (const Json& e : j) l.append(pythonOf(e));
+      return l;
+    }
+    case Json::value_t::object: {
+      py::dict d;
+      for (const auto& [k, v] : j.items()) d[py::str(k)] = pythonOf(v);
+      return d;
+    }
+    default: return py::none();
+  }
+}
+
+struct RunResult {
+  py::object analysis, summary, cells, profile, stopCounts, settings;
+  py::object passes, stops, paths;
+  long long rocks = 0;
+  long long seed = 0;
+  py::object storeError = py::none();
+};
+
+const TableColumns passColumns = {{"rock", "<i8"},        {"collector_x_ft", "<f8"},  {"speed_fps", "<f8"},
+                                  {"bounce_height_ft", "<f8"}, {"spin_rad_s", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
+const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}};
+
+py::array passesArray(const std::vector<study::PassRow>& rows) {
+  Table t(passColumns, rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const study::PassRow& p = rows[i];
+    t.set(i, 0, p.rock);
+    t.set(i, 1, p.collectorX);
+    t.set(i, 2, p.speed);
+    t.set(i, 3, p.bounceHeight);
+    t.set(i, 4, p.spin);
+    t.set(i, 5, p.kineticEnergy);
+  }
+  return t.array();
+}
+
+py::array stopsArray(const std::vector<study::StopRow>& rows) {
+  Table t(stopColumns, rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    t.set(i, 0, rows[i].rock);
+    t.setText(i, 1, rows[i].left ? "left" : "stopped");
+    t.set(i, 2, rows[i].x);
+  }
+  return t.array();
+}
+
+// One (x, y) pair of arrays per kept rock, rocks 1 .. kept in order (a rock with no trace point has empty
+// arrays).
+py::list pathsList(const std::vector<study::PathPoint>& points, long long kept) {
+  std::vector<std::vector<std::pair<double, double>>> byRock(static_cast<size_t>(kept));
+  for (const study::PathPoint& p : points)
+    if (p.rock >= 1 && p.rock <= kept) byRock[static_cast<size_t>(p.rock - 1)].emplace_back(p.x, p.y);
+  py::list out;
+  for (const auto& pts : byRock) {
+    py::array_t<double> x(static_cast<py::ssize_t>(pts.size())), y(static_cast<py::ssize_t>(pts.size()));
+    auto xs = x.mutable_unchecked<1>();
+    auto ys = y.mutable_unchecked<1>();
+    for (size_t k = 0; k < pts.size(); ++k) {
+      xs(static_cast<py::ssize_t>(k)) = pts[k].first;
+      ys(static_cast<py::ssize_t>(k)) = pts[k].second;
+    }
+    out.append(py::make_tuple(x, y));
+  }
+  return out;
+}
+
+std::vector<double> collectorsArg(py::handle collectors) {
+  std::vector<double> xs;
+  if (collectors.is_none()) return xs;
+  if (py::isinstance<py::str>(collectors) || !py::hasattr(collectors, "__iter__"))
+    throwTypeError("collectors must be a sequence of X positions in ft");
+  size_t i = 0;
+  for (py::handle x : collectors) xs.push_back(realArg(x, "collectors[" + std::to_string(i++) + "]"));
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  return xs;
+}
+
+RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
+                 py::object startVelocity, py::object collectorsObj, py::object keepPathsArg, bool keepRolling) {
+  // The arguments, all checked before anything is read or run.
+  const bool fromFile = !py::isinstance<SlopeData>(slopeArg);
+  std::string slopeFile;
+  const SlopeData* slopeData = nullptr;
+  if (fromFile) {
+    if (!py::isinstance<py::str>(slopeArg) && !py::hasattr(slopeArg, "__fspath__"))
+      throwTypeError("slope must be a rocksim.Slope or a slope file's name");
+    slopeFile = pathArg(slopeArg, "slope");
+  } else {
+    slopeData = &py::cast<const SlopeData&>(slopeArg);
+  }
+  if (!py::isinstance<RockData>(rockArg)) throwTypeError("rock must be a rocksim.Rock");
+  const RockData& rock = py::cast<const RockData&>(rockArg);
+  const int rocks = static_cast<int>(wholeArg(rocksArg, "rocks", 0, 32767));
+  const long long seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
+  if (!py::isinstance<py::sequence>(startVelocity) || py::isinstance<py::str>(startVelocity) ||
+      py::len(startVelocity) != 2)
+    throwTypeError("start_velocity must be a pair (vx, vy) of velocities in ft/s");
+  const py::sequence velocity = py::reinterpret_borrow<py::sequence>(startVelocity);
+  const Single vx = singleArg(velocity[0], "start_velocity[0]");
+  const Single vy = singleArg(velocity[1], "start_velocity[1]");
+  const std::vector<double> xs = collectorsArg(collectorsObj);
+  const long long keepPaths = wholeArg(keepPathsArg, "keep_paths", 0, std::numeric_limits<long long>::max());
+
+  // The set-up of rocksim_batch, then the collectors on the slope it set up.
+  study::CaseSetup setup;
+  setup.source.caseId = 1;
+  setup.rocks = rocks;
+  setup.trajectories = static_cast<int>(std::min<long long>(keepPaths, rocks));
+  setup.storeFailure = keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
+  {
+    py::gil_scoped_release released;
+    RunChoice choice;
+    choice.rock = rock.choice;
+    choice.rockCount = Int16(rocks);
+    choice.startVX = vx;
+    choice.startVY = vy;
+    try {
+      if (fromFile) {
+        SlopeFileReader reader(existingPath(slopeFile));
+        SlopeFileSource source(reader);
+        setUpRun(setup.sim, source, choice);
+      } else {
+        SlopeDataSource source(*slopeData);
+        setUpRun(setup.sim, source, choice);
+      }
+    } catch (const RunError& e) {
+      throw ModuleRunError{e.code(), std::nullopt, slopeFile};
+    }
+  }
+  const Simulation& sim = setup.sim;
+  const int n = sim.slope.cellCount;
+  const double first = sim.slope.cells[1].beginX, last = sim.slope.cells[static_cast<size_t>(n)].endX;
+  for (double x : xs) {
+    if (!(first < x && x <= last))
+      throwValueError("collectors: " + std::string(py::repr(py::float_(x))) + " ft is not on the slope, which runs from X " +
+                      std::to_string(static_cast<int>(first)) + " to " + std::to_string(static_cast<int>(last)) + " ft");
+    setup.collectors.push_back(study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
+  }
+
+  const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
+  study::RunRecord rec;
+  Simulation end;
+  runWithoutGil([&](std::atomic<bool>& stop) { rec = study::runCase(setup, task, &stop, &end); });
+  if (rec.error) throw ModuleRunError{rec.errorCode, rec.errorRock, {}};
+
+  RunResult r;
+  r.rocks = rocks;
+  r.seed = seed;
+  r.settings = pythonOf(batch::settingsJson(sim));
+  if (rec.captureError) {
+    r.storeError = py::int_(*rec.captureError);
+    r.analysis = r.summary = r.cells = r.profile = r.stopCounts = py::none();
+  } else {
+    Json run;
+    try {
+      run = batch::runJson(end);
+    } catch (const RunError& e) {
+      throw ModuleRunError{e.code(), std::nullopt, {}};  // a figure of the pages beyond its type, as in rocksim_batch
+    }
+    r.analysis = pythonOf(run["analysis"]);
+    r.summary = pythonOf(run["summary"]);
+    r.cells = pythonOf(run["cells"]);
+    r.profile = pythonOf(run["path"]);
+    r.stopCounts = pythonOf(run["stops"]);
+  }
+  r.passes = passesArray(rec.passes);
+  r.stops = stopsArray(rec.stops);
+  r.paths = pathsList(rec.paths, setup.trajectories);
+  return r;
+}
+
+py::dict toPandas(const RunResult& r) {
+  py::module_ pd;
+  try {
+    pd = py::module_::import("pandas");
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+    throw py::import_error("RunResult.to_pandas needs pandas (Debian's python3-pandas)");
+  }
+  py::dict out;
+  out["passes"] = pd.attr("DataFrame")(r.passes);
+  out["stops"] = pd.attr("DataFrame")(r.stops);
+  py::list rock, seq, x, y;
+  const py::list paths = r.paths;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const py::tuple xy = paths[k];
+    const auto px = py::cast<py::array_t<double>>(xy[0]);
+    const auto py_ = py::cast<py::array_t<double>>(xy[1]);
+    for (py::ssize_t i = 0; i < px.size(); ++i) {
+      rock.append(k + 1);
+      seq.append(i);
+      x.append(px.at(i));
+      y.append(py_.at(i));
+    }
+  }
+  py::dict columns;
+  const py::module_ np = py::module_::import("numpy");
+  columns["rock"] = np.attr("array")(rock, "int64");
+  columns["seq"] = np.attr("array")(seq, "int64");
+  columns["x_ft"] = np.attr("array")(x, "float64");
+  columns["y_ft"] = np.attr("array")(y, "float64");
+  out["paths"] = pd.attr("DataFrame")(columns);
+  return out;
+}
+
+constexpr const char* runDoc = R"(Rolls rocks down a slope: the run of rocksim_batch, with collectors and kept paths.
+
+slope           a Slope (read_slope(), or made in Python) or a slope data file's name
+rock            a Rock
+rocks           rocks to roll, 0..32767 (0 ends the set-up with RunError 11, as in the programs)
+seed            the random generator's state at the start, any integer, taken modulo 2**24 (the
+                default is the programs' own start); rocksim_batch --seed takes the same
+start_velocity  (vx, vy) in ft/s, each rock's starting velocity: horizontal, and vertical with up positive
+collectors      X positions in ft on the slope (beginning of the first cell < x <= end of the last):
+                each rock's first crossing of each is measured, as the analysis position measures it
+keep_paths      how many rocks (the first ones) whose paths are kept, in RunResult.paths
+keep_rolling    False: a 16-bit store of the run's figures passing its range (RunError 6 or 9) ends
+                the run, as in the programs. True: the run goes on, passes, stops and paths complete, and
+                the figures of the stores (analysis, summary, cells, profile, stop_counts) are None,
+                RunResult.store_error saying why
+
+The run is exactly rocksim_batch's (one run of SLOPE with --rocks, --seed, --vx, --vy and the rock's
+options): the same rocks on the same paths, and RunResult.analysis the same as its --json gives. The
+GIL is released while the rocks roll, so runs in several Python threads use several cores; Ctrl+C
+stops a run between two rocks.
+
+Raises RunError for a run-time error (with .rock, the rock in motion) or a slope file that cannot be
+read (with the programs' code and .file); TypeError or ValueError, naming the argument, for a bad
+argument.)";
+
+constexpr const char* resultDoc = R"(What a run gave.
+
+analysis     dict: the figures at the slope's analysis position exactly as rocksim_batch --json gives
+             them in runs[0].analysis: passCount (rocks measured), heightMax (ft), speedMax, speedMin
+             (ft/s; speedMin 1000 when no rock passed), spinAtSpeedMax (rad/s), speedSum (ft/s),
+             speedSqSum (ft²/s²), heightSum (ft), heightHistogram (rocks per whole ft of bounce height,
+             0..100), speedHistogram (rocks per whole ft/s, 0..150)
+summary      dict or None (no rock passed): averageSpeed (ft/s), averageHeight (ft), speedDeviation
+             (ft/s), kineticEnergyMax (ft lb), as the summary page shows them
+cells        list of dicts, one per cell: the exit figures at each cell's end (exitSpeedMax ft/s,
+             exitHeightMax ft, sums, exitCount) and "shown", the cell data page's row (None when no rock
+             passed the cell's end)
+profile      dict: heightMax (ft) and speedMax (ft/s) along the slope, 63 columns of its length
+stop_counts  list: rocks stopped per 10 ft interval, entry k for X from 10k to 10k + 10 ft
+settings     dict: rockCount, startVX, startVY (ft/s) and startYStep (ft) as the run was set up
+passes       numpy structured array, one row per rock and collector crossed, by rock then collector:
+               rock                 the rock's number, from 1
+               collector_x_ft       ft, the collector's X
+               speed_fps            ft/s, the rock's speed there
+               bounce_height_ft     ft, its height above the slope's surface line there
+               spin_rad_s           rad/s, its angular velocity
+               kinetic_energy_ftlb  ft lb, translational and rotational
+stops        numpy structured array, one row per rock:
+               rock                 the rock's number
+               outcome              "stopped" (came to rest) or "left" (left the slope past its last cell)
+               x_ft                 ft, where it stopped, or the last cell's end where it left
+paths        list of (x, y) pairs of numpy arrays (ft), one per kept rock (rock 1 first): the points the
+             run screen plots
+rocks        the rocks rolled
+seed         the generator state the run started from (0 .. 2**24 - 1)
+store_error  None, or with keep_rolling=True the code (6 or 9) of the store that failed
+
+to_pandas() gives the tables as pandas DataFrames.)";
+
+}  // namespace
+
+void bindRun(py::module_& m) {
+  py::class_<RunResult>(m, "RunResult", resultDoc)
+      .def_readonly("analysis", &RunResult::analysis)
+      .def_readonly("summary", &RunResult::summary)
+      .def_readonly("cells", &RunResult::cells)
+      .def_readonly("profile", &RunResult::profile)
+      .def_readonly("stop_counts", &RunResult::stopCounts)
+      .def_readonly("settings", &RunResult::settings)
+      .def_readonly("passes", &RunResult::passes)
+      .def_readonly("stops", &RunResult::stops)
+      .def_readonly("paths", &RunResult::paths)
+      .def_readonly("rocks", &RunResult::rocks)
+      .def_readonly("seed", &RunResult::seed)
+      .def_readonly("store_error", &RunResult::storeError)
+      .def("to_pandas", &toPandas,
+           R"(The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of the arrays),
+"paths" (one row per point: rock, seq from 0 along the path, x_ft, y_ft). ImportError without pandas.)")
+      .def("__repr__", [](const RunResult& r) {
+        return "<rocksim.RunResult: " + std::to_string(r.rocks) + " rocks, " + std::to_string(py::len(r.passes)) +
+               " passes, " + std::to_string(py::len(r.paths)) + " paths>";
+      });
+
+  m.def("run", &runOne, py::arg("slope"), py::arg("rock"), py::kw_only(), py::arg("rocks") = 100,
+        py::arg("seed") = RandomGenerator::startSeed, py::arg("start_velocity") = py::make_tuple(1, -1),
+        py::arg("collectors") = py::tuple(), py::arg("keep_paths") = 0, py::arg("keep_rolling") = false, runDoc);
+}
+
+}  // namespace rs::python

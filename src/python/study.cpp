@@ -1,0 +1,81 @@
+#include "python/study.h"
+
+#include <sstream>
+
+#include "python/arguments.h"
+#include "python/errors.h"
+#include "python/interrupt.h"
+#include "study/commands.h"
+
+namespace rs::python {
+
+namespace {
+
+study::Shard shardArg(py::handle shard) {
+  study::Shard s;
+  if (shard.is_none()) return s;
+  if (py::isinstance<py::str>(shard)) {
+    if (!study::parseShard(py::cast<std::string>(shard), s))
+      throwValueError("shard must be \"K/N\" with 1 <= K <= N, not " + std::string(py::repr(shard)));
+    return s;
+  }
+  if (!py::isinstance<py::sequence>(shard) || py::len(shard) != 2)
+    throwTypeError("shard must be \"K/N\" or a pair (K, N)");
+  const py::sequence kn = py::reinterpret_borrow<py::sequence>(shard);
+  s.n = wholeArg(kn[1], "shard[1]", 1, std::numeric_limits<long long>::max());
+  s.k = wholeArg(kn[0], "shard[0]", 1, s.n);
+  return s;
+}
+
+py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::object shard, bool overwrite,
+                    bool resume) {
+  study::RunCommand cmd;
+  cmd.studyFile = pathArg(studyFile, "study_file");
+  cmd.db = pathArg(db, "db");
+  cmd.jobs = static_cast<int>(wholeArg(jobs, "jobs", 0, 4096));
+  cmd.shard = shardArg(shard);
+  cmd.overwrite = overwrite;
+  cmd.resume = resume;
+  cmd.quiet = true;
+  cmd.commandLine = "rocksim.study(" + std::string(py::repr(py::str(cmd.studyFile.string()))) +
+                    ", db=" + std::string(py::repr(py::str(cmd.db.string()))) + ", jobs=" + std::to_string(cmd.jobs) +
+                    ", shard=\"" + std::to_string(cmd.shard.k) + "/" + std::to_string(cmd.shard.n) + "\"" +
+                    (overwrite ? ", overwrite=True" : "") + (resume ? ", resume=True" : "") + ")";
+  std::ostringstream err;
+  int status = 0;
+  runWithoutGil([&](std::atomic<bool>& stop) { status = study::runStudy(cmd, err, stop, false); });
+  if (status != study::exitDone) {
+    std::string message = err.str();
+    while (!message.empty() && (message.front() == '\n')) message.erase(0, 1);
+    while (!message.empty() && (message.back() == '\n')) message.pop_back();
+    throw ModuleStudyError{status, message};
+  }
+  return py::str(cmd.db.string());
+}
+
+constexpr const char* studyDoc = R"(Runs a study file into an SQLite database, as `rocksim_study run` does.
+
+study_file  the study file (TOML): its slopes, rocks, runs, seed, start velocity, collectors and kept
+            trajectories (see the rocksim_study manual page)
+db          the database to write (SQLite); it must not exist unless overwrite or resume is given
+jobs        runs at a time on separate threads, 1..4096; 0 (the default) for every core. The database
+            does not depend on it
+shard       None for the whole study, or "K/N" or (K, N): only the runs i with i mod N = K - 1, for
+            studies split over machines (rocksim_study merge joins the shards' databases)
+overwrite   replace an existing database
+resume      add the runs an existing database of the same study lacks
+
+Returns the database's name. Quiet: no progress is shown. The GIL is released while the study runs;
+Ctrl+C ends it after the runs in progress, with whole runs only in the database (resume=True runs the
+rest), and raises KeyboardInterrupt. Raises StudyError with rocksim_study's message and exit status
+for a fault of the study file or of the arguments (status 2, nothing written) or any other failure
+(status 1); TypeError or ValueError, naming the argument, for an argument of the wrong kind or range.)";
+
+}  // namespace
+
+void bindStudy(py::module_& m) {
+  m.def("study", &runStudy, py::arg("study_file"), py::kw_only(), py::arg("db"), py::arg("jobs") = 0,
+        py::arg("shard") = py::none(), py::arg("overwrite") = false, py::arg("resume") = false, studyDoc);
+}
+
+}  // namespace rs::python

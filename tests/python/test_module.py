@@ -1,0 +1,96 @@
+"""The module as a whole: its documentation, Ctrl+C during a run, and what cmake --install puts where."""
+import os
+import pydoc
+import re
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import rocksim
+
+DOCUMENTED = {
+    rocksim.run: ["slope", "rock", "rocks", "seed", "start_velocity", "collectors", "keep_paths", "keep_rolling"],
+    rocksim.study: ["study_file", "db", "jobs", "shard", "overwrite", "resume"],
+    rocksim.read_slope: ["file"],
+    rocksim.Rock: ["shape", "diameter", "length", "thickness", "density"],
+    rocksim.Slope: ["cells", "analysis_x_ft", "start_y_low_ft", "start_y_high_ft", "location"],
+    rocksim.RunResult: ["analysis", "summary", "cells", "profile", "stop_counts", "settings", "passes", "stops",
+                        "paths", "rocks", "seed", "store_error", "rock", "collector_x_ft", "speed_fps",
+                        "bounce_height_ft", "spin_rad_s", "kinetic_energy_ftlb", "outcome", "x_ft"],
+    rocksim.RunError: ["code", "message", "rock", "file"],
+    rocksim.StudyError: ["status", "message"],
+}
+
+UNITS = {
+    rocksim.run: ["ft", "ft/s"],
+    rocksim.RunResult: ["ft", "ft/s", "rad/s", "ft lb"],
+    rocksim.Rock: ["ft", "lb/ft³", "slug", "slug ft²", "lb"],
+    rocksim.Slope: ["ft"],
+}
+
+
+@pytest.mark.parametrize("thing", list(DOCUMENTED), ids=lambda t: t.__name__)
+def test_help_says_what_every_argument_and_field_means(thing):
+    text = pydoc.render_doc(thing, renderer=pydoc.plaintext)
+    for name in DOCUMENTED[thing]:
+        # Each name starts a line of its own explanation.
+        assert re.search(rf"^\s*\|?\s*{re.escape(name)}\s{{2,}}\S", text, re.M), name
+    for unit in UNITS.get(thing, []):
+        assert re.search(rf"(^|\s){re.escape(unit)}(\s|,|\)|$)", text, re.M), unit
+
+
+def test_every_property_has_a_docstring():
+    for cls in (rocksim.Slope, rocksim.Rock):
+        for name, attr in vars(cls).items():
+            if isinstance(attr, property):
+                assert attr.__doc__ and attr.__doc__.strip(), f"{cls.__name__}.{name}"
+                if name.endswith("_ft"):
+                    assert "ft" in attr.__doc__, f"{cls.__name__}.{name}"
+
+
+def test_ctrl_c_stops_a_long_run_between_two_rocks():
+    """A run of tens of seconds (32767 rocks down 30000 ft) interrupted by SIGINT, as Ctrl+C sends it, a moment
+    after it has started: KeyboardInterrupt from the run, and the interpreter goes on."""
+    script = textwrap.dedent("""
+        import signal, traceback
+        import rocksim
+        cells = [(0.1, 0.95, 0.2, 10 * i, 30000 - 10 * i, 10 * i + 10, 30000 - 10 * i - 10) for i in range(3000)]
+        slope = rocksim.Slope(cells, analysis_x_ft=29000, start_y_low_ft=30005, start_y_high_ft=30010)
+        rock = rocksim.Rock("sphere", 1)
+        signal.signal(signal.SIGALRM, lambda *_: signal.raise_signal(signal.SIGINT))
+        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        try:
+            rocksim.run(slope, rock, rocks=32767, keep_rolling=True)
+            print("finished")
+        except KeyboardInterrupt:
+            print("interrupted")
+        print(rocksim.run(slope, rock, rocks=1, keep_rolling=True).rocks)
+    """)
+    p = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert p.stdout.split() == ["interrupted", "1"], p.stderr
+
+
+@pytest.mark.parametrize("prefix,folder", [
+    ("/usr", "lib/python3/dist-packages"),
+    ("/usr/local", f"lib/python{sys.version_info.major}.{sys.version_info.minor}/dist-packages"),
+    ("/opt/rocksim", f"lib/python{sys.version_info.major}.{sys.version_info.minor}/site-packages"),
+])
+def test_cmake_install_puts_the_module_where_python_finds_it(tmp_path, prefix, folder):
+    build = os.environ.get("ROCKSIM_BUILD")
+    if not build:
+        pytest.skip("ROCKSIM_BUILD names no build folder")
+    root = tmp_path / "root"
+    p = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True,
+                       env=dict(os.environ, DESTDIR=str(root)), timeout=600)
+    assert p.returncode == 0, p.stderr
+    where = root / prefix.lstrip("/") / folder
+    modules = [m for m in os.listdir(where) if m.startswith("rocksim.") and m.endswith(".so")]
+    assert len(modules) == 1
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    p = subprocess.run([sys.executable, "-c", "import rocksim; print(rocksim.__file__)"], capture_output=True,
+                       text=True, env=dict(env, PYTHONPATH=str(where)), cwd=tmp_path, timeout=60)
+    assert p.returncode == 0, p.stderr
+    assert p.stdout.strip() == str(where / modules[0])

@@ -1,0 +1,218 @@
+"""rocksim.run against rocksim_batch, its tables, its errors and its arguments, and runs in threads."""
+import concurrent.futures
+import math
+
+import numpy as np
+import pytest
+
+import rocksim
+
+# Slope, rock (shape, diameter and the rest as keyword arguments), rocks, seed, start velocity.
+CASES = [
+    ("THREE.DAT", ("sphere", 2, {}), 500, 327680, (1, -1)),
+    ("DITCH.DAT", ("cylinder", 2, {"length": 3, "density": 150}), 1000, 1, (2, -0.5)),
+    ("DEMO.DAT", ("disk", 3, {"thickness": 0.7}), 300, -5, (0.1, 0)),
+    ("BENCH.DAT", ("sphere", 0.5, {"density": 170}), 2000, 2 ** 24 + 10, (1, -1)),
+    ("DITCH.DAT", ("disk", 1.3, {"thickness": 0.25, "density": 140.5}), 700, 99, (0.5, 2.5)),
+]
+
+
+def batch_args(rock, rocks, seed, velocity):
+    shape, diameter, kw = rock
+    args = ["--shape", shape, "--diameter", repr(diameter), "--rocks", rocks, "--seed", seed,
+            "--vx", repr(velocity[0]), "--vy", repr(velocity[1])]
+    for key in ("length", "thickness", "density"):
+        if key in kw:
+            args += [f"--{key}", repr(kw[key])]
+    return args
+
+
+@pytest.mark.parametrize("name,rock,rocks,seed,velocity", CASES)
+def test_a_run_gives_the_figures_of_rocksim_batch(slopes, batch, name, rock, rocks, seed, velocity):
+    d, status, err = batch(slopes / name, *batch_args(rock, rocks, seed, velocity))
+    assert status == 0, err
+    b = d["runs"][0]
+    shape, diameter, kw = rock
+    r = rocksim.run(rocksim.read_slope(slopes / name), rocksim.Rock(shape, diameter, **kw), rocks=rocks, seed=seed,
+                    start_velocity=velocity)
+    assert r.analysis == b["analysis"]
+    assert (r.summary, r.cells, r.profile, r.stop_counts) == (b["summary"], b["cells"], b["path"], b["stops"])
+    assert r.settings == d["settings"]
+    assert (r.rocks, r.seed, r.store_error) == (rocks, seed % 2 ** 24, None)
+    # The slope given by its file's name runs the same.
+    by_name = rocksim.run(slopes / name.lower(), rocksim.Rock(shape, diameter, **kw), rocks=rocks, seed=seed,
+                          start_velocity=velocity)
+    assert by_name.analysis == r.analysis and by_name.stops.tobytes() == r.stops.tobytes()
+
+
+@pytest.mark.parametrize("shape,diameter,kw", [c[1] for c in CASES] + [("cylinder", 0.8, {"length": 2.5})])
+def test_the_rock_has_the_properties_rocksim_batch_computes(slopes, batch, shape, diameter, kw):
+    d, status, err = batch(slopes / "THREE.DAT", *batch_args((shape, diameter, kw), 1, 1, (1, -1)))
+    assert status == 0, err
+    rock = rocksim.Rock(shape, diameter, **kw)
+    b = d["rock"]
+    assert [np.float32(v) for v in (rock.radius_ft, rock.mass_slug, rock.inertia_slugft2)] == [
+        np.float32(b[k]) for k in ("radius", "mass", "inertia")]
+    assert (rock.weight_lb, rock.density_lbft3, rock.shape) == (b["weight"], b["density"], shape)
+    assert rock.diameter_ft == np.float32(diameter)
+    assert rock.length_ft == (round(kw["length"]) if shape == "cylinder" else None)
+
+
+def test_the_tables_agree_with_the_runs_own_figures(slopes):
+    """A collector at the analysis position sees the rocks the analysis measures; the stops are the stopping
+    places counted per 10 ft; the kept paths are the first rocks'."""
+    slope = rocksim.read_slope(slopes / "DITCH.DAT")
+    x = slope.analysis_x_ft
+    r = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=800, collectors=[x, 172.5, 60], keep_paths=7)
+    p = r.passes
+    assert p.dtype.names == ("rock", "collector_x_ft", "speed_fps", "bounce_height_ft", "spin_rad_s",
+                             "kinetic_energy_ftlb")
+    # By rock, then collector.
+    assert np.all(np.diff(p["rock"] * 1000 + p["collector_x_ft"]) > 0)
+    at = p[p["collector_x_ft"] == x]
+    assert len(at) == r.analysis["passCount"]
+    speeds = np.rint(at["speed_fps"]).astype(int)
+    assert np.bincount(speeds, minlength=151).tolist() == r.analysis["speedHistogram"]
+    assert speeds.max() == r.analysis["speedMax"] and speeds.min() == r.analysis["speedMin"]
+    assert np.all(at["kinetic_energy_ftlb"] > 0)
+    s = r.stops
+    assert s["rock"].tolist() == list(range(1, 801))
+    assert set(s["outcome"]) <= {"stopped", "left"}
+    stopped = s[s["outcome"] == "stopped"]
+    assert np.bincount((stopped["x_ft"] // 10).astype(int), minlength=len(r.stop_counts)).tolist() == r.stop_counts
+    assert len(r.paths) == 7
+    for x_ft, y_ft in r.paths:
+        assert len(x_ft) == len(y_ft) > 0
+        assert x_ft.min() >= 0 and x_ft.max() <= 190
+    # A rock crossing the 60 ft collector is at most as far as the paths go.
+    assert np.all(np.isin(p["collector_x_ft"], [60, 150, 172.5]))
+
+
+def test_paths_are_kept_for_the_first_rocks_only(slopes):
+    slope = rocksim.read_slope(slopes / "THREE.DAT")
+    rock = rocksim.Rock("sphere", 2)
+    few = rocksim.run(slope, rock, rocks=5, keep_paths=2)
+    more = rocksim.run(slope, rock, rocks=5, keep_paths=50)
+    assert len(few.paths) == 2 and len(more.paths) == 5
+    for a, b in zip(few.paths, more.paths):
+        assert a[0].tobytes() == b[0].tobytes() and a[1].tobytes() == b[1].tobytes()
+    assert rocksim.run(slope, rock, rocks=5).paths == []
+
+
+def test_to_pandas_gives_the_tables_as_data_frames(slopes):
+    r = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 2), rocks=50, collectors=[160], keep_paths=3)
+    frames = r.to_pandas()
+    assert list(frames["passes"].columns) == list(r.passes.dtype.names)
+    assert frames["passes"]["speed_fps"].tolist() == r.passes["speed_fps"].tolist()
+    assert frames["stops"]["outcome"].tolist() == r.stops["outcome"].tolist()
+    paths = frames["paths"]
+    assert list(paths.columns) == ["rock", "seq", "x_ft", "y_ft"]
+    for k, (x, y) in enumerate(r.paths, start=1):
+        mine = paths[paths["rock"] == k]
+        assert mine["x_ft"].tolist() == x.tolist() and mine["y_ft"].tolist() == y.tolist()
+        assert mine["seq"].tolist() == list(range(len(x)))
+
+
+LEVEL = "1,10,100,100\r\n1,.5,.85,.35,0,0,20,0\r\n\"LEVEL\"\r\n"
+
+
+def test_a_run_time_error_names_the_rock_in_motion(slopes, batch):
+    # Every rock passes the analysis position 96 ft up: the 342nd takes the sum of heights past 32767.
+    level = slopes.write("LEVEL.DAT", LEVEL)
+    d, status, _ = batch(level, "--diameter", 2, "--rocks", 342, "--vx", 20, "--vy", 0)
+    assert status == 1 and d["error"]["code"] == 6
+    with pytest.raises(rocksim.RunError) as e:
+        rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0))
+    assert (e.value.code, e.value.message, e.value.rock) == (6, "Overflow", 342)
+    assert str(e.value) == "error 6: Overflow (rock 342)"
+    # Kept rolling, the run goes on without its stores' figures.
+    r = rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0), collectors=[10],
+                    keep_rolling=True)
+    assert r.store_error == 6
+    assert (r.analysis, r.summary, r.cells, r.profile, r.stop_counts) == (None,) * 5
+    assert len(r.stops) == 342 and len(r.passes) == 342
+    assert np.all(r.passes["bounce_height_ft"] == 96)
+
+
+@pytest.mark.parametrize("rock,rocks,code,in_motion", [
+    (("sphere", 2), 0, 11, None),        # no rocks: the step of the start heights divides by 0
+    (("sphere", 1e30), 10, 6, None),     # a rock whose mass is beyond a single
+    (("sphere", 1e-44), 10, 6, 1),       # a rock so small that the first rock's figures overflow
+])
+def test_errors_of_odd_rocks_raise_the_programs_codes(slopes, batch, rock, rocks, code, in_motion):
+    d, status, _ = batch(slopes / "THREE.DAT", "--diameter", repr(rock[1]), "--rocks", rocks)
+    assert status == 1 and d["error"]["code"] == code
+    with pytest.raises(rocksim.RunError) as e:
+        rocksim.run(slopes / "THREE.DAT", rocksim.Rock(*rock), rocks=rocks)
+    assert (e.value.code, e.value.rock) == (code, in_motion)
+
+
+def test_a_missing_slope_file_raises_53_with_its_name(slopes):
+    with pytest.raises(rocksim.RunError) as e:
+        rocksim.run(slopes / "NOSUCH.DAT", rocksim.Rock("sphere", 2))
+    assert (e.value.code, e.value.file) == (53, str(slopes / "NOSUCH.DAT"))
+
+
+@pytest.mark.parametrize("kwargs,error,named", [
+    (dict(rocks=-1), ValueError, "rocks"),
+    (dict(rocks=40000), ValueError, "rocks"),
+    (dict(rocks=1.5), TypeError, "rocks"),
+    (dict(rocks=True), TypeError, "rocks"),
+    (dict(seed="7"), TypeError, "seed"),
+    (dict(seed=7.0), TypeError, "seed"),
+    (dict(start_velocity=(1,)), TypeError, "start_velocity"),
+    (dict(start_velocity="12"), TypeError, "start_velocity"),
+    (dict(start_velocity=(1, "a")), TypeError, "start_velocity[1]"),
+    (dict(start_velocity=(1e39, 0)), ValueError, "start_velocity[0]"),
+    (dict(start_velocity=(math.inf, 0)), ValueError, "start_velocity[0]"),
+    (dict(collectors=[500]), ValueError, "collectors"),
+    (dict(collectors=[0]), ValueError, "collectors"),
+    (dict(collectors=["a"]), TypeError, "collectors[0]"),
+    (dict(collectors=5), TypeError, "collectors"),
+    (dict(keep_paths=-1), ValueError, "keep_paths"),
+    (dict(slope=42), TypeError, "slope"),
+    (dict(rock="sphere"), TypeError, "rock"),
+])
+def test_bad_run_arguments_are_named(slopes, kwargs, error, named):
+    args = dict(slope=rocksim.read_slope(slopes / "THREE.DAT"), rock=rocksim.Rock("sphere", 2))
+    args.update(kwargs)
+    with pytest.raises(error) as e:
+        rocksim.run(args.pop("slope"), args.pop("rock"), **args)
+    assert named in str(e.value)
+
+
+@pytest.mark.parametrize("args,kwargs,error,named", [
+    (("cube", 2), {}, ValueError, "shape"),
+    ((3, 2), {}, TypeError, "shape"),
+    (("sphere", 0), {}, ValueError, "diameter"),
+    (("sphere", -1), {}, ValueError, "diameter"),
+    (("sphere", "2"), {}, TypeError, "diameter"),
+    (("sphere", math.nan), {}, ValueError, "diameter"),
+    (("cylinder", 2), {}, ValueError, "length"),
+    (("cylinder", 2), {"length": 0.4}, ValueError, "length"),
+    (("sphere", 2), {"length": 3}, ValueError, "length"),
+    (("disk", 2), {}, ValueError, "thickness"),
+    (("disk", 2), {"thickness": 0}, ValueError, "thickness"),
+    (("cylinder", 2), {"length": 3, "thickness": 1}, ValueError, "thickness"),
+    (("sphere", 2), {"density": 40000}, ValueError, "density"),
+])
+def test_bad_rock_arguments_are_named(args, kwargs, error, named):
+    with pytest.raises(error) as e:
+        rocksim.Rock(*args, **kwargs)
+    assert named in str(e.value)
+
+
+def test_runs_in_threads_give_the_results_of_runs_one_after_another(slopes):
+    work = [(rocksim.read_slope(slopes / name), rocksim.Rock(rock[0], rock[1], **rock[2]), rocks, seed, velocity)
+            for name, rock, rocks, seed, velocity in CASES] * 3
+
+    def one(case):
+        slope, rock, rocks, seed, velocity = case
+        r = rocksim.run(slope, rock, rocks=rocks, seed=seed, start_velocity=velocity, collectors=[100],
+                        keep_paths=2)
+        return r.analysis, r.passes.tobytes(), r.stops.tobytes(), [(x.tobytes(), y.tobytes()) for x, y in r.paths]
+
+    serial = [one(c) for c in work]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        threaded = list(pool.map(one, work))
+    assert threaded == serial

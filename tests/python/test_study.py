@@ -1,0 +1,112 @@
+"""rocksim.study: the database of rocksim_study run, its runs the same as rocksim.run's, and its errors."""
+import sqlite3
+
+import numpy as np
+import pytest
+
+import rocksim
+
+STUDY = """
+slopes = ["THREE.DAT", "DITCH.DAT"]
+rocks = 80
+runs = 2
+seed = 16777215
+start_velocity = [2, -0.5]
+collectors = [75.5]
+trajectories = 3
+[[rock]]
+shape = "sphere"
+diameter = [1, 2.5]
+"""
+
+
+def rows(db, sql, *args):
+    con = sqlite3.connect(db)
+    try:
+        return con.execute(sql, args).fetchall()
+    finally:
+        con.close()
+
+
+def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
+    study_file = slopes.write("s.toml", STUDY)
+    db = rocksim.study(study_file, db=slopes / "s.sqlite", jobs=3)
+    assert db == str(slopes / "s.sqlite")
+    cases = rows(db, "SELECT case_id, slope, diameter_ft FROM cases ORDER BY case_id")
+    assert len(cases) == 4
+    for case_id, slope_name, diameter in cases:
+        slope = rocksim.read_slope(slopes / slope_name)
+        for run_id, run_index, seed in rows(db, "SELECT run_id, run_index, seed FROM runs WHERE case_id = ?", case_id):
+            r = rocksim.run(slope, rocksim.Rock("sphere", diameter), rocks=80, seed=16777215 + run_index,
+                            start_velocity=(2, -0.5), collectors=[75.5, slope.analysis_x_ft],
+                            keep_paths=3 if run_index == 0 else 0)
+            assert r.seed == seed
+            passes = rows(db, "SELECT rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb"
+                              " FROM passes WHERE run_id = ? ORDER BY rock, collector_x_ft", run_id)
+            assert passes == [tuple(p.item()) for p in r.passes]
+            stops = rows(db, "SELECT rock, outcome, x_ft FROM stops WHERE run_id = ? ORDER BY rock", run_id)
+            assert stops == [tuple(s.item()) for s in r.stops]
+            points = rows(db, "SELECT rock, x_ft, y_ft FROM paths WHERE run_id = ? ORDER BY rock, seq", run_id)
+            assert points == [(k, x, y) for k, (xs, ys) in enumerate(r.paths, start=1) for x, y in zip(xs, ys)]
+            (count, speed_max, height_max), = rows(db, "SELECT pass_count, speed_max, height_max FROM analysis"
+                                                       " WHERE run_id = ?", run_id)
+            a = r.analysis
+            # The study leaves the figures empty when no rock passed.
+            assert (count, speed_max, height_max) == (
+                (a["passCount"], a["speedMax"], a["heightMax"]) if a["passCount"] else (0, None, None))
+    assert len(rows(db, "SELECT * FROM paths")) > 0
+
+
+def test_a_study_refuses_what_rocksim_study_refuses(slopes):
+    study_file = slopes.write("s.toml", STUDY)
+    bad_file = slopes.write("bad.toml", STUDY.replace("rocks = 80", "rocks = 0"))
+    with pytest.raises(rocksim.StudyError) as e:
+        rocksim.study(bad_file, db=slopes / "bad.sqlite")
+    assert e.value.status == 2 and "rocks" in e.value.message
+    assert not (slopes / "bad.sqlite").exists()
+    with pytest.raises(rocksim.StudyError) as e:
+        rocksim.study(slopes / "none.toml", db=slopes / "none.sqlite")
+    assert e.value.status == 2 and "none.toml" in str(e.value)
+
+    rocksim.study(study_file, db=slopes / "s.sqlite", jobs=1)
+    with pytest.raises(rocksim.StudyError) as e:
+        rocksim.study(study_file, db=slopes / "s.sqlite")
+    assert e.value.status == 2 and "already exists" in e.value.message
+    with pytest.raises(rocksim.StudyError) as e:
+        rocksim.study(study_file, db=slopes / "s.sqlite", overwrite=True, resume=True)
+    assert e.value.status == 2
+    # Replaced, or resumed with nothing left to run: the same runs.
+    before = rows(slopes / "s.sqlite", "SELECT * FROM passes ORDER BY 1, 2, 3")
+    rocksim.study(study_file, db=slopes / "s.sqlite", overwrite=True, jobs=2)
+    rocksim.study(study_file, db=slopes / "s.sqlite", resume=True)
+    assert rows(slopes / "s.sqlite", "SELECT * FROM passes ORDER BY 1, 2, 3") == before
+
+
+def test_shards_split_the_runs(slopes):
+    study_file = slopes.write("s.toml", STUDY)
+    whole = rocksim.study(study_file, db=slopes / "all.sqlite")
+    parts = [rocksim.study(study_file, db=slopes / f"part{k}.sqlite", shard=shard)
+             for k, shard in enumerate(["1/2", (2, 2)])]
+    ids = [sorted(r for (r,) in rows(p, "SELECT run_id FROM runs")) for p in parts]
+    assert ids == [[1, 3, 5, 7], [2, 4, 6, 8]]
+    assert sorted(rows(parts[0], "SELECT * FROM stops") + rows(parts[1], "SELECT * FROM stops")) == sorted(
+        rows(whole, "SELECT * FROM stops"))
+
+
+@pytest.mark.parametrize("kwargs,error,named", [
+    (dict(jobs=-1), ValueError, "jobs"),
+    (dict(jobs=5000), ValueError, "jobs"),
+    (dict(jobs="2"), TypeError, "jobs"),
+    (dict(shard="3/2"), ValueError, "shard"),
+    (dict(shard=(0, 2)), ValueError, "shard[0]"),
+    (dict(shard=7), TypeError, "shard"),
+    (dict(db=5), TypeError, "db"),
+    (dict(study_file=None), TypeError, "study_file"),
+])
+def test_bad_study_arguments_are_named(slopes, kwargs, error, named):
+    args = dict(study_file=slopes.write("s.toml", STUDY), db=slopes / "x.sqlite")
+    args.update(kwargs)
+    with pytest.raises(error) as e:
+        rocksim.study(args.pop("study_file"), **args)
+    assert named in str(e.value)
+    assert not (slopes / "x.sqlite").exists()
