@@ -3,6 +3,8 @@
 #include "shell/create_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include "support/run_error.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,14 +263,7 @@ TEST_F(CreateDialogTest, HeaderValuesAreRoundedAndShownOverTheField) {
   EXPECT_EQ(fileText("A.DAT"), "0,4,-2,2\r\n\"UNKNOWN\"\r\n");
 }
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // Given a header value outside -32768..32767, we should get error 6 as soon as it is entered; a negative
 // number of cells passes its field and is error 9 when the entries are confirmed. Nothing is written.
