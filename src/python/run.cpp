@@ -323,6 +323,28 @@ void bindRun(py::module_& m) {
       .def("to_pandas", &toPandas,
            R"(The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of the arrays),
 "paths" (one row per point: rock, seq from 0 along the path, x_ft, y_ft). ImportError without pandas.)")
+      .def(py::pickle(
+          [](const RunResult& r) {
+            return py::make_tuple(r.analysis, r.summary, r.cells, r.profile, r.stopCounts, r.settings, r.passes,
+                                  r.stops, r.paths, r.rocks, r.seed, r.storeError);
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 12) throwValueError("a pickled rocksim.RunResult holds 12 values");
+            RunResult r;
+            r.analysis = t[0];
+            r.summary = t[1];
+            r.cells = t[2];
+            r.profile = t[3];
+            r.stopCounts = t[4];
+            r.settings = t[5];
+            r.passes = t[6];
+            r.stops = t[7];
+            r.paths = t[8];
+            r.rocks = py::cast<long long>(t[9]);
+            r.seed = py::cast<long long>(t[10]);
+            r.storeError = t[11];
+            return r;
+          }))
       .def("__repr__", [](const RunResult& r) {
         return "<rocksim.RunResult: " + std::to_string(r.rocks) + " rocks, " + std::to_string(py::len(r.passes)) +
                " passes, " + std::to_string(py::len(r.paths)) + " paths>";
