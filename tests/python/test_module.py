@@ -43,7 +43,7 @@ def test_help_says_what_every_argument_and_field_means(thing):
 
 
 def test_every_property_has_a_docstring():
-    for cls in (rocksim.Slope, rocksim.Rock):
+    for cls in (rocksim.Slope, rocksim.Rock, rocksim.RunResult):
         for name, attr in vars(cls).items():
             if isinstance(attr, property):
                 assert attr.__doc__ and attr.__doc__.strip(), f"{cls.__name__}.{name}"
