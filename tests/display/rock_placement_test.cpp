@@ -1,5 +1,5 @@
-// The rock's place on the screen, step by step, against the placement written out in formula values as the
-// rules state it: every offset whole and fractional, both placements (the programs' and the
+// The rock's place on the screen, step by step, against the placement written out plainly in formula values:
+// every offset whole and fractional, both placements (the programs' and the
 // demonstration's), rising and descending cells, steps in the air and impacts.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace rs::test;
 
-// The placement as the rules state it, every value a formula value.
+// The placement written out plainly, every value a formula value (no whole-number shortcuts).
 struct ReferencePlacement {
   ScreenScale s;
   bool demo;

@@ -1,6 +1,8 @@
 // The rebound of a contact (its sub-steps 6 to 19, as engine/impact.h numbers them) and its random number.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include <cmath>
 
 #include "engine/impact.h"
@@ -25,14 +27,7 @@ RockSpec sphere(double diameter) {
   return rock;
 }
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // The generator: s = (s × 214013 + 2531011) mod 2^24 from 327680, u = s / 2^24.
 TEST(RandomGenerator, SequenceFromTheStartSeed) {
@@ -134,7 +129,8 @@ TEST(Rebound, HeadOnContactKeepsOnlyTheSpin) {
 }
 
 // The failures: vx = 0 divides by zero before the random number is drawn; a normalCoeff of 0
-// divides by zero in step 14; a tangentialCoeff above 1 can make the square root of step 15 fail.
+// divides by zero in the frictionFactor; a tangentialCoeff above 1 can make the square root of the
+// reboundTangentialSpeed fail.
 TEST(Rebound, Failures) {
   const RockSpec rock = sphere(1);
   RandomGenerator random;
