@@ -286,9 +286,11 @@ void Runner<Observed>::keep(Update update) {
 }
 
 // Sample: every flight step, before time advances.
+// The sample runs at every flight step: its update is inlined in both of keep's paths, as it is in a run
+// that no one observes.
 template <bool Observed>
 void Runner<Observed>::sample() {
-  keep([&] {
+  keep([&]() __attribute__((always_inline)) {
     rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
     rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
     rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
