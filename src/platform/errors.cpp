@@ -2,9 +2,6 @@
 
 namespace rs {
 
-namespace {
-int g_step = 0;
-}
 
 const char* errorMessage(int code) {
   switch (code) {
@@ -31,8 +28,6 @@ const char* errorMessage(int code) {
   }
 }
 
-int currentStep() { return g_step; }
-void setStep(int step) { g_step = step; }
 
 void raise(int code) { throw RunError(code); }
 

@@ -37,35 +37,36 @@ inline constexpr int PathNotFound = 76;
 // The message of a code; "Unprintable error" for a code outside the table.
 const char* errorMessage(int code);
 
-// The step the program is in, shown on the error screen with the code. Program code sets it as it goes
-// (0 where no step number applies); an error records the step current when it is raised.
-int currentStep();
-void setStep(int step);
-
-// Marks a step for the length of a scope and restores the previous one afterwards.
-class StepScope {
- public:
-  explicit StepScope(int step) : saved_(currentStep()) { setStep(step); }
-  ~StepScope() { setStep(saved_); }
-  StepScope(const StepScope&) = delete;
-  StepScope& operator=(const StepScope&) = delete;
-
- private:
-  int saved_;
-};
-
 class RunError : public std::exception {
  public:
-  explicit RunError(int code) : code_(code), step_(currentStep()) {}
+  explicit RunError(int code) : code_(code) {}
   RunError(int code, int step) : code_(code), step_(step) {}
   int code() const { return code_; }
-  int step() const { return step_; }
+  // The step of the program in which the error arose (withStep); 0 where no step applies.
+  int step() const { return step_ < 0 ? 0 : step_; }
+  // Gives the error its step unless it has one (from a step nested deeper, or given when raised).
+  void markStep(int step) {
+    if (step_ < 0) step_ = step;
+  }
   const char* what() const noexcept override { return errorMessage(code_); }
 
  private:
   int code_;
-  int step_;
+  int step_ = -1;
 };
+
+// Runs `body` as one step of the program, numbered for the error screen: a RunError that leaves it carries
+// this step unless a step nested in it marked the error first, so an error records the innermost step that
+// was running when it was raised. The step lives on the error itself, not in any register of the program.
+template <class Body>
+decltype(auto) withStep(int step, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& e) {
+    e.markStep(step);
+    throw;
+  }
+}
 
 [[noreturn]] void raise(int code);
 

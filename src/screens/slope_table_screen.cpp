@@ -26,8 +26,7 @@ void slopeTableScreen(Machine& m, Simulation& sim, SlopeFileReader& reader, std:
   ItemSink& out = m.out();
   const int cellCount = sim.slope.cellCount;
   const int top = tableTopRow(cellCount);
-  {
-    StepScope s(step::slopeTable);
+  withStep(step::slopeTable, [&] {
     if (cellCount < 15) out.endLine();
     const std::string rock = rockDescription(sim.rock);
     out.text(" ").text(fileName).tab(77 - static_cast<int>(rock.size())).text(rock).endLine();
@@ -41,13 +40,11 @@ void slopeTableScreen(Machine& m, Simulation& sim, SlopeFileReader& reader, std:
     out.formatted("ANALYSIS POSITION  ####", {Ext(sim.slope.analysisX)});
     m.locate(top, 45);
     out.formatted("INITIAL Y ZONE ... ####  TO ####", {Ext(sim.slope.startYLow), Ext(sim.slope.startYHigh)});
-  }
-  {
-    StepScope s(step::startYStep);
+  });
+  withStep(step::startYStep, [&] {
     computeStartYStep(sim);
-  }
-  {
-    StepScope s(step::tableHeading);
+  });
+  withStep(step::tableHeading, [&] {
     m.locate(top + 1, 45);
     out.formatted("INITIAL X VELOCITY ### FT./SEC.", {Ext(sim.settings.startVX)});
     m.locate(top + 2, 45);
@@ -60,31 +57,32 @@ void slopeTableScreen(Machine& m, Simulation& sim, SlopeFileReader& reader, std:
     m.write(top + 4, 69, "ENDING");
     m.write(top + 5, 1, " CELL #   ROUGHNESS    COEFFICIENT    RESTITUTION       X,Y           X,Y");
     if (cellCount < 14) out.endLine();
-  }
+  });
   for (int i = 1; i <= cellCount; ++i) {
-    StepScope s(step::cellBase + i);
-    const SlopeCell& c = reader.readCell(sim, i);
-    out.endLine();
-    out.formatted("   ##        #.#          .##            .##        #### ,####    #### ,####",
-                  {Ext(i), Ext(c.roughness), Ext(c.tangentialCoeff), Ext(c.normalCoeff), Ext(c.beginX),
-                   Ext(c.beginY), Ext(c.endX), Ext(c.endY)});
+    withStep(step::cellBase + i, [&] {
+      const SlopeCell& c = reader.readCell(sim, i);
+      out.endLine();
+      out.formatted("   ##        #.#          .##            .##        #### ,####    #### ,####",
+                    {Ext(i), Ext(c.roughness), Ext(c.tangentialCoeff), Ext(c.normalCoeff), Ext(c.beginX),
+                     Ext(c.beginY), Ext(c.endX), Ext(c.endY)});
+    });
   }
-  {
-    StepScope s(step::location);
+  withStep(step::location, [&] {
     reader.readLocation(sim, unknownText);
     m.write(top - 2, 2, "LOCATION: ");
     out.text(sim.slope.location);
-  }
+  });
 }
 
 void spaceBarResumes(Machine& m) {
-  StepScope s(step::spaceBar);
-  m.write(19, 34, "SPACE");
-  m.write(20, 35, "BAR");
-  m.write(21, 33, "RESUMES");
-  m.write(22, 33, "PROGRAM");
-  while (!m.waitKey().is(' ')) {
-  }
+  withStep(step::spaceBar, [&] {
+    m.write(19, 34, "SPACE");
+    m.write(20, 35, "BAR");
+    m.write(21, 33, "RESUMES");
+    m.write(22, 33, "PROGRAM");
+    while (!m.waitKey().is(' ')) {
+    }
+  });
 }
 
 }  // namespace rs

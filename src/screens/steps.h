@@ -1,6 +1,6 @@
 #pragma once
 // The step numbers shown on the error recovery screen after "Error Encountered in line number": each part
-// of a run's set-up and of the run itself marks itself with one (rs::StepScope), so that the screen tells
+// of a run's set-up and of the run itself runs as one (rs::withStep), so that the screen tells
 // where an error arose. 0 where no step applies.
 namespace rs::step {
 

@@ -128,16 +128,14 @@ void InteractiveProgram::runWithRecovery(const std::string& typedName) {
 
 void InteractiveProgram::runSetUp(const std::string& typedName) {
   Simulation& sim = state_.sim;
-  {
-    StepScope s(step::fileName);
+  withStep(step::fileName, [&] {
     state_.slopeFileName = capitalised(trimmedFileName(typedName));
     setRunDefaults(sim);
-  }
-  {
-    StepScope s(step::slopeHeader);
+  });
+  withStep(step::slopeHeader, [&] {
     state_.slopeFile.emplace(pathForPcName(state_.slopeFileName));
     state_.slopeFile->readHeader(sim);
-  }
+  });
   defaultsScreen(m_, sim);
   m_.cls();
   slopeTableScreen(m_, sim, *state_.slopeFile, state_.slopeFileName);
@@ -148,28 +146,23 @@ void InteractiveProgram::runSetUp(const std::string& typedName) {
 
 void InteractiveProgram::runAndResults() {
   Simulation& sim = state_.sim;
-  {
-    StepScope s(step::slopeComplete);
+  withStep(step::slopeComplete, [&] {
     slopeComplete(sim);
-  }
+  });
   RunScreen screen(m_, state_.display);
-  {
-    StepScope s(step::runScreen);
+  withStep(step::runScreen, [&] {
     screen.setUp(state_.slopeFileName, sim);
-  }
+  });
   try {
-    StepScope s(step::run);
-    runSimulation(sim, random_, screen);
+    withStep(step::run, [&] { runSimulation(sim, random_, screen); });
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;
   }
-  {
-    StepScope s(step::endOfRun);
+  withStep(step::endOfRun, [&] {
     screen.endOfRun(sim);
-  }
-  StepScope s(step::results);
-  showResults(m_, resultsInputOf(sim, state_.slopeFileName));
+  });
+  withStep(step::results, [&] { showResults(m_, resultsInputOf(sim, state_.slopeFileName)); });
 }
 
 void runInteractiveProgram(Machine& m) {

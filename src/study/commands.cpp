@@ -179,7 +179,6 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     int jobs = cmd.jobs;
     if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int64_t written = 0;
-    if (!pending.empty()) db->beginRuns();
     // The summaries of a case whose runs are all made now are made from the records as its last run is written,
     // while the other runs go on; the others' (a resumed study) from the database at the end.
     std::map<int64_t, CaseValues> open;

@@ -46,11 +46,12 @@ std::string schemaSql() {
          " speed_min INTEGER, average_speed REAL, speed_deviation REAL, height_max INTEGER, average_height INTEGER,"
          " kinetic_energy_max REAL, capture_error INTEGER, spin_at_speed_max REAL);\n"
          "CREATE TABLE passes(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL, collector_x_ft REAL NOT NULL,"
-         " speed_fps REAL NOT NULL, bounce_height_ft REAL NOT NULL, spin_rad_s REAL NOT NULL, kinetic_energy_ftlb REAL NOT NULL);\n"
+         " speed_fps REAL NOT NULL, bounce_height_ft REAL NOT NULL, spin_rad_s REAL NOT NULL, kinetic_energy_ftlb REAL NOT NULL,"
+         " PRIMARY KEY(run_id, rock, collector_x_ft)) WITHOUT ROWID;\n"
          "CREATE TABLE stops(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL,"
-         " outcome TEXT NOT NULL CHECK(outcome IN ('stopped', 'left')), x_ft REAL NOT NULL);\n"
+         " outcome TEXT NOT NULL CHECK(outcome IN ('stopped', 'left')), x_ft REAL NOT NULL, PRIMARY KEY(run_id, rock)) WITHOUT ROWID;\n"
          "CREATE TABLE paths(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL, seq INTEGER NOT NULL,"
-         " x_ft REAL NOT NULL, y_ft REAL NOT NULL);\n"
+         " x_ft REAL NOT NULL, y_ft REAL NOT NULL, PRIMARY KEY(run_id, rock, seq)) WITHOUT ROWID;\n"
          "CREATE TABLE collector_summary(case_id INTEGER NOT NULL REFERENCES cases, collector_x_ft REAL NOT NULL,"
          " rocks INTEGER NOT NULL, passes INTEGER NOT NULL" +
          summaryColumns("speed") + summaryColumns("height") + summaryColumns("energy") +
@@ -59,17 +60,6 @@ std::string schemaSql() {
          " PRIMARY KEY(case_id, x_ft)) WITHOUT ROWID;\n"
          "CREATE TABLE timings(run_id INTEGER PRIMARY KEY REFERENCES runs, cpu_s REAL NOT NULL);\n";
 }
-
-// The keys of the tables of rocks, made unique indexes when a study's runs are written. While runs are added
-// the tables keep no index: rows are appended, which is several times faster than keeping a key in order.
-struct RockKey {
-  const char* index;
-  const char* table;
-  const char* columns;
-};
-constexpr RockKey rockKeys[] = {{"passes_key", "passes", "run_id, rock, collector_x_ft"},
-                                {"stops_key", "stops", "run_id, rock"},
-                                {"paths_key", "paths", "run_id, rock, seq"}};
 
 // The key columns of each table, for ordered reads.
 const std::map<std::string, std::string>& tableOrder() {
@@ -393,12 +383,6 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
   return ids;
 }
 
-void StudyDatabase::beginRuns() {
-  Transaction t(db_);
-  for (const RockKey& k : rockKeys) exec(std::string("DROP INDEX IF EXISTS ") + k.index);
-  t.commit();
-}
-
 CaseValues::CaseValues(const CaseSetup& setup) {
   for (const Collector& c : setup.collectors) collectors[c.x];
   if (!setup.setupError) {
@@ -466,8 +450,6 @@ void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
 
 void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten) {
   Transaction t(db_);
-  for (const RockKey& k : rockKeys)
-    exec(std::string("CREATE UNIQUE INDEX IF NOT EXISTS ") + k.index + " ON " + k.table + "(" + k.columns + ")");
   std::set<int64_t> complete;
   {
     Statement q(db_, "SELECT case_id FROM runs GROUP BY case_id HAVING count(*) = ? ORDER BY case_id");

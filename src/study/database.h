@@ -18,9 +18,8 @@
 //   runout(case_id, x_ft, fraction_beyond)
 //   timings(run_id, cpu_s)
 //
-// Every run's rows are written in one transaction, so the database holds whole runs only. The keys of passes,
-// stops and paths are unique indexes made when the runs are written (a study interrupted hard may lack them
-// until it is resumed). The content of
+// Every run's rows are written in one transaction (in write-ahead-log mode), so the database holds whole runs
+// only. The content of
 // every table but study and timings is a function of the study alone: run and case numbers come from the
 // study's order, never from the order in which runs finish.
 #include <cstdint>
@@ -92,14 +91,10 @@ class StudyDatabase {
   // The run_ids already recorded.
   std::set<int64_t> recordedRuns();
 
-  // Before runs are added: the keys of passes, stops and paths are dropped, so that rows are only appended.
-  void beginRuns();
-
   // collector_summary and runout of one case from its values (sorted in place), in one transaction.
   void writeCaseSummary(int64_t caseId, CaseValues& values);
 
-  // After runs were added: makes the keys of passes, stops and paths again (unique indexes), then computes
-  // collector_summary and runout from the database for every case whose `runsPerCase` runs are all recorded
+  // After runs were added: computes collector_summary and runout from the database for every case whose `runsPerCase` runs are all recorded
   // and that is not in `alreadyWritten` (and removes them for the cases not complete), in one transaction.
   void writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten = {});
 

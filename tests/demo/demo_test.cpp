@@ -3,6 +3,8 @@
 // file it falls back to, the CGA panel while the rocks roll and the quit key between rocks.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,15 +22,6 @@ namespace rs {
 namespace {
 
 using namespace rs::test;
-
-int errorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // ---- rock sizes ----
 
@@ -64,9 +57,9 @@ TEST_F(RockSizeFile, AFileChangedByHandGoesOnFromItsValue) {
 }
 
 TEST_F(RockSizeFile, AMissingOrEmptyFileIsTheFilesError) {
-  EXPECT_EQ(errorCodeOf([] { advanceRockSize(); }), err::FileNotFound);
+  EXPECT_EQ(errorCode([] { advanceRockSize(); }), err::FileNotFound);
   put(kRockSizeFile, "");
-  EXPECT_EQ(errorCodeOf([] { advanceRockSize(); }), err::InputPastEnd);
+  EXPECT_EQ(errorCode([] { advanceRockSize(); }), err::InputPastEnd);
 }
 
 // ---- set-up values ----
@@ -111,8 +104,8 @@ TEST(DemoSettings, ReadBackWithTheRockCountAsAWholeNumber) {
   // A count edited by hand is rounded as whole numbers are, halves to the even neighbour.
   EXPECT_EQ(static_cast<int>(parseDemoSettings("1,1,2,0,-2,2.5,1,1,1,1,\"\",\"\"").rockCount), 2);
   EXPECT_EQ(static_cast<int>(parseDemoSettings("1,1,2,0,-2,3.5,1,1,1,1,\"\",\"\"").rockCount), 4);
-  EXPECT_EQ(errorCodeOf([] { parseDemoSettings("1,1,2,0,-2,40000,1,1,1,1,\"\",\"\""); }), err::Overflow);
-  EXPECT_EQ(errorCodeOf([] { parseDemoSettings("1,1,2,0,-2,12,1,1,1,1,\"\""); }), err::InputPastEnd);
+  EXPECT_EQ(errorCode([] { parseDemoSettings("1,1,2,0,-2,40000,1,1,1,1,\"\",\"\""); }), err::Overflow);
+  EXPECT_EQ(errorCode([] { parseDemoSettings("1,1,2,0,-2,12,1,1,1,1,\"\""); }), err::InputPastEnd);
 }
 
 // ---- cycles ----
@@ -218,7 +211,7 @@ TEST_F(Cycle, AQuitKeyBetweenRocksEndsTheProgramOnTheTextScreen) {
 
 TEST_F(Cycle, ARockCountOfZeroFailsOnTheSlopeTable) {
   setUpFor(MonitorClass::EgaVga, DemoChoices{"DEMO.DAT", 0});
-  EXPECT_EQ(errorCodeOf([&] { program.cycle(); }), err::DivisionByZero);
+  EXPECT_EQ(errorCode([&] { program.cycle(); }), err::DivisionByZero);
 }
 
 TEST_F(Cycle, TheRandomSequenceRunsOnFromCycleToCycleAndStartsAgainWithTheProgram) {

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/front_end.h"
 #include "platform/machine.h"
+#include "support/run_error.h"
 
 namespace rs::test {
 
@@ -108,15 +109,6 @@ class RecordingDisplay : public RunDisplay {
   std::vector<SpritePlace> frames;
   std::vector<SpritePlace> flashes;
 };
-
-inline int errorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // The characters of the open screen's text grid from a column on, as a string.
 inline std::string gridText(const Machine& m, int row, int column, int length) {

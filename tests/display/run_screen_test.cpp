@@ -13,6 +13,7 @@
 #include "display/run_screen.h"
 #include "engine/run.h"
 #include "display_fixture.h"
+#include "support/scratch_folder.h"
 #include "platform/headless.h"
 #include "platform/script.h"
 
@@ -39,21 +40,8 @@ std::string snapshotRow(const fs::path& file, int row) {
   return line;
 }
 
-// A fresh temporary directory per test.
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("display-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// A fresh folder per test.
+using TempDir = test::ScratchFolder;
 
 // ---- title and panel ----
 
@@ -262,7 +250,7 @@ TEST(RockFrames, AFrameNumberOutsideOneToFourIsASubscriptError) {
   place.frameY = 100;
   for (int k : {0, 5}) {
     place.frame = k;
-    EXPECT_EQ(errorCodeOf([&] { s.screen.showFrame(place); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorCode([&] { s.screen.showFrame(place); }), err::SubscriptOutOfRange);
   }
 }
 
@@ -381,7 +369,7 @@ TEST(Trace, FramesThatWouldLeaveTheScreenAreClipped) {
       RunScreen screen(m, settingsFor(monitor), variant);
       screen.setUp("EDGE.DAT", sim);
       RandomGenerator random;
-      EXPECT_EQ(errorCodeOf([&] { runSimulation(sim, random, screen); }), 0);
+      EXPECT_EQ(errorCode([&] { runSimulation(sim, random, screen); }), 0);
       EXPECT_EQ(m.graphicsOrNull()->pixels(), plain.graphicsOrNull()->pixels());
     }
   }

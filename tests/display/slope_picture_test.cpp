@@ -59,11 +59,11 @@ TEST(SlopeScales, LowestPointAboveTheTopCountsAndAFlatSlopeDividesByZero) {
   EXPECT_EQ(s.profileHeight, 30);
   // Nothing below startYHigh: no height to scale.
   Simulation flat = simulationOf("1,5,0,10\r\n1,.5,.8,.35,0,10,100,10\r\n");
-  EXPECT_EQ(errorCodeOf([&] { slopeScales(flat.slope); }), err::DivisionByZero);
+  EXPECT_EQ(errorCode([&] { slopeScales(flat.slope); }), err::DivisionByZero);
   RecordingFrontEnd fe;
   Machine m(fe, true);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
-  EXPECT_EQ(errorCodeOf([&] { screen.setUp("FLAT.DAT", flat); }), err::DivisionByZero);
+  EXPECT_EQ(errorCode([&] { screen.setUp("FLAT.DAT", flat); }), err::DivisionByZero);
 }
 
 struct ClassCase {
@@ -344,7 +344,7 @@ TEST(AnalysisMarker, KeptInsideTheGridNearItsEdges) {
     RecordingFrontEnd fe;
     Machine m(fe, true);
     RunScreen screen(m, settingsFor(monitor));
-    EXPECT_EQ(errorCodeOf([&] { screen.setUp("A.DAT", sim); }), 0);
+    EXPECT_EQ(errorCode([&] { screen.setUp("A.DAT", sim); }), 0);
     EXPECT_EQ(gridText(m, 1, 1, 5), monitor == MonitorClass::Cga ? " 10' " : "  10'");
   }
   // analysisX -10: left of the slope, text column -1: the marker would go to column 0, the label to -2.
@@ -352,7 +352,7 @@ TEST(AnalysisMarker, KeptInsideTheGridNearItsEdges) {
   RecordingFrontEnd fe;
   Machine m(fe, true);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
-  EXPECT_EQ(errorCodeOf([&] { screen.setUp("A.DAT", sim); }), 0);
+  EXPECT_EQ(errorCode([&] { screen.setUp("A.DAT", sim); }), 0);
   // Both in column 1 (the height label, written down column 1 afterwards, covers the marker).
   int labelRow = 0;
   for (int row = 1; row <= 25; ++row)

@@ -1,19 +1,14 @@
 // The update rules of the data capture, one by one.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include "engine/capture.h"
 
 namespace rs {
 namespace {
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // A rock whose segment starts at the analysis position (crossing time 0), so that speedA = CINT(SQR(vy² + vx²))
 // and yA = launchY.

@@ -11,8 +11,7 @@
 namespace rs {
 namespace {
 
-const test::SlopeSpec kThree{120, 105, 110,
-                             {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
+const test::SlopeSpec& kThree = test::threeCellSlope;
 
 int total(const std::vector<Int16>& v) {
   int n = 0;
@@ -78,10 +77,7 @@ struct InvariantCase {
 TEST(Determinism, Invariants) {
   const InvariantCase cases[] = {
       {"three cells", kThree},
-      {"ditch with a rising far side",
-       {150, 121, 125,
-        {{1, .85f, .3f, 0, 120, 40, 80}, {1.5f, .8f, .3f, 40, 80, 70, 60}, {1, .85f, .3f, 70, 60, 120, 10},
-         {.5f, .8f, .25f, 120, 10, 150, 0}, {.5f, .75f, .2f, 150, 0, 170, 0}, {1, .8f, .25f, 170, 0, 190, 8}}}},
+      {"ditch with a rising far side", test::ditchSlope},
   };
   for (const InvariantCase& c : cases) {
     for (double d : {.5, 1.0, 2.0, 4.0, 6.0}) {

@@ -6,74 +6,10 @@
 
 #include "display/run_display.h"
 #include "engine/run.h"
-#include "engine/run_setup.h"
 #include "engine/simulation.h"
+#include "support/slopes.h"
 
 namespace rs::test {
-
-struct CellSpec {
-  float roughness = 0;
-  float tangentialCoeff = .85f;
-  float normalCoeff = .35f;
-  int beginX = 0, beginY = 0, endX = 0, endY = 0;
-};
-
-struct SlopeSpec {
-  int analysisX = 0;
-  int startYLow = 0;
-  int startYHigh = 0;
-  std::vector<CellSpec> cells;
-};
-
-struct RunSpec {
-  double diameter = 1;  // a sphere of density 165
-  int rockCount = 1;
-  float startVX = 1;
-  float startVY = -1;
-};
-
-// A slope built in code as the slope of setUpRun (no location).
-class SlopeInCode : public SlopeSource {
- public:
-  explicit SlopeInCode(const SlopeSpec& slope) : slope_(slope) {}
-  void readHeader(Simulation& sim) override {
-    sim.slope.cellCount = static_cast<int>(slope_.cells.size());
-    sim.slope.analysisX = slope_.analysisX;
-    sim.slope.startYLow = slope_.startYLow;
-    sim.slope.startYHigh = slope_.startYHigh;
-    createCellArrays(sim);
-  }
-  void readCells(Simulation& sim) override {
-    for (size_t i = 0; i < slope_.cells.size(); ++i) {
-      const CellSpec& c = slope_.cells[i];
-      SlopeCell cell;
-      cell.roughness = Single::fromFloat(c.roughness);
-      cell.tangentialCoeff = Single::fromFloat(c.tangentialCoeff);
-      cell.normalCoeff = Single::fromFloat(c.normalCoeff);
-      cell.beginX = c.beginX;
-      cell.beginY = c.beginY;
-      cell.endX = c.endX;
-      cell.endY = c.endY;
-      cellLoaded(sim, static_cast<int>(i) + 1, cell);
-    }
-  }
-
- private:
-  const SlopeSpec& slope_;
-};
-
-// The set-up without a file.
-inline Simulation makeSimulation(const SlopeSpec& slope, const RunSpec& run = {}) {
-  Simulation sim;
-  SlopeInCode source(slope);
-  RunChoice choice;
-  choice.rock.diameter = Single(run.diameter);
-  choice.rockCount = run.rockCount;
-  choice.startVX = Single::fromFloat(run.startVX);
-  choice.startVY = Single::fromFloat(run.startVY);
-  setUpRun(sim, source, choice);
-  return sim;
-}
 
 // A scale that keeps the screen position close to the feet: 1 pixel per foot, no offsets.
 inline ScreenScale unitScale() {

@@ -1,6 +1,8 @@
 // The rebound of a contact (its sub-steps 6 to 19, as engine/impact.h numbers them) and its random number.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include <cmath>
 
 #include "engine/impact.h"
@@ -25,14 +27,7 @@ RockSpec sphere(double diameter) {
   return rock;
 }
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // The generator: s = (s × 214013 + 2531011) mod 2^24 from 327680, u = s / 2^24.
 TEST(RandomGenerator, SequenceFromTheStartSeed) {

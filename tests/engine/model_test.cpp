@@ -12,11 +12,12 @@ struct RockCase {
   int shape;
   float diameter, thickness;
   int length;
-  float radius, mass, inertia;  // expected, to the figures the Part gives
+  float radius, mass, inertia;  // expected: the radius exact, mass and inertia as worked out by hand
   long double weight;
 };
 
-// Given the entered sizes of each shape at 165 lb/ft³, we should get the Part's radius, mass, inertia and weight.
+// Given the entered sizes of each shape at 165 lb/ft³, we should get the radius, mass, inertia and weight worked
+// out by hand for each.
 TEST(RockProperties, WorkedExamples) {
   const RockCase cases[] = {
       {"sphere 2 ft", shapeSphere, 2, 0, 0, 1, 21.597f, 8.639f, 691},

@@ -1,6 +1,8 @@
 // The run driver, and what the run screen is given to draw.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include "engine_fixtures.h"
 
 namespace rs {
@@ -9,14 +11,7 @@ namespace {
 using test::Call;
 using test::RecordingDisplay;
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // A level cell on which every rock set down at the defaults stops after one rolling step at X = 0.5.
 const test::SlopeSpec levelStop{50, 0, 0, {{0, .85f, .35f, 0, 0, 100, 0}}};

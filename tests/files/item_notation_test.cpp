@@ -1,20 +1,15 @@
 // The item notation, as read and as written.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include "files/item_reader.h"
 #include "files/item_writer.h"
 
 namespace rs {
 namespace {
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // A line end separates items exactly as a comma does; blanks before an item are skipped.
 TEST(ItemReader, CommasAndLineEndsAlike) {

@@ -1,6 +1,8 @@
 // The slope data file reader, in its two steps, with its edge cases and errors.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -29,14 +31,7 @@ Simulation readAll(const std::string& bytes, std::string_view unknown = unknownL
   return sim;
 }
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 void expectThreeCells(const Simulation& sim) {
   EXPECT_EQ(static_cast<int>(sim.slope.cellCount), 3);

@@ -7,21 +7,13 @@
 #include "engine/run.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"
-#include "files/slope_file.h"
 #include "fuzz_check.h"
 #include "platform/machine.h"
+#include "support/slopes.h"
 
 using namespace rs;
 using fuzz::KeysOnly;
 using fuzz::OutOfKeys;
-
-namespace {
-
-const char* const kSlope =
-    "3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n3,1.5,.8,.3,60,50,150,40\r\n"
-    "\"THREE CELLS\"\r\n";
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeysOnly frontEnd;
@@ -34,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RandomGenerator random;
   try {
     const DisplaySettings settings = parseDisplaySettings(fuzz::bytesOf(data, size));
-    SlopeFileReader reader = SlopeFileReader::fromBytes(kSlope);
-    SlopeFileSource source(reader);
+    test::SlopeInCode source(test::threeCellSlope);
     setUpRun(sim, source, choice);
     RunScreen screen(m, settings);
     screen.setUp("THREE.DAT", sim);

@@ -2,6 +2,8 @@
 // the picture and the colour mapping.
 #include <gtest/gtest.h>
 
+#include "support/run_error.h"
+
 #include <cmath>
 #include <functional>
 #include <set>
@@ -14,14 +16,7 @@
 namespace rs {
 namespace {
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // Coordinates of the pixels of one colour.
 std::set<std::pair<int, int>> pixelsOf(const GraphicsScreen& s, int colour) {

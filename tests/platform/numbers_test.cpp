@@ -88,8 +88,12 @@ TEST(Numbers, SingleConstantsAreTheNearestFloat) {
 }
 
 TEST(Errors, CarryTheStepAndTheMessage) {
-  StepScope s(42);
   RunError e(err::FileNotFound);
+  try {
+    withStep(7, [] { withStep(42, [] { raise(err::FileNotFound); }); });
+  } catch (const RunError& raised) {
+    e = raised;
+  }
   EXPECT_EQ(e.step(), 42);
   EXPECT_STREQ(e.what(), "File not found");
   EXPECT_STREQ(errorMessage(err::PathFileAccess), "Path/File access error");

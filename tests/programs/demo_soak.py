@@ -22,7 +22,7 @@ DEMO_DAT = os.path.join(HERE, "..", "..", "examples", "DEMO.DAT")
 SIZES = [".5", "1", "1.5", "2", "3", "4", "5", "6"]
 # A cycle pauses at most eight times (slope table, end of run, six result pages).
 TURNS_PER_CYCLE = 8
-# Allowed growth from the second tenth of the run to the last.
+# Allowed growth from the first fifth of the run to the last tenth.
 TOLERANCE_KB = 128
 
 
@@ -59,7 +59,7 @@ def main():
             kb = rss_kb(p.pid)
             if kb is not None:
                 samples.append(kb)
-            time.sleep(0.01)
+            time.sleep(0.005)
         seconds = time.monotonic() - start
         stderr = p.stderr.read().decode("utf-8", "replace").strip()
         sizes = []
@@ -95,8 +95,11 @@ def main():
         tenth = len(samples) // 10
         by_tenth = [max(samples[i * tenth:(i + 1) * tenth]) for i in range(10)]
         print("highest RSS per tenth of the run (kB): " + " ".join(str(kb) for kb in by_tenth))
-        early, late = by_tenth[1], max(samples[-tenth:])
-        print(f"RSS {early} kB in the second tenth, {late} kB in the last: {late - early:+d} kB")
+        # Resident memory dips for a moment now and then (a large block given back and taken again), and a
+        # fast run has few samples in a tenth: the baseline is the highest of the first fifth, not of one
+        # tenth, so that a tenth sampled wholly inside a dip does not pass for growth afterwards.
+        early, late = max(by_tenth[:2]), max(samples[-tenth:])
+        print(f"RSS {early} kB in the first fifth, {late} kB in the last tenth: {late - early:+d} kB")
         if late - early > TOLERANCE_KB:
             failures.append(f"RSS grew from {early} kB to {late} kB (more than {TOLERANCE_KB} kB)")
 

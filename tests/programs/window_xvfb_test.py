@@ -184,13 +184,15 @@ class WindowFrontEnd(unittest.TestCase):
         subprocess.run([PICTURE_TOOL, os.path.join(snaps, "0001"), ppm, "--ppm"], check=True, timeout=60)
         return read_ppm(ppm)
 
-    def find_window(self, timeout=10):
+    def find_window(self, timeout=60):
+        """The program's window once it is on the screen (mapped): a window that is only created takes no
+        keys and has no pixels yet. The wait is for a process to come up on a machine that may be busy."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             out = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display], capture_output=True,
                                  text=True).stdout
             m = re.search(r'(0x[0-9a-f]+) "rocksim":.*?(\d+)x(\d+)\+-?\d+\+-?\d+', out)
-            if m:
+            if m and "IsViewable" in self.window_info(int(m.group(1), 16)):
                 return int(m.group(1), 16), int(m.group(2)), int(m.group(3))
             time.sleep(0.1)
         raise AssertionError("no rocksim window appeared")
@@ -206,7 +208,7 @@ class WindowFrontEnd(unittest.TestCase):
             p = subprocess.Popen([EXE, "--window"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             self.procs.append(p)
-            window, w, h = self.find_window(timeout=60)
+            window, w, h = self.find_window()
             x = X(self.display)
             best = None
             end = time.monotonic() + 10
@@ -229,7 +231,7 @@ class WindowFrontEnd(unittest.TestCase):
         self.assertGreater(lit, 2000)  # the title's letters in light grey
         x.close_window(window)
         try:
-            p.wait(timeout=10)
+            p.wait(timeout=60)
         except subprocess.TimeoutExpired:
             self.fail("closing the window did not end the program")
         self.assertEqual(p.returncode, 0, p.stderr.read().decode(errors="replace"))
@@ -255,20 +257,21 @@ class WindowFrontEnd(unittest.TestCase):
         window, w, h = self.find_window()
         x = X(self.display)
         x.key(window, "F12")
-        path = os.path.join(self.work, "rocksim-0001.png")
+        # The window's title names the picture once it has been written whole.
         end = time.monotonic() + 60
-        while not (os.path.exists(path) and os.path.getsize(path) > 0) and time.monotonic() < end:
+        while "saved rocksim-0001.png" not in self.window_info(window) and time.monotonic() < end:
             time.sleep(0.05)
+        self.assertIn("saved rocksim-0001.png", self.window_info(window))
+        path = os.path.join(self.work, "rocksim-0001.png")
         with open(path, "rb") as f:
             head = f.read(24)
         self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
         self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 400))
-        self.assertIn("saved rocksim-0001.png", self.window_name(window))
         x.close_window(window)
-        p.wait(timeout=10)
+        p.wait(timeout=60)
         self.assertEqual(p.returncode, 0)
 
-    def window_name(self, window):
+    def window_info(self, window):
         return subprocess.run(["xwininfo", "-id", hex(window), "-display", self.display], capture_output=True,
                               text=True).stdout
 

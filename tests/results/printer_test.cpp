@@ -2,6 +2,8 @@
 // compared with the bytes worked out by hand in fixtures/report.prn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/run_error.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,15 +25,7 @@ using test::expectedReport;
 using test::Records;
 using test::ReportFixture;
 using test::TempDir;
-
-int errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // The lines of printed bytes, each without its CR LF; a missing CR LF at the end is a fault.
 std::vector<std::string> printedLines(const std::string& bytes) {
@@ -86,7 +80,7 @@ TEST(LinePrinterTest, FailuresArePrinterErrorsAndDropTheLine) {
   std::filesystem::create_directory(name);  // a folder of that name
   LinePrinter p(name);
   p.text("LOST");
-  EXPECT_EQ(errorOf([&] { p.endLine(); }), err::DeviceFault);
+  EXPECT_EQ(errorCode([&] { p.endLine(); }), err::DeviceFault);
   EXPECT_EQ(p.column(), 1);
   std::filesystem::remove(name);
   p.text("NEXT").endLine();
@@ -94,18 +88,18 @@ TEST(LinePrinterTest, FailuresArePrinterErrorsAndDropTheLine) {
 
   LinePrinter full("/dev/full");  // a full disk
   if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(errorOf([&] { full.text("X").endLine(); }), err::OutOfPaper);
+    EXPECT_EQ(errorCode([&] { full.text("X").endLine(); }), err::OutOfPaper);
   }
 
   LinePrinter missing(dir.file("NO/SUCH/FOLDER/PRINTER.PRN"));
-  EXPECT_EQ(errorOf([&] { missing.endLine(); }), err::DeviceFault);
+  EXPECT_EQ(errorCode([&] { missing.endLine(); }), err::DeviceFault);
 
   if (::geteuid() != 0) {  // permissions do not hold back the superuser
     const std::string ro = dir.file("ro");
     std::filesystem::create_directory(ro);
     std::filesystem::permissions(ro, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     LinePrinter locked(ro + "/PRINTER.PRN");
-    EXPECT_EQ(errorOf([&] { locked.endLine(); }), err::DeviceFault);
+    EXPECT_EQ(errorCode([&] { locked.endLine(); }), err::DeviceFault);
   }
 }
 
@@ -155,7 +149,7 @@ TEST(LinePrinterTest, AFifoIsAPrinter) {
   EXPECT_EQ(received, "FIRST\r\nSECOND\r\n");
 
   LinePrinter off(name);  // no spooler now
-  EXPECT_EQ(errorOf([&] { off.text("LOST").endLine(); }), err::DeviceFault);
+  EXPECT_EQ(errorCode([&] { off.text("LOST").endLine(); }), err::DeviceFault);
   EXPECT_TRUE(std::filesystem::is_fifo(name));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "engine/simulation.h"
 #include "platform/files.h"
 #include "platform/front_end.h"
@@ -197,23 +198,6 @@ inline std::function<Key(Machine&, int)> keysInOrder(std::vector<Key> keys) {
 inline Key ch(char c) { return Key::character(static_cast<uint8_t>(c)); }
 
 // A folder of its own for a test's files, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rocksim-results-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = ScratchFolder;
 
 }  // namespace rs::test

@@ -94,7 +94,7 @@ TEST(AnalysisSummary, ShownForms) {
   EXPECT_EQ(w.heightMax, 4);
 }
 
-// A radicand that comes out below zero through rounding (left open by the Part) gives the deviation 0.
+// A radicand that comes out below zero through rounding gives the deviation 0, not a failed square root.
 TEST(AnalysisSummary, NegativeRadicandIsZero) {
   AnalysisStats a = passed({10, 10, 10}, {0});
   a.speedSqSum = 299;  // as if rounding had lost a little of the sum of squares

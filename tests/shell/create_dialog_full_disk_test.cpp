@@ -14,6 +14,7 @@
 #include "shell/create_dialog.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
+#include "support/turn_front_end.h"
 
 namespace rs {
 namespace {
@@ -21,25 +22,8 @@ namespace {
 using test::FileSizeLimit;
 using test::ScratchFolder;
 
-struct OutOfTurns {};
-
-// Types one script line each time the dialog waits, after letting the test look at the screen first.
-class TurnFrontEnd : public FrontEnd {
- public:
-  void block(Machine& m, bool) override {
-    if (onWait) onWait(m);
-    if (next == turns.size()) throw OutOfTurns{};
-    for (const Key& k : turns[next++].keys) m.keys().push(k);
-  }
-  void poll(Machine&) override {}
-  void pause(Machine&, double) override {}
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-
-  std::vector<ScriptTurn> turns;
-  size_t next = 0;
-  std::function<void(Machine&)> onWait;
-};
+using test::OutOfTurns;
+using test::TurnFrontEnd;
 
 std::string row(const Machine& m, int r) {
   std::string s;

@@ -3,6 +3,9 @@
 #include "shell/create_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include "support/run_error.h"
+#include "support/turn_front_end.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,35 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The screen as it stood when the dialog waited for keys.
-struct Shot {
-  TextScreen screen;
-  int border = 0;
-  int cursorRow = 0, cursorColumn = 0;
-  bool cursorOn = false;
-};
-
-struct OutOfTurns {};
-
-// Types one script line (one turn of the user) each time the dialog waits with an empty buffer, and keeps
-// the screen of every such wait. When the turns run out it ends the dialog with OutOfTurns.
-class TurnFrontEnd : public FrontEnd {
- public:
-  void block(Machine& m, bool wantsKey) override {
-    if (!wantsKey) throw std::logic_error("the dialog waits for a timer");
-    shots.push_back({m.textScreen(), m.border(), m.cursorRow(), m.cursorColumn(), m.cursorVisible()});
-    if (next == turns.size()) throw OutOfTurns{};
-    for (const Key& k : turns[next++].keys) m.keys().push(k);
-  }
-  void poll(Machine&) override {}
-  void pause(Machine&, double) override {}
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-
-  std::vector<ScriptTurn> turns;
-  size_t next = 0;
-  std::vector<Shot> shots;
-};
+using test::OutOfTurns;
+using test::Shot;
+using test::TurnFrontEnd;
 
 std::string textAt(const TextScreen& s, int row, int col, int length) {
   std::string out;
@@ -261,14 +238,7 @@ TEST_F(CreateDialogTest, HeaderValuesAreRoundedAndShownOverTheField) {
   EXPECT_EQ(fileText("A.DAT"), "0,4,-2,2\r\n\"UNKNOWN\"\r\n");
 }
 
-int errorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using test::errorCode;
 
 // Given a header value outside -32768..32767, we should get error 6 as soon as it is entered; a negative
 // number of cells passes its field and is error 9 when the entries are confirmed. Nothing is written.
