@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# ON turns the warnings of the project's own code into errors (CI's build does).
+WERROR ?= OFF
 # The build's progress lines only: no "Entering directory" lines from the nested makes.
 QUIET_MAKE = $(if $(filter Ninja%,$(CMAKE_GENERATOR)),,-- --no-print-directory)
 
@@ -18,7 +20,7 @@ install-deps:
 
 # Configures the build folder with the tests.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROCKSIM_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROCKSIM_TESTS=ON -DROCKSIM_WERROR=$(WERROR) >/dev/null
 
 # Configures it for the programs alone: a new folder leaves the tests out (they need packages that running
 # and installing do not); a folder made by `make test` keeps them.

@@ -85,10 +85,9 @@ std::string pathArg(py::handle value, const std::string& name) {
 
 std::string pcTextArg(py::handle value, const std::string& name) {
   if (!py::isinstance<py::str>(value)) throwTypeError(name + " must be a str, not " + typeName(value));
-  Py_ssize_t n = 0;
   Py_UCS4* codes = PyUnicode_AsUCS4Copy(value.ptr());
   if (!codes) throw py::error_already_set();
-  n = PyUnicode_GetLength(value.ptr());
+  const Py_ssize_t n = PyUnicode_GetLength(value.ptr());
   std::string out;
   for (Py_ssize_t k = 0; k < n; ++k) {
     const char32_t cp = codes[k];

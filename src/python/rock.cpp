@@ -107,6 +107,18 @@ void bindRock(py::module_& m) {
             return py::float_(static_cast<double>(w));
           },
           "lb, whole pounds: INT(mass × 32), as the programs show the weight.")
+      .def(py::pickle(
+          [](const RockData& r) {
+            const auto real = [](Single v) { return py::float_(static_cast<double>(v.value())); };
+            return py::make_tuple(shapeText(r.choice.shape), real(r.choice.diameter),
+                                  r.choice.shape == shapeCylinder ? py::object(py::int_(r.choice.cylinderLength)) : py::object(py::none()),
+                                  r.choice.shape == shapeDisk ? py::object(real(r.choice.thickness)) : py::object(py::none()),
+                                  static_cast<int>(*r.choice.density));
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 5) throwValueError("a pickled rocksim.Rock holds 5 values");
+            return rockOf(t[0], t[1], t[2], t[3], t[4]);
+          }))
       .def("__repr__", [](const RockData& r) {
         std::string s = std::string("rocksim.Rock(\"") + shapeText(r.choice.shape) +
                         "\", diameter=" + std::string(py::repr(py::float_(static_cast<double>(r.choice.diameter.value()))));

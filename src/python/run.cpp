@@ -308,21 +308,51 @@ to_pandas() gives the tables as pandas DataFrames.)";
 
 void bindRun(py::module_& m) {
   py::class_<RunResult>(m, "RunResult", resultDoc)
-      .def_readonly("analysis", &RunResult::analysis)
-      .def_readonly("summary", &RunResult::summary)
-      .def_readonly("cells", &RunResult::cells)
-      .def_readonly("profile", &RunResult::profile)
-      .def_readonly("stop_counts", &RunResult::stopCounts)
-      .def_readonly("settings", &RunResult::settings)
-      .def_readonly("passes", &RunResult::passes)
-      .def_readonly("stops", &RunResult::stops)
-      .def_readonly("paths", &RunResult::paths)
-      .def_readonly("rocks", &RunResult::rocks)
-      .def_readonly("seed", &RunResult::seed)
-      .def_readonly("store_error", &RunResult::storeError)
+      .def_readonly("analysis", &RunResult::analysis,
+                    "dict: the figures at the analysis position, as rocksim_batch --json's runs[0].analysis.")
+      .def_readonly("summary", &RunResult::summary,
+                    "dict or None: averageSpeed (ft/s), averageHeight (ft), speedDeviation (ft/s), "
+                    "kineticEnergyMax (ft lb).")
+      .def_readonly("cells", &RunResult::cells, "list of dicts: the exit figures at each cell's end (ft, ft/s).")
+      .def_readonly("profile", &RunResult::profile,
+                    "dict: heightMax (ft) and speedMax (ft/s) in 63 columns along the slope.")
+      .def_readonly("stop_counts", &RunResult::stopCounts, "list: rocks stopped per 10 ft interval.")
+      .def_readonly("settings", &RunResult::settings,
+                    "dict: rockCount, startVX, startVY (ft/s), startYStep (ft) as set up.")
+      .def_readonly("passes", &RunResult::passes,
+                    "numpy structured array: rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, "
+                    "kinetic_energy_ftlb.")
+      .def_readonly("stops", &RunResult::stops, "numpy structured array: rock, outcome, x_ft.")
+      .def_readonly("paths", &RunResult::paths, "list of (x, y) numpy arrays in ft, one per kept rock.")
+      .def_readonly("rocks", &RunResult::rocks, "The rocks rolled.")
+      .def_readonly("seed", &RunResult::seed, "The generator state the run started from (0 .. 2**24 - 1).")
+      .def_readonly("store_error", &RunResult::storeError,
+                    "None, or with keep_rolling=True the code (6 or 9) of the store that failed.")
       .def("to_pandas", &toPandas,
            R"(The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of the arrays),
 "paths" (one row per point: rock, seq from 0 along the path, x_ft, y_ft). ImportError without pandas.)")
+      .def(py::pickle(
+          [](const RunResult& r) {
+            return py::make_tuple(r.analysis, r.summary, r.cells, r.profile, r.stopCounts, r.settings, r.passes,
+                                  r.stops, r.paths, r.rocks, r.seed, r.storeError);
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 12) throwValueError("a pickled rocksim.RunResult holds 12 values");
+            RunResult r;
+            r.analysis = t[0];
+            r.summary = t[1];
+            r.cells = t[2];
+            r.profile = t[3];
+            r.stopCounts = t[4];
+            r.settings = t[5];
+            r.passes = t[6];
+            r.stops = t[7];
+            r.paths = t[8];
+            r.rocks = py::cast<long long>(t[9]);
+            r.seed = py::cast<long long>(t[10]);
+            r.storeError = t[11];
+            return r;
+          }))
       .def("__repr__", [](const RunResult& r) {
         return "<rocksim.RunResult: " + std::to_string(r.rocks) + " rocks, " + std::to_string(py::len(r.passes)) +
                " passes, " + std::to_string(py::len(r.paths)) + " paths>";

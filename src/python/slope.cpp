@@ -174,6 +174,15 @@ void bindSlope(py::module_& m) {
       .def_property_readonly(
           "location", [](const SlopeData& d) { return cp437ToUtf8(d.location); },
           "The location text (\"UNKNOWN\" and 12 blanks when the file has no location line).")
+      .def(py::pickle(
+          [](const SlopeData& d) {
+            return py::make_tuple(cellsArray(d), static_cast<int>(d.analysisX), static_cast<int>(d.startYLow),
+                                  static_cast<int>(d.startYHigh), cp437ToUtf8(d.location));
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 5) throwValueError("a pickled rocksim.Slope holds 5 values");
+            return slopeOf(t[0], t[1], t[2], t[3], t[4]);
+          }))
       .def("__repr__", [](const SlopeData& d) {
         return "rocksim.Slope(" + std::to_string(d.cells.size()) + " cells, analysis_x_ft=" +
                std::to_string(static_cast<int>(d.analysisX)) + ", location=" +

@@ -60,9 +60,9 @@ TEST_F(FlightExample, StepsUntilTheSurface) {
     EXPECT_EQ(above, k < 18);
   }
   EXPECT_NEAR(traces[16].state.y.value(), 52.06, 1e-4);  // t = 1.7, above 49.15
-  EXPECT_NEAR(surfaceAt(traces[16].state.x.value()), 49.15, 1e-5);
+  EXPECT_NEAR(static_cast<double>(surfaceAt(traces[16].state.x.value())), 49.15, 1e-5);
   EXPECT_NEAR(traces[17].state.y.value(), 46.36, 1e-4);  // t = 1.8, below 49.1
-  EXPECT_NEAR(surfaceAt(traces[17].state.x.value()), 49.1, 1e-5);
+  EXPECT_NEAR(static_cast<double>(surfaceAt(traces[17].state.x.value())), 49.1, 1e-5);
 }
 
 // The contact: step back to 1.7, the fine search stops at 1.76 (at 1.75 the rock is still above), the contact
@@ -198,13 +198,13 @@ TEST(WholeRun, FlightOffALevelCell) {
   EXPECT_EQ(a.spinAtSpeedMax.value(), 20.0f);  // startVX / radius, the rock never touched the slope
   EXPECT_EQ(static_cast<int>(a.heightHistogram[96]), 3);
   EXPECT_EQ(static_cast<int>(a.speedHistogram[26]), 3);
-  const CellStats& c = sim.cellStats[1];
-  EXPECT_EQ(static_cast<int>(c.exitCount), 3);
-  EXPECT_EQ(static_cast<int>(c.exitSpeedMax), 38);  // CINT(SQR(32^2 + 20^2)) = CINT(37.74)
-  EXPECT_EQ(static_cast<int>(c.exitHeightMax), 84);
-  EXPECT_EQ(static_cast<int>(c.exitHeightSum), 252);
-  EXPECT_EQ(c.exitSpeedSum.value(), 114.0f);
-  EXPECT_EQ(c.exitSpeedSqSum.value(), 3 * 1444.0f);
+  const CellStats& cell = sim.cellStats[1];
+  EXPECT_EQ(static_cast<int>(cell.exitCount), 3);
+  EXPECT_EQ(static_cast<int>(cell.exitSpeedMax), 38);  // CINT(SQR(32^2 + 20^2)) = CINT(37.74)
+  EXPECT_EQ(static_cast<int>(cell.exitHeightMax), 84);
+  EXPECT_EQ(static_cast<int>(cell.exitHeightSum), 252);
+  EXPECT_EQ(cell.exitSpeedSum.value(), 114.0f);
+  EXPECT_EQ(cell.exitSpeedSqSum.value(), 3 * 1444.0f);
   for (Int16 n : sim.stops.count) EXPECT_EQ(static_cast<int>(n), 0);
   // The path profile: samples at t = 0, 0.1, ..., 0.9, x = 20 t in column INT(3 x) = 6k, with the height
   // CINT(100 - 16 t^2) and the speed CINT(SQR((32 t)^2 + 400)).

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"ColumnPast62",
                   {50, 110, 110, {CellSpec{0, .85f, .35f, 0, 100, 300, 0}, CellSpec{0, .85f, .35f, 300, 0, 100, 0}}},
                   {1, 1, 1, -1}}),
-    [](const ::testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<IndexCase>& param) { return std::string(param.param.name); });
 
 TEST(StoreIndexes, AStopPastTheStoppingPlaceTable) {
   // The last cell ends at X 1000, so the stopping-place table has entries 0..102 (to X 1030) while the

@@ -43,7 +43,7 @@ def test_help_says_what_every_argument_and_field_means(thing):
 
 
 def test_every_property_has_a_docstring():
-    for cls in (rocksim.Slope, rocksim.Rock):
+    for cls in (rocksim.Slope, rocksim.Rock, rocksim.RunResult):
         for name, attr in vars(cls).items():
             if isinstance(attr, property):
                 assert attr.__doc__ and attr.__doc__.strip(), f"{cls.__name__}.{name}"
@@ -94,3 +94,30 @@ def test_cmake_install_puts_the_module_where_python_finds_it(tmp_path, prefix, f
                        text=True, env=dict(env, PYTHONPATH=str(where)), cwd=tmp_path, timeout=60)
     assert p.returncode == 0, p.stderr
     assert p.stdout.strip() == str(where / modules[0])
+
+
+def _run_in_worker(slope, rock, seed):
+    return rocksim.run(slope, rock, rocks=200, seed=seed, collectors=[100], keep_paths=2)
+
+
+def test_slopes_rocks_and_results_go_to_other_processes(slopes):
+    """Pickled, as multiprocessing sends them: the same run in a worker process gives the same result."""
+    import concurrent.futures
+    import multiprocessing
+    import pickle
+
+    slope = rocksim.read_slope(slopes / "DITCH.DAT")
+    rocks = [rocksim.Rock("sphere", 2), rocksim.Rock("cylinder", 1.5, length=3, density=150),
+             rocksim.Rock("disk", 1.1, thickness=0.3)]
+    for rock in rocks:
+        copy = pickle.loads(pickle.dumps(rock))
+        assert (repr(copy), copy.mass_slug, copy.inertia_slugft2) == (repr(rock), rock.mass_slug, rock.inertia_slugft2)
+    copy = pickle.loads(pickle.dumps(slope))
+    assert copy.cells.tobytes() == slope.cells.tobytes() and copy.location == slope.location
+    with concurrent.futures.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
+        remote = list(pool.map(_run_in_worker, [slope] * 3, rocks, [1, 2, 3]))
+    for rock, seed, r in zip(rocks, [1, 2, 3], remote):
+        here = _run_in_worker(slope, rock, seed)
+        assert (r.analysis, r.summary, r.cells, r.rocks, r.seed) == (here.analysis, here.summary, here.cells, 200, seed)
+        assert r.passes.tobytes() == here.passes.tobytes() and r.stops.tobytes() == here.stops.tobytes()
+        assert [(x.tolist(), y.tolist()) for x, y in r.paths] == [(x.tolist(), y.tolist()) for x, y in here.paths]

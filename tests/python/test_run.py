@@ -84,8 +84,9 @@ def test_the_tables_agree_with_the_runs_own_figures(slopes):
     for x_ft, y_ft in r.paths:
         assert len(x_ft) == len(y_ft) > 0
         assert x_ft.min() >= 0 and x_ft.max() <= 190
-    # A rock crossing the 60 ft collector is at most as far as the paths go.
-    assert np.all(np.isin(p["collector_x_ft"], [60, 150, 172.5]))
+    # Only the collectors asked for, each crossed at most once by a rock.
+    assert set(p["collector_x_ft"]) <= {60, 150, 172.5}
+    assert len(set(zip(p["rock"], p["collector_x_ft"]))) == len(p)
 
 
 def test_paths_are_kept_for_the_first_rocks_only(slopes):

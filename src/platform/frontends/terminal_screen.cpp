@@ -137,8 +137,8 @@ void composeGraphics(const GraphicsScreen& g, TermFrame& f) {
         continue;
       }
       const int start = left + (col - 1) * sx;
-      int k = 0;
-      for (; col <= textCols && textCode[col]; ++col, ++k) f.at(textRow, start + k).ch = cp437ToUnicode(textCode[col]);
+      int n = 0;
+      for (; col <= textCols && textCode[col]; ++col, ++n) f.at(textRow, start + n).ch = cp437ToUnicode(textCode[col]);
     }
   }
 }
@@ -220,8 +220,8 @@ ColourDepth colourDepthFrom(const char* colorterm) {
 
 int nearestPalette256(Rgb c) {
   static constexpr int kLevel[6] = {0, 95, 135, 175, 215, 255};
-  auto dist = [](int r, int g, int b, Rgb c) {
-    return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
+  auto dist = [](int r, int g, int b, Rgb to) {
+    return (r - to.r) * (r - to.r) + (g - to.g) * (g - to.g) + (b - to.b) * (b - to.b);
   };
   int best = 16, bestD = 1 << 30;
   for (int i = 0; i < 216; ++i) {
