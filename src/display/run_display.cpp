@@ -59,7 +59,7 @@ void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSur
 }
 
 PlacedDisplay::PlacedDisplay(RunDisplay& display, const Simulation& sim, const RunOptions& options)
-    : display_(display), animate_(sim.settings.animate) {
+    : RunObserver(false), display_(display), animate_(sim.settings.animate) {
   if (options.screen) placement_.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
 }
 

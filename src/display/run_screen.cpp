@@ -3,7 +3,7 @@
 namespace rs {
 
 RunScreen::RunScreen(Machine& m, const DisplaySettings& settings, const RunScreenVariant& variant)
-    : m_(m), ds_(settings), variant_(variant) {}
+    : RunObserver(false), m_(m), ds_(settings), variant_(variant) {}
 
 const PanelLayout& RunScreen::panel() const { return cga() ? variant_.cgaPanel : variant_.panel; }
 

@@ -129,13 +129,32 @@ std::vector<std::string> candidateNames(int height) {
   return {"Uni2-VGA" + h, "FullGreek-VGA" + h, "Uni1-VGA" + h, "Lat15-VGA" + h, "Lat2-VGA" + h, "Lat38-VGA" + h};
 }
 
+// The bytes of a font file, uncompressed (gzread passes uncompressed files through unchanged, so one reader
+// serves .psf and .psf.gz); nothing when it cannot be opened. std::runtime_error when it cannot be read.
+std::optional<std::vector<uint8_t>> readFontFile(const std::string& path) {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[16384];
+  for (;;) {
+    const int n = gzread(in, buf, sizeof buf);
+    if (n < 0) {
+      gzclose(in);
+      throw std::runtime_error("cannot read console font " + path);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  gzclose(in);
+  return bytes;
+}
+
 std::optional<ConsoleFont> tryRead(const std::string& dir, const std::string& name) {
   for (const char* ext : {".psf.gz", ".psf"}) {
     const std::string path = dir + "/" + name + ext;
-    gzFile probe = gzopen(path.c_str(), "rb");
-    if (!probe) continue;
-    gzclose(probe);
-    ConsoleFont f = readConsoleFont(path);
+    std::optional<std::vector<uint8_t>> bytes = readFontFile(path);
+    if (!bytes) continue;
+    ConsoleFont f = parseConsoleFont(*bytes, path);
     if (f.width == 8 && !f.glyphOf.empty()) return f;
   }
   return std::nullopt;
@@ -199,22 +218,9 @@ ConsoleFont parseConsoleFont(const std::vector<uint8_t>& bytes, const std::strin
 }
 
 ConsoleFont readConsoleFont(const std::string& path) {
-  // gzread passes uncompressed files through unchanged, so one reader serves .psf and .psf.gz.
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (!in) throw std::runtime_error("cannot open console font " + path);
-  std::vector<uint8_t> bytes;
-  uint8_t buf[16384];
-  for (;;) {
-    const int n = gzread(in, buf, sizeof buf);
-    if (n < 0) {
-      gzclose(in);
-      throw std::runtime_error("cannot read console font " + path);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  gzclose(in);
-  return parseConsoleFont(bytes, path);
+  std::optional<std::vector<uint8_t>> bytes = readFontFile(path);
+  if (!bytes) throw std::runtime_error("cannot open console font " + path);
+  return parseConsoleFont(*bytes, path);
 }
 
 Font::Font(int height, std::vector<uint8_t> rows) : height_(height), rows_(std::move(rows)) {
