@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_error.h"
+#include "support/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -239,8 +240,8 @@ TEST(SlopeFile, ZeroCellsPassTheReader) {
 
 // Opening: a missing file is 53, an empty name 64, a missing folder 76.
 TEST(SlopeFile, OpenErrors) {
-  const auto dir = std::filesystem::temp_directory_path() / "rocksim_slope_file_test";
-  std::filesystem::create_directories(dir);
+  const test::ScratchFolder scratch("rocksim-slope-file");
+  const std::filesystem::path& dir = scratch.path();
   EXPECT_EQ(errorCode([&] { SlopeFileReader((dir / "NOSUCH.DAT").string()); }), err::FileNotFound);
   EXPECT_EQ(errorCode([&] { SlopeFileReader(""); }), err::BadFileName);
   EXPECT_EQ(errorCode([&] { SlopeFileReader((dir / "NODIR" / "X.DAT").string()); }), err::PathNotFound);

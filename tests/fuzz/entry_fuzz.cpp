@@ -14,17 +14,9 @@ using namespace rs;
 
 namespace {
 
-struct OutOfKeys {};
-
-// Every wait with an empty keyboard buffer ends the entry: the keys of the input have all been typed.
-class KeysOnly : public FrontEnd {
- public:
-  void block(Machine&, bool) override { throw OutOfKeys{}; }
-  void poll(Machine&) override {}
-  void pause(Machine&, double) override {}
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-};
+// The entries wait only for keys: once the input's keys are typed, the next wait ends the entry.
+using fuzz::KeysOnly;
+using fuzz::OutOfKeys;
 
 // Bytes as key presses: a 0 byte and the byte after it are one two-code key; a lone 0 at the end is Enter.
 void typeInto(Machine& m, std::string_view bytes) {
