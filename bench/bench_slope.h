@@ -1,12 +1,13 @@
 #pragma once
 // The shipped six-cell cut slope examples/DITCH.DAT (190 ft long, 125 ft high, a ditch with a rising far
-// side), set up for a run of spheres, as both benchmarks roll them.
+// side), the ditch scenario of the tests, set up for a run of spheres, as both benchmarks roll them.
 #include <string>
 
 #include "engine/run.h"
 #include "engine/run_setup.h"
 #include "engine/simulation.h"
 #include "files/slope_file.h"
+#include "support/slopes.h"
 
 namespace bench {
 
@@ -14,7 +15,7 @@ inline constexpr const char* kSlopeFile = "DITCH.DAT";
 
 inline rs::Simulation loadSlope(double diameter, int rocksPerRun, bool animate = false) {
   rs::Simulation sim;
-  rs::SlopeFileReader reader(std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + kSlopeFile);
+  rs::SlopeFileReader reader(rs::test::exampleSlopePath(kSlopeFile));
   rs::SlopeFileSource source(reader);
   rs::RunChoice choice;
   choice.rock.diameter = diameter;

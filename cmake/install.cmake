@@ -7,13 +7,8 @@
 #   share/doc/rocksim/                 README.md, LICENSE and docs/ (the user's guide and its pictures)
 #   lib/python3/dist-packages/         the Python module (src/python/CMakeLists.txt: the folder follows the prefix)
 
-# The programs that exist in this tree; each has a manual page docs/man/PROGRAM.1.md.
-set(ROCKSIM_PROGRAMS)
-foreach(program rocksim rocksim_auto rocksim_batch rocksim_study)
-  if(TARGET ${program})
-    list(APPEND ROCKSIM_PROGRAMS ${program})
-  endif()
-endforeach()
+# The programs (src/apps); each has a manual page docs/man/PROGRAM.1.md.
+set(ROCKSIM_PROGRAMS rocksim rocksim_auto rocksim_batch rocksim_study)
 install(TARGETS ${ROCKSIM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages: pandoc turns each markdown page into man(7), gzip -n packs it the way Debian ships them (no

@@ -1,17 +1,18 @@
 #pragma once
-// The slope data file reader, in its two steps with the file held open between them:
+// The slope data file reader, in two parts with the file held open between them (the header first, then
+// the cells and the location once the rock is known):
 //
 //   SlopeFileReader reader(name);        // open: errors 53, 64, 76, 70, 75 (and 57)
-//   reader.readHeader(sim);              // step 1: the header and the per-cell arrays (62, 6, 9)
+//   reader.readHeader(sim);              // the header and the per-cell arrays (62, 6, 9)
 //   ... the rock dialogs, computeRockProperties, computeStartYStep ...
 //   for (int i = 1; i <= sim.slope.cellCount; ++i) {
-//     const SlopeCell& cell = reader.readCell(sim, i);   // step 2.1, one cell: read, then cell loaded
+//     const SlopeCell& cell = reader.readCell(sim, i);   // one cell: read, then cell loaded
 //     ... show its row of the slope table ...
 //   }
-//   reader.readLocation(sim);            // step 2.2 (and 2.3, the close)
+//   reader.readLocation(sim);            // the location, then the file is closed
 //   slopeComplete(sim);
 //
-// readCells does the loop of step 2 with a callback per cell and then the location. SlopeFileSource gives
+// readCells does the loop over the cells with a callback per cell and then the location. SlopeFileSource gives
 // a reader to setUpRun (engine/run_setup.h), for a run set up without screens.
 #include <functional>
 #include <string>
@@ -36,22 +37,23 @@ class SlopeFileReader {
   // A reader over bytes already in memory (tests).
   static SlopeFileReader fromBytes(std::string bytes);
 
-  // Step 1: cellCount, analysisX, startYLow, startYHigh as integers into sim.slope, then the per-cell arrays
-  // (createCellArrays). Errors: 62 when the file ends first, 6 for an item outside -32768..32767, 9 for a
+  // The header: cellCount, analysisX, startYLow, startYHigh as integers into sim.slope, then the per-cell
+  // arrays (createCellArrays). Errors: 62 when the file ends first, 6 for an item outside -32768..32767, 9 for a
   // negative cellCount.
   void readHeader(Simulation& sim);
 
-  // Step 2.1 for cell i (1..cellCount, in order): the cell number (integer, discarded), roughness,
+  // One cell, i (1..cellCount, in order): the cell number (integer, discarded), roughness,
   // tangentialCoeff, normalCoeff (singles), beginX, beginY, endX, endY (integers), then the cell-loaded
   // operation (which derives roughnessAngle from the rock radius: 11 when it is 0). Returns the
   // loaded cell. Errors: 62, 6.
   const SlopeCell& readCell(Simulation& sim, int i);
 
-  // Step 2.2: at the end of the file the location becomes `unknownText`; when only blanks and line ends
+  // The location: at the end of the file the location becomes `unknownText`; when only blanks and line ends
   // are left it is empty; otherwise one string item is read.
   void readLocation(Simulation& sim, std::string_view unknownText = unknownLocation);
 
-  // Step 2 whole: cells 1..cellCount with `onCell(i, cell)` after each is loaded, then the location.
+  // The cells and the location: cells 1..cellCount with `onCell(i, cell)` after each is loaded, then the
+  // location.
   void readCells(Simulation& sim, const std::function<void(int, const SlopeCell&)>& onCell = {},
                  std::string_view unknownText = unknownLocation);
 

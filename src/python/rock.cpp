@@ -35,10 +35,10 @@ RockData rockOf(py::handle shapeArg, py::handle diameter, py::handle length, py:
     throwValueError("thickness is only for a disk");
   }
   r.choice.density = Int16(cintArg(density, "density", -32768));
-  r.spec.shape = r.choice.shape;
-  r.spec.density = *r.choice.density;
+  r.properties.shape = r.choice.shape;
+  r.properties.density = *r.choice.density;
   try {
-    computeRockProperties(r.spec, r.choice.diameter, r.choice.thickness, r.choice.cylinderLength);
+    computeRockProperties(r.properties, r.choice.diameter, r.choice.thickness, r.choice.cylinderLength);
   } catch (const RunError& e) {
     throw ModuleRunError{e.code(), std::nullopt, {}};  // a rock too heavy for a single: 6, as in the programs
   }
@@ -91,18 +91,18 @@ void bindRock(py::module_& m) {
       .def_property_readonly(
           "density_lbft3", [](const RockData& r) { return static_cast<int>(*r.choice.density); }, "lb/ft³.")
       .def_property_readonly(
-          "radius_ft", [](const RockData& r) { return static_cast<double>(r.spec.radius.value()); },
+          "radius_ft", [](const RockData& r) { return static_cast<double>(r.properties.radius.value()); },
           "ft, the rolling radius every formula of the run uses (half the diameter).")
       .def_property_readonly(
-          "mass_slug", [](const RockData& r) { return static_cast<double>(r.spec.mass.value()); },
+          "mass_slug", [](const RockData& r) { return static_cast<double>(r.properties.mass.value()); },
           "slug: the weight in pounds divided by 32.")
       .def_property_readonly(
-          "inertia_slugft2", [](const RockData& r) { return static_cast<double>(r.spec.inertia.value()); },
+          "inertia_slugft2", [](const RockData& r) { return static_cast<double>(r.properties.inertia.value()); },
           "slug ft², the moment of inertia about the rolling axis.")
       .def_property_readonly(
           "weight_lb",
           [](const RockData& r) -> py::object {
-            const Ext w = rockWeight(r.spec);
+            const Ext w = rockWeight(r.properties);
             if (std::fabs(w) < 0x1p63L) return py::int_(static_cast<long long>(w));
             return py::float_(static_cast<double>(w));
           },

@@ -11,7 +11,7 @@ namespace py = pybind11;
 
 struct RockData {
   RockChoice choice;  // as setUpRun takes it; the density always given
-  RockSpec spec;      // radius, mass and inertia as the run's set-up computes them
+  RockSpec properties;  // radius, mass and inertia as the run's set-up computes them
 };
 
 void bindRock(py::module_& m);

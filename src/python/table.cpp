@@ -3,9 +3,9 @@
 namespace rs::python {
 
 Table::Table(const TableColumns& columns, size_t rows) {
-  py::list spec;
-  for (const auto& [name, type] : columns) spec.append(py::make_tuple(name, type));
-  const py::dtype type = py::dtype::from_args(spec);
+  py::list layout;
+  for (const auto& [name, type] : columns) layout.append(py::make_tuple(name, type));
+  const py::dtype type = py::dtype::from_args(layout);
   array_ = py::array(type, std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
   itemSize_ = static_cast<size_t>(type.itemsize());
   const py::dict fields = type.attr("fields");

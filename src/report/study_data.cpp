@@ -195,7 +195,7 @@ StudyInfo readInfo(const Database& db) {
       const std::time_t t = st.st_mtime;
       std::tm tm{};
       gmtime_r(&t, &tm);
-      char buf[32];
+      char buf[64];
       std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC (the database last written)", &tm);
       info.date = buf;
     }

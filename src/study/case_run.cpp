@@ -87,7 +87,8 @@ class StudyObserver final : public RunObserver {
     while (firstOpen_ < done_.size() && done_[firstOpen_]) ++firstOpen_;
   }
 
-  // The analysis measurement's steps 1 to 4 at x = c.
+  // The measurement at x = c on the current parabola: the crossing time tA from the launch point, the vertical
+  // speed there, the speed, and the height yA.
   void measureInFlight(size_t i, const RockState& rock) {
     done_[i] = true;
     try {

@@ -2,7 +2,7 @@
 // One run of one case, observed: the rocksim_batch run of the case's slope, rock and start velocity with the
 // generator at the run's seed, and what the study keeps of it.
 //
-//   CaseSetup setup = setUpCase(cases[c], spec);          // once per case
+//   CaseSetup setup = setUpCase(cases[c], study);         // once per case
 //   RunRecord rec = runCase(setup, task);                 // any number of times, from any thread
 //
 // runCase reads `setup` only, so one setup serves every run of its case in parallel. Everything in the

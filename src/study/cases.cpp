@@ -10,12 +10,12 @@
 
 namespace rs::study {
 
-std::vector<Case> expandCases(const StudySpec& spec) {
+std::vector<Case> expandCases(const StudySpec& study) {
   std::vector<Case> cases;
-  for (const std::string& slope : spec.slopes) {
+  for (const std::string& slope : study.slopes) {
     const std::filesystem::path p(slope);
-    const std::filesystem::path where = p.is_absolute() ? p : spec.folder / p;
-    for (const RockTable& t : spec.rockTables) {
+    const std::filesystem::path where = p.is_absolute() ? p : study.folder / p;
+    for (const RockTable& t : study.rockTables) {
       // A dimension that the shape has not: one pass with 0.
       const std::vector<Single> thicknesses = t.shape == 1 ? t.thicknesses : std::vector<Single>{Single()};
       const std::vector<int> lengths = t.shape == 2 ? t.lengths : std::vector<int>{0};
@@ -54,14 +54,14 @@ Ext surfaceElevationAt(const Simulation& sim, double x) {
 
 namespace {
 
-std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& spec) {
+std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& study) {
   const int n = sim.slope.cellCount;
   const double first = sim.slope.cells[1].beginX;
   const double last = sim.slope.cells[static_cast<size_t>(n)].endX;
-  std::vector<double> xs(spec.collectors);
-  if (spec.collectorSpacing > 0)
+  std::vector<double> xs(study.collectors);
+  if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
-      const double x = first + static_cast<double>(k) * spec.collectorSpacing;
+      const double x = first + static_cast<double>(k) * study.collectorSpacing;
       if (x > last) break;
       xs.push_back(x);
     }
@@ -91,11 +91,11 @@ std::string digestOf(const std::string& bytes) {
 
 }  // namespace
 
-CaseSetup setUpCase(const Case& c, const StudySpec& spec) {
+CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   CaseSetup s;
   s.source = c;
-  s.rocks = spec.rocks;
-  s.trajectories = spec.trajectories;
+  s.rocks = study.rocks;
+  s.trajectories = study.trajectories;
   Simulation& sim = s.sim;
   try {
     s.slopeDigest = digestOf(readFile(c.slopePath.string()));
@@ -104,25 +104,25 @@ CaseSetup setUpCase(const Case& c, const StudySpec& spec) {
   try {
     RunChoice choice;
     choice.rock = c.rock;
-    choice.rockCount = Int16(spec.rocks);
-    choice.startVX = spec.startVX;
-    choice.startVY = spec.startVY;
+    choice.rockCount = Int16(study.rocks);
+    choice.startVX = study.startVX;
+    choice.startVY = study.startVY;
     SlopeFileReader reader(c.slopePath.string());
     SlopeFileSource source(reader);
     setUpRun(sim, source, choice);
-    s.collectors = collectorsOf(sim, spec);
+    s.collectors = collectorsOf(sim, study);
   } catch (const RunError& e) {
     s.setupError = e.code();
   }
   return s;
 }
 
-std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& spec, Shard shard) {
+std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard) {
   std::vector<RunTask> tasks;
-  const int64_t total = caseCount * spec.runs;
+  const int64_t total = caseCount * study.runs;
   for (int64_t i = shard.k - 1; i < total; i += shard.n) {
-    const int64_t r = i % spec.runs;
-    tasks.push_back(RunTask{i + 1, i / spec.runs, r, runSeed(spec.seed, r)});
+    const int64_t r = i % study.runs;
+    tasks.push_back(RunTask{i + 1, i / study.runs, r, runSeed(study.seed, r)});
   }
   return tasks;
 }

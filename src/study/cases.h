@@ -26,7 +26,7 @@ struct Case {
 };
 
 // Every case of the study, in order.
-std::vector<Case> expandCases(const StudySpec& spec);
+std::vector<Case> expandCases(const StudySpec& study);
 
 // One x position at which every rock's first crossing is measured.
 struct Collector {
@@ -55,7 +55,7 @@ struct CaseSetup {
 };
 
 // Sets up one case for the study's rocks, start velocity and collectors.
-CaseSetup setUpCase(const Case& c, const StudySpec& spec);
+CaseSetup setUpCase(const Case& c, const StudySpec& study);
 
 // The elevation of the slope's surface line at x, by the formula of the analysis elevation, from the cell
 // with beginX < x <= endX (the last such cell); 0 when none has x.
@@ -76,7 +76,7 @@ struct Shard {
 };
 
 // The runs of a shard, in the study's order.
-std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& spec, Shard shard = {});
+std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard = {});
 
 // The most runs a study may have (cases × runs), so that its plan fits in memory.
 inline constexpr int64_t maxStudyRuns = 10'000'000;

@@ -103,16 +103,16 @@ StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std
 }  // namespace
 
 int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
-  StudySpec spec;
+  StudySpec study;
   try {
-    spec = readStudyFile(cmd.studyFile);
+    study = readStudyFile(cmd.studyFile);
   } catch (const StudyFileError& e) {
     err << "rocksim_study: " << e.what() << "\n";
     return exitUsage;
   }
-  const std::vector<Case> cases = expandCases(spec);
-  if (spec.runs > maxStudyRuns / static_cast<int64_t>(cases.size())) {
-    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << cases.size() << " cases of " << spec.runs
+  const std::vector<Case> cases = expandCases(study);
+  if (study.runs > maxStudyRuns / static_cast<int64_t>(cases.size())) {
+    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << cases.size() << " cases of " << study.runs
         << " runs are more than " << maxStudyRuns << " runs\n";
     return exitUsage;
   }
@@ -131,16 +131,16 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
   try {
     std::vector<CaseSetup> setups;
     setups.reserve(cases.size());
-    for (const Case& c : cases) setups.push_back(setUpCase(c, spec));
+    for (const Case& c : cases) setups.push_back(setUpCase(c, study));
     const std::string fingerprint = casesFingerprint(setups);
-    const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(cases.size()), spec, cmd.shard);
+    const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(cases.size()), study, cmd.shard);
 
     std::optional<StudyDatabase> db;
     if (exists && cmd.resume) {
       db = StudyDatabase::open(cmd.db);
       auto info = db->studyInfo();
       std::string why;
-      if (info["study_text"] != spec.text) why = "the study file has changed since";
+      if (info["study_text"] != study.text) why = "the study file has changed since";
       else if (info["cases_fingerprint"] != fingerprint) why = "its slope files have changed since";
       else if (info["shard"] != shardText(cmd.shard)) why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
       if (!why.empty()) {
@@ -150,12 +150,12 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     } else {
       if (exists) removeDatabaseFiles(cmd.db);
       const std::map<std::string, std::string> info = {
-          {"title", spec.title},
+          {"title", study.title},
           {"study_file", cmd.studyFile.string()},
-          {"study_text", spec.text},
+          {"study_text", study.text},
           {"version", programVersion()},
           {"command_line", cmd.commandLine},
-          {"runs_per_case", std::to_string(spec.runs)},
+          {"runs_per_case", std::to_string(study.runs)},
           {"case_count", std::to_string(cases.size())},
           {"shard", shardText(cmd.shard)},
           {"cases_fingerprint", fingerprint},
@@ -185,7 +185,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     std::map<int64_t, int64_t> toCome = perCase;
     std::set<int64_t> summarized;
     for (const auto& [id, n] : perCase)
-      if (n == spec.runs) open.emplace(id, CaseValues(setups[static_cast<size_t>(id - 1)]));
+      if (n == study.runs) open.emplace(id, CaseValues(setups[static_cast<size_t>(id - 1)]));
     runParallel(setups, pending, jobs, stop, [&](RunRecord&& rec) {
       db->writeRun(rec);
       ++written;
@@ -199,7 +199,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
       open.erase(values);
     });
     progress.finish();
-    db->writeSummaries(spec.runs, summarized);
+    db->writeSummaries(study.runs, summarized);
     const int64_t have = static_cast<int64_t>(recorded.size()) + written;
     if (have < static_cast<int64_t>(plan.size())) {
       err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()

@@ -259,9 +259,18 @@ StudyDatabase StudyDatabase::open(const fs::path& file) {
 
 StudyDatabase::StudyDatabase(StudyDatabase&& o) noexcept : db_(o.db_), file_(std::move(o.file_)) { o.db_ = nullptr; }
 
+// The database is written through a write-ahead log; on closing it goes back to a rollback journal, which
+// folds the log into the file and removes it, so that what is left is one self-contained file that can be
+// copied, sent or opened read-only like any other.
+static void closeStudyFile(sqlite3* db) {
+  if (!db) return;
+  sqlite3_exec(db, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 StudyDatabase& StudyDatabase::operator=(StudyDatabase&& o) noexcept {
   if (this != &o) {
-    sqlite3_close(db_);
+    closeStudyFile(db_);
     db_ = o.db_;
     file_ = std::move(o.file_);
     o.db_ = nullptr;
@@ -269,7 +278,7 @@ StudyDatabase& StudyDatabase::operator=(StudyDatabase&& o) noexcept {
   return *this;
 }
 
-StudyDatabase::~StudyDatabase() { sqlite3_close(db_); }
+StudyDatabase::~StudyDatabase() { closeStudyFile(db_); }
 
 void StudyDatabase::exec(const std::string& sql) {
   char* msg = nullptr;

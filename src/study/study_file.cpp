@@ -206,40 +206,40 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
   } catch (const toml::parse_error& e) {
     throw StudyFileError(file.string(), static_cast<int>(e.source().begin.line), "", std::string(e.description()));
   }
-  StudySpec spec;
-  spec.file = file;
-  spec.text = text;
-  spec.folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  StudySpec study;
+  study.file = file;
+  study.text = text;
+  study.folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
 
   bool haveSlopes = false;
   for (auto&& [k, v] : doc) {
     const std::string key(k.str());
     if (key == "title") {
-      spec.title = in.string(v, key);
+      study.title = in.string(v, key);
     } else if (key == "slopes") {
       std::set<std::string> all;
       for (const toml::node* s : in.listOf(v, key, "slope file"))
-        for (std::string& m : matchSlopes(in, *s, key, in.string(*s, key), spec.folder)) all.insert(std::move(m));
-      spec.slopes.assign(all.begin(), all.end());
+        for (std::string& m : matchSlopes(in, *s, key, in.string(*s, key), study.folder)) all.insert(std::move(m));
+      study.slopes.assign(all.begin(), all.end());
       haveSlopes = true;
     } else if (key == "rocks") {
-      spec.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
+      study.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
     } else if (key == "runs") {
-      spec.runs = in.integer(v, key, 1, int64_t{1} << 40);
+      study.runs = in.integer(v, key, 1, int64_t{1} << 40);
     } else if (key == "seed") {
-      spec.seed = in.integer(v, key, INT64_MIN, INT64_MAX);
+      study.seed = in.integer(v, key, INT64_MIN, INT64_MAX);
     } else if (key == "start_velocity") {
       const toml::array* a = v.as_array();
       if (!a || a->size() != 2) in.fail(v, key, "must be a list of two numbers, x and y in ft/s");
-      spec.startVX = in.single(*a->get(0), key);
-      spec.startVY = in.single(*a->get(1), key);
+      study.startVX = in.single(*a->get(0), key);
+      study.startVY = in.single(*a->get(1), key);
     } else if (key == "collectors") {
-      for (const toml::node* c : in.listOf(v, key, "collector")) spec.collectors.push_back(in.number(*c, key));
+      for (const toml::node* c : in.listOf(v, key, "collector")) study.collectors.push_back(in.number(*c, key));
     } else if (key == "collector_spacing") {
-      spec.collectorSpacing = in.number(v, key);
-      if (!(spec.collectorSpacing > 0)) in.fail(v, key, "must be above 0");
+      study.collectorSpacing = in.number(v, key);
+      if (!(study.collectorSpacing > 0)) in.fail(v, key, "must be above 0");
     } else if (key == "trajectories") {
-      spec.trajectories = static_cast<int>(in.integer(v, key, 0, 32767));
+      study.trajectories = static_cast<int>(in.integer(v, key, 0, 32767));
     } else if (key == "rock") {
       std::vector<const toml::table*> tables;
       if (const toml::array* a = v.as_array()) {
@@ -253,7 +253,7 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
         in.fail(v, key, "must be a table of a rock ([[rock]])");
       }
       for (size_t i = 0; i < tables.size(); ++i)
-        spec.rockTables.push_back(readRock(in, *tables[i], "rock[" + std::to_string(i + 1) + "]"));
+        study.rockTables.push_back(readRock(in, *tables[i], "rock[" + std::to_string(i + 1) + "]"));
     } else {
       in.fail(v, key,
               "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, collectors, "
@@ -261,8 +261,8 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
     }
   }
   if (!haveSlopes) in.fail(1, "slopes", "missing: the study needs at least one slope file");
-  if (spec.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
-  return spec;
+  if (study.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
+  return study;
 }
 
 StudySpec readStudyFile(const fs::path& file) {

@@ -1,7 +1,7 @@
 // The rock's place on the screen, step by step (with frames, and the trace point alone of a run without),
-// against the placement written out in formula values as the rules state it: every offset whole and
-// fractional, both placements (the programs' and the demonstration's), rising and descending cells, steps in
-// the air and impacts.
+// against the placement written out plainly in formula values: every offset whole and fractional, both
+// placements (the programs' and the demonstration's), rising and descending cells, steps in the air and
+// impacts.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,7 +16,7 @@ namespace {
 
 using namespace rs::test;
 
-// The placement as the rules state it, every value a formula value.
+// The placement written out plainly, every value a formula value (no whole-number shortcuts).
 struct ReferencePlacement {
   ScreenScale s;
   bool demo;

@@ -129,7 +129,8 @@ TEST(Rebound, HeadOnContactKeepsOnlyTheSpin) {
 }
 
 // The failures: vx = 0 divides by zero before the random number is drawn; a normalCoeff of 0
-// divides by zero in step 14; a tangentialCoeff above 1 can make the square root of step 15 fail.
+// divides by zero in the frictionFactor; a tangentialCoeff above 1 can make the square root of the
+// reboundTangentialSpeed fail.
 TEST(Rebound, Failures) {
   const RockSpec rock = sphere(1);
   RandomGenerator random;

@@ -11,11 +11,8 @@
 namespace rs {
 namespace {
 
-const test::SlopeSpec kThree{120, 105, 110,
-                             {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
-const test::SlopeSpec kDitch{150, 121, 125,
-                             {{1, .85f, .3f, 0, 120, 40, 80}, {1.5f, .8f, .3f, 40, 80, 70, 60}, {1, .85f, .3f, 70, 60, 120, 10},
-                              {.5f, .8f, .25f, 120, 10, 150, 0}, {.5f, .75f, .2f, 150, 0, 170, 0}, {1, .8f, .25f, 170, 0, 190, 8}}};
+const test::SlopeSpec& kThree = test::threeCellSlope;
+const test::SlopeSpec& kDitch = test::ditchSlope;
 // Rolling rocks on a long gentle slope: many rolling steps, the analysis position reached by one.
 const test::SlopeSpec kRolling{130, 22, 22, {{.3f, .85f, .05f, 0, 20, 100, 10}, {.3f, .85f, .05f, 100, 10, 200, 0}}};
 

@@ -54,8 +54,7 @@ check("stopIntervalCount CINT(20 / 10 + 1)", d["slope"]["stopIntervalCount"] == 
 check("columnScale 60 / 20", d["slope"]["columnScale"] == 3)
 
 # Singles are written with 9 significant digits.
-three = slope("THREE.DAT", '3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n'
-                           '3,1.5,.8,.3,60,50,150,40\r\n"THREE"\r\n')
+three = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "THREE.DAT")
 p = run(three, "--diameter", 2, "--json")
 check("9 significant digits", '"analysisSurfaceY":43.3333321' in p.stdout and '"mass":21.596859,' in p.stdout and '"columnScale":0.400000006' in p.stdout,
       p.stdout[:300])

@@ -270,6 +270,31 @@ thickness = 0.7
         self.assertEqual(p.returncode, 1)
         self.assertIn("a shard is missing", p.stderr)
 
+    def test_a_finished_database_is_one_self_contained_file(self):
+        # The write-ahead log the runs are written through is folded back when a command ends: a database
+        # copied on its own (as a shard's file is sent back from a cluster node) holds every row.
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 20\nruns = 4\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        shards = [self.path(f"part{k}.sqlite") for k in (1, 2)]
+        for k, shard in enumerate(shards, 1):
+            self.assertEqual(self.study("run", s, "--db", shard, "--shard", f"{k}/2", "--quiet").returncode, 0)
+        merged = self.path("merged.sqlite")
+        self.assertEqual(self.study("merge", merged, *shards).returncode, 0)
+        resumed = shards[0]
+        self.assertEqual(self.study("run", s, "--db", resumed, "--shard", "1/2", "--resume", "--quiet").returncode, 0)
+        self.assertEqual(self.study("export", merged, "--csv", self.path("csv")).returncode, 0)
+        self.assertEqual(self.study("report", merged, "--pdf", self.path("r.pdf")).returncode, 0)
+        away = self.path("away")
+        os.mkdir(away)
+        for db in shards + [merged]:
+            with open(db, "rb") as f:
+                header = f.read(20)
+            self.assertEqual(header[18:20], b"\x01\x01", f"{db} is left in write-ahead-log mode")
+            for side in ("-wal", "-shm", "-journal"):
+                self.assertFalse(os.path.exists(db + side), db + side)
+            copy = shutil.copy(db, away)
+            self.assertEqual(content(copy), content(db))
+        self.assertEqual(len(query(os.path.join(away, "merged.sqlite"), "SELECT * FROM runs")), 4)
+
     def test_ctrl_c_keeps_whole_runs_and_resume_runs_the_rest(self):
         s = self.write("s.toml", 'slopes = ["BENCH.DAT", "DITCH.DAT"]\nrocks = 2000\nruns = 12\ncollector_spacing = 5\n'
                                  '[[rock]]\nshape = "sphere"\ndiameter = [1, 2]\n')

@@ -71,6 +71,7 @@ TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
       "Seed 100 to 101",
       "Start velocity x 1, y -1 ft/s",
       "Program rocksim_study 1.0.0",
+      "UTC (the database last written)",  // the whole date line, when the study recorded no date of its own
       "Units US (ft, ft/s, ft\u00b7lb, lb)",
       "Collector at x = 50 ft",
       "Analysis position, x = 150 ft",

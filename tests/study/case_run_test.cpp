@@ -28,15 +28,15 @@ class CaseRunTest : public ::testing::Test {
   }
 
   // The cases of a study file's text.
-  std::vector<CaseSetup> setUp(const std::string& study) {
-    spec = parseStudy(study, folder / "s.toml");
+  std::vector<CaseSetup> setUp(const std::string& text) {
+    study = parseStudy(text, folder / "s.toml");
     std::vector<CaseSetup> out;
-    for (const Case& c : expandCases(spec)) out.push_back(setUpCase(c, spec));
+    for (const Case& c : expandCases(study)) out.push_back(setUpCase(c, study));
     return out;
   }
 
   ScratchFolder folder;
-  StudySpec spec;
+  StudySpec study;
 };
 
 // Three rocks released at (0, 100) with vx 20, vy 0 over a level cell to x = 20 fly over it: at x = 5 (t = 0.25)
@@ -48,7 +48,7 @@ TEST_F(CaseRunTest, CollectorsMeasureEachCrossingOnTheParabola) {
   ASSERT_EQ(cases.size(), 1u);
   const CaseSetup& c = cases[0];
   ASSERT_EQ(c.collectors.size(), 3u);  // 25 lies beyond the slope
-  const RunRecord r = runCase(c, planRuns(1, spec)[0]);
+  const RunRecord r = runCase(c, planRuns(1, study)[0]);
   EXPECT_FALSE(r.error);
   ASSERT_EQ(r.passes.size(), 9u);
   const double mass = c.sim.rock.mass.value(), inertia = c.sim.rock.inertia.value();
@@ -83,7 +83,7 @@ TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
                            "collector_spacing = 2.5\n[[rock]]\nshape = \"sphere\"\ndiameter = [0.5, 1, 3]\n");
   bool rolledPast = false;
   for (const CaseSetup& c : cases) {
-    for (const RunTask& t : planRuns(static_cast<int64_t>(cases.size()), spec)) {
+    for (const RunTask& t : planRuns(static_cast<int64_t>(cases.size()), study)) {
       if (t.caseIndex != c.source.caseId - 1) continue;
       SCOPED_TRACE(c.source.slope + " " + std::to_string(c.sim.rock.radius.value()) + " run " + std::to_string(t.runIndex));
       const RunRecord r = runCase(c, t);
@@ -113,7 +113,7 @@ TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
 TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {
   const auto cases = setUp("slopes = [\"THREE.DAT\"]\nrocks = 10\nruns = 2\ntrajectories = 3\n"
                            "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
-  const auto tasks = planRuns(1, spec);
+  const auto tasks = planRuns(1, study);
   const RunRecord first = runCase(cases[0], tasks[0]), second = runCase(cases[0], tasks[1]);
   EXPECT_TRUE(second.paths.empty());
   std::map<int64_t, int64_t> next;
@@ -134,7 +134,7 @@ TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {
 TEST_F(CaseRunTest, ASetUpErrorMakesEveryRunAnErrorWithoutARock) {
   const auto cases = setUp("slopes = [\"BROKEN.DAT\"]\nruns = 2\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   ASSERT_TRUE(cases[0].setupError);
-  for (const RunTask& t : planRuns(1, spec)) {
+  for (const RunTask& t : planRuns(1, study)) {
     const RunRecord r = runCase(cases[0], t);
     EXPECT_TRUE(r.error);
     EXPECT_EQ(r.errorCode, 11);
@@ -147,14 +147,14 @@ TEST_F(CaseRunTest, ASetUpErrorMakesEveryRunAnErrorWithoutARock) {
 TEST_F(CaseRunTest, AStopAbandonsTheRunBeforeItsNextRock) {
   const auto cases = setUp("slopes = [\"THREE.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   std::atomic<bool> stop{true};
-  EXPECT_THROW(runCase(cases[0], planRuns(1, spec)[0], &stop), RunInterrupted);
+  EXPECT_THROW(runCase(cases[0], planRuns(1, study)[0], &stop), RunInterrupted);
 }
 
 // The records of a study: the same on one thread and on several, whatever order the runs finish in.
 TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
   const auto cases = setUp("slopes = [\"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 50\nruns = 6\ncollectors = [100]\n"
                            "[[rock]]\nshape = \"sphere\"\ndiameter = [1, 2]\n");
-  const auto tasks = planRuns(static_cast<int64_t>(cases.size()), spec);
+  const auto tasks = planRuns(static_cast<int64_t>(cases.size()), study);
   auto collect = [&](int jobs) {
     std::map<int64_t, RunRecord> got;
     std::atomic<bool> stop{false};
@@ -181,7 +181,7 @@ TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
 
 TEST_F(CaseRunTest, SchedulerStopsOnRequestAndOnAWriterFailure) {
   const auto cases = setUp("slopes = [\"DITCH.DAT\"]\nrocks = 400\nruns = 40\n[[rock]]\nshape = \"sphere\"\ndiameter = 1\n");
-  const auto tasks = planRuns(1, spec);
+  const auto tasks = planRuns(1, study);
   {
     std::atomic<bool> stop{false};
     int written = 0;

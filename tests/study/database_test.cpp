@@ -50,17 +50,17 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     folder.write("THREE.DAT", rs::test::threeCellSlope);
     folder.write("LEVEL.DAT", rs::test::levelSlope);
-    spec = parseStudy("slopes = [\"THREE.DAT\", \"LEVEL.DAT\"]\nrocks = 4\nruns = 2\ncollectors = [30]\n"
+    study = parseStudy("slopes = [\"THREE.DAT\", \"LEVEL.DAT\"]\nrocks = 4\nruns = 2\ncollectors = [30]\n"
                       "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n",
                       folder / "s.toml");
-    for (const Case& c : expandCases(spec)) setups.push_back(setUpCase(c, spec));
+    for (const Case& c : expandCases(study)) setups.push_back(setUpCase(c, study));
   }
 
   // A run of case `caseId` with the given speeds at x = 30 for rocks 1.., stops at the given x (negative:
   // left the slope).
   RunRecord record(int64_t runId, int64_t caseId, int64_t runIndex, std::vector<double> speeds, std::vector<double> stops) {
     RunRecord r;
-    r.task = RunTask{runId, caseId - 1, runIndex, runSeed(spec.seed, runIndex)};
+    r.task = RunTask{runId, caseId - 1, runIndex, runSeed(study.seed, runIndex)};
     r.caseId = caseId;
     r.rocks = 4;
     r.rocksReleased = 4;
@@ -86,7 +86,7 @@ class DatabaseTest : public ::testing::Test {
   }
 
   ScratchFolder folder;
-  StudySpec spec;
+  StudySpec study;
   std::vector<CaseSetup> setups;
 };
 

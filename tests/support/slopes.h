@@ -1,7 +1,11 @@
 #pragma once
 // Slopes built in code, set up for a run without a file, and the two shared scenarios: the three-cell slope
-// (examples/THREE.DAT) and the ditch slope (examples/DITCH.DAT), for the determinism and observer tests and
-// whatever else wants a slope whose figures are known.
+// (examples/THREE.DAT) and the ditch slope (examples/DITCH.DAT), for the determinism, observer and store
+// tests and whatever else wants a slope whose figures are known.
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/run_setup.h"
@@ -73,17 +77,43 @@ inline Simulation makeSimulation(const SlopeSpec& slope, const RunSpec& run = {}
   return sim;
 }
 
+// The shared scenarios are the sample slope files shipped in examples/: the determinism, observer and store
+// tests, the fuzz targets, the benchmark, the batch tests and the Python tests all take them from there.
+inline std::string exampleSlopePath(const std::string& name) {
+  return std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + name;
+}
+
+// The header and the cells of a slope data file of plain numbers (the sample files), as a slope built in
+// code. A file that is not of that form is a fault of the test set-up.
+inline SlopeSpec slopeSpecOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string line;
+  auto next = [&]() {
+    if (!std::getline(in, line)) throw std::runtime_error(path + " ends before its cells");
+    for (char& c : line)
+      if (c == ',') c = ' ';
+    return std::istringstream(line);
+  };
+  SlopeSpec spec;
+  int cellCount = 0;
+  if (!(next() >> cellCount >> spec.analysisX >> spec.startYLow >> spec.startYHigh) || cellCount < 0)
+    throw std::runtime_error(path + ": no header of four numbers");
+  for (int i = 0; i < cellCount; ++i) {
+    CellSpec c;
+    int number = 0;
+    if (!(next() >> number >> c.roughness >> c.tangentialCoeff >> c.normalCoeff >> c.beginX >> c.beginY >> c.endX >>
+          c.endY))
+      throw std::runtime_error(path + ": cell " + std::to_string(i + 1) + " is not eight numbers");
+    spec.cells.push_back(c);
+  }
+  return spec;
+}
+
 // examples/THREE.DAT: three descending cells, the last one rough.
-inline const SlopeSpec threeCellSlope{
-    120, 105, 110, {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
+inline const SlopeSpec threeCellSlope = slopeSpecOf(exampleSlopePath("THREE.DAT"));
 
 // examples/DITCH.DAT: a cut with a ditch and a rising far side, six cells.
-inline const SlopeSpec ditchSlope{150, 121, 125,
-                                  {{1, .85f, .3f, 0, 120, 40, 80},
-                                   {1.5f, .8f, .3f, 40, 80, 70, 60},
-                                   {1, .85f, .3f, 70, 60, 120, 10},
-                                   {.5f, .8f, .25f, 120, 10, 150, 0},
-                                   {.5f, .75f, .2f, 150, 0, 170, 0},
-                                   {1, .8f, .25f, 170, 0, 190, 8}}};
+inline const SlopeSpec ditchSlope = slopeSpecOf(exampleSlopePath("DITCH.DAT"));
 
 }  // namespace rs::test
