@@ -95,9 +95,9 @@ inline SlopeSpec slopeSpecOf(const std::string& path) {
       if (c == ',') c = ' ';
     return std::istringstream(line);
   };
-  SlopeSpec spec;
+  SlopeSpec slope;
   int cellCount = 0;
-  if (!(next() >> cellCount >> spec.analysisX >> spec.startYLow >> spec.startYHigh) || cellCount < 0)
+  if (!(next() >> cellCount >> slope.analysisX >> slope.startYLow >> slope.startYHigh) || cellCount < 0)
     throw std::runtime_error(path + ": no header of four numbers");
   for (int i = 0; i < cellCount; ++i) {
     CellSpec c;
@@ -105,9 +105,9 @@ inline SlopeSpec slopeSpecOf(const std::string& path) {
     if (!(next() >> number >> c.roughness >> c.tangentialCoeff >> c.normalCoeff >> c.beginX >> c.beginY >> c.endX >>
           c.endY))
       throw std::runtime_error(path + ": cell " + std::to_string(i + 1) + " is not eight numbers");
-    spec.cells.push_back(c);
+    slope.cells.push_back(c);
   }
-  return spec;
+  return slope;
 }
 
 // examples/THREE.DAT: three descending cells, the last one rough.
