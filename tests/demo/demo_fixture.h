@@ -7,15 +7,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "platform/machine.h"
+#include "support/screen_text.h"
+#include "support/scripted_front_end.h"
 
 namespace rs::test {
 
@@ -58,52 +57,25 @@ class InTempFolder : public ::testing::Test {
   fs::path home_, dir_;
 };
 
-// The text rows of what the machine shows: the text screen, or the text grid over a graphics picture.
-inline std::vector<std::string> screenRows(const Machine& m) {
-  std::vector<std::string> rows;
-  if (const GraphicsScreen* g = m.graphicsOrNull(); g && m.screenMode() != Machine::kText) {
-    for (int r = 1; r <= g->textRows(); ++r) {
-      std::string row;
-      for (int c = 1; c <= g->textColumns(); ++c) row += static_cast<char>(g->textAt(r, c));
-      rows.push_back(row);
-    }
-  } else {
-    for (int r = 1; r <= TextScreen::kRows; ++r) {
-      std::string row;
-      for (int c = 1; c <= TextScreen::kColumns; ++c) row += static_cast<char>(m.textScreen().at(r, c).code);
-      rows.push_back(row);
-    }
-  }
-  return rows;
-}
-
-// Every wait is one step: the screen is kept, then the keys given for that step are typed, or, with none,
-// the timer's next event comes at once. A wait for a key that nothing can end is a fault of the test.
-class PausingFrontEnd : public FrontEnd {
+// The scripted front end with time running: every wait is one step; the screen is kept, then the keys given
+// for that step are typed, or, with none, the timer's next event comes at once. A wait for a key that
+// nothing can end is a fault of the test.
+class PausingFrontEnd : public ScriptedFrontEnd {
  public:
-  void block(Machine& m, bool) override {
-    screens.push_back(screenRows(m));
-    if (const auto it = keysAtWait.find(waits++); it != keysAtWait.end()) {
-      for (char c : it->second) m.keys().push(Key::character(static_cast<uint8_t>(c)));
-      return;
-    }
-    if (m.timerRunning()) {
-      m.clock().advanceTo(m.nextTimerDue());
-      return;
-    }
-    throw std::logic_error("the program waits for a key and none is queued");
-  }
-  void poll(Machine& m) override {
-    if (onPoll) onPoll(m);
-  }
-  void pause(Machine& m, double seconds) override { m.clock().advanceBy(seconds); }
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
+  PausingFrontEnd() : ScriptedFrontEnd(timeRuns) {}
 
   std::map<int, std::string> keysAtWait;  // wait number (from 0) -> keys typed then
   std::vector<std::vector<std::string>> screens;
-  std::function<void(Machine&)> onPoll;
-  int waits = 0;
+
+ protected:
+  void atWait(Machine& m, int) override { screens.push_back(screenRows(m)); }
+  std::optional<std::vector<Key>> keysAt(Machine&, int wait) override {
+    const auto it = keysAtWait.find(wait);
+    if (it == keysAtWait.end()) return std::nullopt;
+    std::vector<Key> keys;
+    for (char c : it->second) keys.push_back(Key::character(static_cast<uint8_t>(c)));
+    return keys;
+  }
 };
 
 }  // namespace rs::test

@@ -1,6 +1,6 @@
 #pragma once
-// Slopes of known geometry, the display settings of each monitor class, a front end that records what the
-// run screen asks of it, and a display that records what the engine asks for.
+// Slopes of known geometry, the display settings of each monitor class, and a display that records what the
+// engine asks for. The run screen's front end is the scripted one with time running (support/).
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +15,8 @@
 #include "platform/front_end.h"
 #include "platform/machine.h"
 #include "support/run_error.h"
+#include "support/screen_text.h"
+#include "support/scripted_front_end.h"
 
 namespace rs::test {
 
@@ -65,36 +67,6 @@ inline Simulation simulationOf(const std::string& slopeBytes, int rockCount = 5,
 
 inline DisplaySettings settingsFor(MonitorClass monitor) { return DisplaySettings::forMonitor(monitor, "X.DAT"); }
 
-// Records pauses, tones and polls; waits only for the timer (a wait for a key with none queued is a fault
-// of the test).
-class RecordingFrontEnd : public FrontEnd {
- public:
-  struct Tone {
-    int hz;
-    double ticks;
-  };
-  void block(Machine& m, bool wantsKey) override {
-    if (m.timerRunning() && (!wantsKey || m.keys().empty())) {
-      m.clock().advanceTo(m.nextTimerDue());
-      return;
-    }
-    throw std::logic_error("the program waits for a key and none is queued");
-  }
-  void poll(Machine&) override { ++polls; }
-  void pause(Machine& m, double seconds) override {
-    pauses.push_back(seconds);
-    m.clock().advanceBy(seconds);
-    if (onPause) onPause(m);
-  }
-  void tone(Machine&, int hz, double ticks) override { tones.push_back({hz, ticks}); }
-  void ended(Machine&, int) override {}
-
-  int polls = 0;
-  std::vector<double> pauses;
-  std::vector<Tone> tones;
-  std::function<void(Machine&)> onPause;
-};
-
 // What the engine asked a display to do, in order.
 class RecordingDisplay : public RunDisplay {
  public:
@@ -109,18 +81,5 @@ class RecordingDisplay : public RunDisplay {
   std::vector<SpritePlace> frames;
   std::vector<SpritePlace> flashes;
 };
-
-// The characters of the open screen's text grid from a column on, as a string.
-inline std::string gridText(const Machine& m, int row, int column, int length) {
-  const GraphicsScreen& g = *m.graphicsOrNull();
-  std::string s;
-  for (int c = column; c < column + length; ++c) s += static_cast<char>(g.textAt(row, c));
-  return s;
-}
-
-// The whole row of the text grid.
-inline std::string gridRow(const Machine& m, int row) {
-  return gridText(m, row, 1, m.graphicsOrNull()->textColumns());
-}
 
 }  // namespace rs::test

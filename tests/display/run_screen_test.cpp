@@ -71,7 +71,7 @@ TEST(Panel, CountsLandInTheirFieldsOnEachScreen) {
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120, c.rockCount);
     RunScreen screen(m, settingsFor(c.monitor), c.variant);
@@ -84,7 +84,7 @@ TEST(Panel, CountsLandInTheirFieldsOnEachScreen) {
 }
 
 TEST(Panel, SetUpShowsTheRockCountBeforeTheFirstRock) {
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m(fe, true);
   Simulation sim = simulationOf(slope400x120, 100);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
@@ -111,7 +111,7 @@ TEST(Title, FileNameCentredWithHalvesToEvenOrAtTheDemonstrationsColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.column));
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120);
     RunScreen screen(m, settingsFor(c.monitor), c.variant);
@@ -139,7 +139,7 @@ TEST(RockFrames, FourSolidShapesInThePanelColourAndTheBuildBoxClearedAgain) {
   };
   for (const Case& c : {Case{MonitorClass::Monochrome, 1}, Case{MonitorClass::Cga, 1}, Case{MonitorClass::EgaVga, 6}}) {
     SCOPED_TRACE(static_cast<int>(c.monitor));
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120);
     RunScreen screen(m, settingsFor(c.monitor));
@@ -169,7 +169,7 @@ struct FrameScreen {
   const std::vector<uint8_t>& pixels() const { return m.graphicsOrNull()->pixels(); }
   int width() const { return m.graphicsOrNull()->width(); }
 
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m;
   Simulation sim;
   RunScreen screen;
@@ -275,7 +275,7 @@ std::set<std::pair<int, int>> pixelsOf(const GraphicsScreen& g, int colour) {
 }
 
 TEST(Trace, ARunWithoutAnimationPlotsEveryTracePointSilently) {
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m(fe, true);
   Simulation sim = simulationOf(slope400x120, 40, false);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
@@ -305,7 +305,7 @@ TEST(Trace, ARunWithAnimationEndsWithTheSamePictureAndATonePerImpact) {
   for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
     SCOPED_TRACE(static_cast<int>(monitor));
     // Without animation.
-    RecordingFrontEnd plainFe;
+    ScriptedFrontEnd plainFe{timeRuns};
     Machine plain(plainFe, true);
     Simulation plainSim = simulationOf(slope100x200, 10, false);
     RunScreen plainScreen(plain, settingsFor(monitor));
@@ -313,7 +313,7 @@ TEST(Trace, ARunWithAnimationEndsWithTheSamePictureAndATonePerImpact) {
     RandomGenerator plainRandom;
     runSimulation(plainSim, plainRandom, plainScreen);
     // With animation, from the same generator state.
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope100x200, 10, true);
     RunScreen screen(m, settingsFor(monitor));
@@ -355,7 +355,7 @@ TEST(Trace, FramesThatWouldLeaveTheScreenAreClipped) {
     for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
       SCOPED_TRACE(std::string(c.name) + ", monitor " + std::to_string(static_cast<int>(monitor)));
       const RunScreenVariant variant = c.demonstration ? demonstrationRunScreen : RunScreenVariant{};
-      RecordingFrontEnd plainFe;
+      ScriptedFrontEnd plainFe{timeRuns};
       Machine plain(plainFe, true);
       Simulation plainSim = simulationOf(c.slope, 6, false);
       RunScreen plainScreen(plain, settingsFor(monitor), variant);
@@ -363,7 +363,7 @@ TEST(Trace, FramesThatWouldLeaveTheScreenAreClipped) {
       RandomGenerator plainRandom;
       runSimulation(plainSim, plainRandom, plainScreen);
 
-      RecordingFrontEnd fe;
+      ScriptedFrontEnd fe{timeRuns};
       Machine m(fe, true);
       Simulation sim = simulationOf(c.slope, 6, true);
       RunScreen screen(m, settingsFor(monitor), variant);
@@ -400,7 +400,7 @@ TEST(Trace, TheImpactTonesOfAnAnimatedRunGoToTheSpeakerLogAndAPlainRunHasNone) {
 
 TEST(QuitKey, QOrQBeforeARockEndsTheRunOtherKeysAreTakenAndIgnored) {
   for (char key : {'q', 'Q'}) {
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120, 5, false);
     RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
@@ -477,7 +477,7 @@ TEST(EndOfRun, TheDemonstrationWritesTheTotalAndStaysOnTheRunScreen) {
   for (const Case& c : {Case{MonitorClass::EgaVga, blanks(80), blanks(54) + "TOTAL ROCKS ROLLED =  12" + blanks(2)},
                         Case{MonitorClass::Cga, blanks(40), blanks(22) + "ROCKS ROLLED = 12 "}}) {
     SCOPED_TRACE(static_cast<int>(c.monitor));
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120, 12, true);
     RunScreen screen(m, settingsFor(c.monitor), demonstrationRunScreen);

@@ -33,7 +33,7 @@ struct SetUpScreen {
     writeSnapshot(m, dir, 1);
   }
 
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m;
   Simulation sim;
   RunScreen screen;
@@ -60,7 +60,7 @@ TEST(SlopeScales, LowestPointAboveTheTopCountsAndAFlatSlopeDividesByZero) {
   // Nothing below startYHigh: no height to scale.
   Simulation flat = simulationOf("1,5,0,10\r\n1,.5,.8,.35,0,10,100,10\r\n");
   EXPECT_EQ(errorCode([&] { slopeScales(flat.slope); }), err::DivisionByZero);
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m(fe, true);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
   EXPECT_EQ(errorCode([&] { screen.setUp("FLAT.DAT", flat); }), err::DivisionByZero);
@@ -341,7 +341,7 @@ TEST(AnalysisMarker, KeptInsideTheGridNearItsEdges) {
   for (MonitorClass monitor : {MonitorClass::EgaVga, MonitorClass::Cga}) {
     SCOPED_TRACE(static_cast<int>(monitor));
     Simulation sim = simulationOf(slopeWithAnalysisAt(10));
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     RunScreen screen(m, settingsFor(monitor));
     EXPECT_EQ(errorCode([&] { screen.setUp("A.DAT", sim); }), 0);
@@ -349,7 +349,7 @@ TEST(AnalysisMarker, KeptInsideTheGridNearItsEdges) {
   }
   // analysisX -10: left of the slope, text column -1: the marker would go to column 0, the label to -2.
   Simulation sim = simulationOf(slopeWithAnalysisAt(-10));
-  RecordingFrontEnd fe;
+  ScriptedFrontEnd fe{timeRuns};
   Machine m(fe, true);
   RunScreen screen(m, settingsFor(MonitorClass::EgaVga));
   EXPECT_EQ(errorCode([&] { screen.setUp("A.DAT", sim); }), 0);
@@ -419,7 +419,7 @@ TEST(SlopeLabels, DrawnFirstTheyGiveWayToTheCellNumbersAndOnCgaToTheGround) {
 TEST(Legend, WeightOfABigRockInThePlainNumberForm) {
   for (MonitorClass monitor : {MonitorClass::Monochrome, MonitorClass::Cga, MonitorClass::EgaVga}) {
     SCOPED_TRACE(static_cast<int>(monitor));
-    RecordingFrontEnd fe;
+    ScriptedFrontEnd fe{timeRuns};
     Machine m(fe, true);
     Simulation sim = simulationOf(slope400x120);
     computeRockProperties(sim.rock, 300);  // 300 ft at 165 lb/ft³: 2332460800 lb

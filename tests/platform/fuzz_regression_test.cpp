@@ -6,16 +6,12 @@
 #include "platform/entry.h"
 #include "platform/machine.h"
 #include "platform/script.h"
+#include "support/screen_text.h"
 
 namespace rs {
 namespace {
 
-std::string rowText(const Machine& m, int row) {
-  std::string s;
-  for (int c = 1; c <= 80; ++c) s += static_cast<char>(m.textScreen().at(row, c).code);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using test::rowText;
 
 void typeLine(Machine& m, const std::string& text) {
   for (char c : text) m.keys().push(Key::character(static_cast<uint8_t>(c)));

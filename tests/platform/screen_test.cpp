@@ -9,16 +9,12 @@
 #include "platform/entry.h"
 #include "platform/number_text.h"
 #include "platform/machine.h"
+#include "support/screen_text.h"
 
 namespace rs {
 namespace {
 
-std::string rowText(const Machine& m, int row) {
-  std::string s;
-  for (int c = 1; c <= 80; ++c) s += static_cast<char>(m.textScreen().at(row, c).code);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using test::rowText;
 
 void type(Machine& m, const std::string& keys) {
   for (char c : keys) m.keys().push(Key::character(static_cast<uint8_t>(c == '\n' ? keycode::Enter : c)));

@@ -7,16 +7,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "support/scratch_folder.h"
 #include "engine/simulation.h"
 #include "platform/files.h"
 #include "platform/front_end.h"
 #include "platform/machine.h"
 #include "results/results_flow.h"
+#include "support/scratch_folder.h"
+#include "support/screen_text.h"
+#include "support/scripted_front_end.h"
 
 namespace rs::test {
 
@@ -30,15 +33,6 @@ inline std::string repeat(const std::string& s, int n) {
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
-
-// A screen row as bytes, trailing blanks removed.
-inline std::string rowText(const TextScreen& s, int row) {
-  std::string out;
-  for (int c = 1; c <= TextScreen::kColumns; ++c) out += static_cast<char>(s.at(row, c).code);
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-inline std::string rowText(const Machine& m, int row) { return rowText(m.textScreen(), row); }
 
 // The first column of row `row` holding a character other than a blank (0 for an empty row).
 inline int firstColumn(const TextScreen& s, int row) {
@@ -166,25 +160,18 @@ inline std::string expectedReport() {
   return fileBytes(std::string(ROCKSIM_SOURCE_DIR) + "/tests/results/fixtures/report.prn");
 }
 
-// Answers every wait for a key with the key `answer` gives for it (waits counted from 0), after keeping
-// the screen as it stood. A wait for the timer alone is a fault of the code under test.
-class Pager : public FrontEnd {
+// The scripted front end answering every wait for a key with the key `answer` gives for it (waits counted
+// from 0), after keeping the screen as it stood. A wait for the timer alone is a fault of the code under
+// test, and so are more than 200 waits.
+class Pager : public ScriptedFrontEnd {
  public:
+  Pager() { maxWaits = 200; }
   std::function<Key(Machine&, int)> answer = [](Machine&, int) { return Key::character(' '); };
   std::vector<TextScreen> screens;
-  std::vector<int> foregrounds;
 
-  void block(Machine& m, bool wantsKey) override {
-    if (!wantsKey) throw std::logic_error("waits for the timer alone");
-    if (screens.size() >= 200) throw std::logic_error("too many waits");
-    screens.push_back(m.textScreen());
-    foregrounds.push_back(m.foreground());
-    m.keys().push(answer(m, static_cast<int>(screens.size()) - 1));
-  }
-  void poll(Machine&) override {}
-  void pause(Machine&, double) override {}
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
+ protected:
+  void atWait(Machine& m, int) override { screens.push_back(m.textScreen()); }
+  std::optional<std::vector<Key>> keysAt(Machine& m, int wait) override { return std::vector<Key>{answer(m, wait)}; }
 };
 
 // Keys answered in order; past their end, a fault.

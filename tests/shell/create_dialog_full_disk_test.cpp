@@ -14,6 +14,7 @@
 #include "shell/create_dialog.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
+#include "support/screen_text.h"
 #include "support/turn_front_end.h"
 
 namespace rs {
@@ -25,11 +26,7 @@ using test::ScratchFolder;
 using test::OutOfTurns;
 using test::TurnFrontEnd;
 
-std::string row(const Machine& m, int r) {
-  std::string s;
-  for (int c = 1; c <= 80; ++c) s += static_cast<char>(m.textScreen().at(r, c).code);
-  return s;
-}
+using test::wholeRow;
 
 TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
   ScratchFolder folder("rocksim-slope-full", ScratchFolder::Enter::Yes);
@@ -47,7 +44,7 @@ TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
   std::string afterFailure;
   std::vector<std::string> namesAfterFailure;
   fe.onWait = [&](Machine& m) {
-    if (sawBadName || row(m, 10).find("BAD FILE NAME") == std::string::npos) return;
+    if (sawBadName || wholeRow(m, 10).find("BAD FILE NAME") == std::string::npos) return;
     sawBadName = true;
     full.reset();  // room on the disk again for the second attempt
     afterFailure = readFile("VELD.DAT");
@@ -59,7 +56,7 @@ TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
     outcome = runCreateDialog(m);
   } catch (const OutOfTurns&) {
     full.reset();
-    FAIL() << "the dialog did not finish; row 10: " << row(m, 10);
+    FAIL() << "the dialog did not finish; row 10: " << wholeRow(m, 10);
   }
   full.reset();
   ASSERT_TRUE(sawBadName) << "the write on the full disk did not fail";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_error.h"
+#include "support/screen_text.h"
 #include "support/turn_front_end.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,20 +32,8 @@ using test::OutOfTurns;
 using test::Shot;
 using test::TurnFrontEnd;
 
-std::string textAt(const TextScreen& s, int row, int col, int length) {
-  std::string out;
-  for (int c = col; c < col + length; ++c) out += static_cast<char>(s.at(row, c).code);
-  return out;
-}
-
-// Whether every cell of a run has the attribute; names the first that has not.
-::testing::AssertionResult allAttr(const TextScreen& s, int row, int col, int length, uint8_t attr) {
-  for (int c = col; c < col + length; ++c)
-    if (s.at(row, c).attr != attr)
-      return ::testing::AssertionFailure() << "row " << row << " column " << c << " has attribute "
-                                           << int(s.at(row, c).attr) << ", not " << int(attr);
-  return ::testing::AssertionSuccess();
-}
+using test::allAttr;
+using test::textAt;
 
 constexpr uint8_t kScreenAttr = 0x4F;    // bright white on red
 constexpr uint8_t kFieldAttr = 0x0F;     // bright white on black

@@ -1,16 +1,15 @@
 #pragma once
-// A front end that plays a script: each time the program waits with an empty keyboard buffer, the test's
-// hook may look at the machine first, the screen is kept, then the keys of the next turn (one script line)
-// are typed. When the turns run out the wait ends the program's code with OutOfTurns. A wait for the timer
-// alone is a fault of the code under test.
+// The scripted front end playing a script: each time the program waits with an empty keyboard buffer, the
+// test's hook may look at the machine first, the screen is kept, then the keys of the next turn (one script
+// line) are typed. When the turns run out the wait ends the program's code with OutOfTurns. A wait for the
+// timer alone is a fault of the code under test.
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "platform/machine.h"
 #include "platform/script.h"
 #include "platform/text_screen.h"
+#include "support/scripted_front_end.h"
 
 namespace rs::test {
 
@@ -24,24 +23,23 @@ struct Shot {
   bool cursorOn = false;
 };
 
-class TurnFrontEnd : public FrontEnd {
+class TurnFrontEnd : public ScriptedFrontEnd {
  public:
-  void block(Machine& m, bool wantsKey) override {
-    if (!wantsKey) throw std::logic_error("the program waits for a timer");
-    if (onWait) onWait(m);
-    shots.push_back({m.textScreen(), m.border(), m.cursorRow(), m.cursorColumn(), m.cursorVisible()});
-    if (next == turns.size()) throw OutOfTurns{};
-    for (const Key& k : turns[next++].keys) m.keys().push(k);
-  }
-  void poll(Machine&) override {}
-  void pause(Machine&, double) override {}
-  void tone(Machine&, int, double) override {}
-  void ended(Machine&, int) override {}
-
   std::vector<ScriptTurn> turns;
   size_t next = 0;
   std::vector<Shot> shots;
   std::function<void(Machine&)> onWait;  // called at every wait, before the screen is kept
+
+ protected:
+  void atWait(Machine& m, int) override {
+    if (onWait) onWait(m);
+    shots.push_back({m.textScreen(), m.border(), m.cursorRow(), m.cursorColumn(), m.cursorVisible()});
+  }
+  std::optional<std::vector<Key>> keysAt(Machine&, int) override {
+    if (next == turns.size()) return std::nullopt;
+    return turns[next++].keys;
+  }
+  void outOfKeys() override { throw OutOfTurns{}; }
 };
 
 }  // namespace rs::test
