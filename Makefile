@@ -65,6 +65,7 @@ sanitize: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROCKSIM_SANITIZE=ON >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:$(SAN_ASAN) UBSAN_OPTIONS=$(SAN_UBSAN) \
+	  LSAN_OPTIONS=suppressions=$(abspath tests/sanitize/lsan.supp) \
 	  ctest --output-on-failure -j $(JOBS) -E '$(SAN_WINDOW_TESTS)'
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0:$(SAN_ASAN) UBSAN_OPTIONS=$(SAN_UBSAN) \
 	  ctest --output-on-failure -j $(JOBS) -R '$(SAN_WINDOW_TESTS)'

@@ -1,7 +1,6 @@
 #include "report/text.h"
 
 #include <cairo-pdf.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <filesystem>
@@ -86,11 +85,7 @@ void PdfDocument::finish() {
   if (status != CAIRO_STATUS_SUCCESS) throw ReportError("cannot write " + path_ + ": " + cairo_status_to_string(status));
 }
 
-void releaseTextResources() {
-  pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  FcFini();
-}
+void releaseTextResources() { pango_cairo_font_map_set_default(nullptr); }
 
 void checkCairo(cairo_t* cr, const std::string& what) {
   cairo_status_t status = cairo_status(cr);

@@ -31,8 +31,9 @@ class PdfDocument {
   cairo_t* cr_ = nullptr;
 };
 
-// Gives back the font caches that pango and fontconfig keep for the life of the process (they would be
-// found again on the next use). For the end of a program, with no drawing under way on any thread.
+// Gives back pango's default font map and the fonts it holds (made again on the next use). fontconfig's own
+// configuration stays: pango reads it from a start-up thread of its own, and FcFini under that thread aborts
+// the program now and then.
 void releaseTextResources();
 
 // Throws a ReportError naming `what` when the surface or its context is in error.
