@@ -15,27 +15,6 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
   }
 }
 
-// The screen position from (x, y), set only while the rock is above the surface.
-[[gnu::always_inline]] inline void RockPlacement::follow(const RockState& rock) {
-  const ScreenScale& s = scale_;
-  screenX_ = cint((Ext(rock.x) * Ext(s.pixelsPerFootX) + slopeLeftMargin) * Ext(s.xScale));
-  screenY_ = cint(((Ext(static_cast<int>(slope_.startYHigh)) - Ext(rock.y)) * Ext(s.pixelsPerFootY) + slopeTopMargin) *
-                  Ext(s.yScale));
-}
-
-// The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
-[[gnu::always_inline]] inline void RockPlacement::setSpriteYOffset(bool cellRises) {
-  const int sy = screenY_;
-  if (demo_) {
-    spriteYOffset_ = 5;
-    if (sy < 6) spriteYOffset_ = sy - 1;
-    return;
-  }
-  spriteYOffset_ = 7;
-  if (sy < 8) spriteYOffset_ = sy - 1;
-  if (cellRises && sy > 10) spriteYOffset_ = 9;
-}
-
 // Where the frame and the trace point go.
 [[gnu::always_inline]] inline SpritePlace RockPlacement::place(bool impact, bool cellRises) const {
   const ScreenScale& s = scale_;
@@ -46,7 +25,7 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
   if (wholeOffsets_ && !(demo_ && cellRises)) {
     p.frameX = static_cast<int>(screenX_) + edgeXOffset_;
     p.frameY = impact && !demo_ ? top + 1 : top;
-    p.traceX = static_cast<int>(screenX_) + traceXOffset_;
+    p.traceX = traceColumn();
     p.traceY = top;
     p.pastEdge = p.frameX > edgeColumnLimit_;
     return p;
@@ -60,23 +39,15 @@ RockPlacement::RockPlacement(const ScreenScale& scale, bool demonstration, const
     p.frameY = impact && !demo_ ? top + 1 : top;
   }
   p.frameX = static_cast<int>(roundEven(fx));
-  p.traceX = static_cast<int>(roundEven(sx + Ext(s.traceXOffset)));
+  p.traceX = traceColumn();
   p.traceY = top;
   p.pastEdge = fx > edgeLimit_;
   return p;
 }
 
 SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
-  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
-  if (aboveSurface) follow(rock);
-  if (rock.cellIndex != risesCell_) {
-    const SlopeCell& cell = slope_.cell(rock.cellIndex);
-    cellRises_ = cell.endY > cell.beginY;
-    risesCell_ = rock.cellIndex;
-  }
-  const bool cellRises = cellRises_;
-  setSpriteYOffset(cellRises);
-  return place(!aboveSurface, cellRises);
+  advance(rock, aboveSurface);
+  return place(!aboveSurface, cellRises_);
 }
 
 void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSurface, bool animate) {
@@ -88,7 +59,7 @@ void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSur
 }
 
 PlacedDisplay::PlacedDisplay(RunDisplay& display, const Simulation& sim, const RunOptions& options)
-    : display_(display), animate_(sim.settings.animate) {
+    : RunObserver(false), display_(display), animate_(sim.settings.animate) {
   if (options.screen) placement_.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
 }
 

@@ -61,6 +61,13 @@ class RockPlacement {
   // while it is above the surface and is kept at an impact; then the frame's offset above the position and the
   // place. Error 6 when the position leaves the 16-bit range.
   SpritePlace step(const RockState& rock, bool aboveSurface);
+  // The same step for a run without frames: the same state afterwards and the same trace point as step()'s,
+  // without the frame's place. Inline, as it runs at every flight step.
+  struct TracePlace {
+    int x;
+    int y;
+  };
+  TracePlace traceStep(const RockState& rock, bool aboveSurface);
 
   // The state after the last step.
   Int16 screenX() const { return screenX_; }
@@ -69,8 +76,10 @@ class RockPlacement {
   Single frame() const { return frame_; }                  // 1..4, 0 before the first step
 
  private:
+  void advance(const RockState& rock, bool aboveSurface);
   void follow(const RockState& rock);
   void setSpriteYOffset(bool cellRises);
+  int traceColumn() const;
   SpritePlace place(bool impact, bool cellRises) const;
 
   ScreenScale scale_;
@@ -94,6 +103,51 @@ class RockPlacement {
   int risesCell_ = -1;
   bool cellRises_ = false;
 };
+
+// The screen position from (x, y), set only while the rock is above the surface.
+[[gnu::always_inline]] inline void RockPlacement::follow(const RockState& rock) {
+  const ScreenScale& s = scale_;
+  screenX_ = cint((Ext(rock.x) * Ext(s.pixelsPerFootX) + slopeLeftMargin) * Ext(s.xScale));
+  screenY_ = cint(((Ext(static_cast<int>(slope_.startYHigh)) - Ext(rock.y)) * Ext(s.pixelsPerFootY) + slopeTopMargin) *
+                  Ext(s.yScale));
+}
+
+// The rows between screenY and the frame's top; the demonstration's own rule when it places frames.
+[[gnu::always_inline]] inline void RockPlacement::setSpriteYOffset(bool cellRises) {
+  const int sy = screenY_;
+  if (demo_) {
+    spriteYOffset_ = 5;
+    if (sy < 6) spriteYOffset_ = sy - 1;
+    return;
+  }
+  spriteYOffset_ = 7;
+  if (sy < 8) spriteYOffset_ = sy - 1;
+  if (cellRises && sy > 10) spriteYOffset_ = 9;
+}
+
+// The frame counter, the screen position and the offset of one step.
+[[gnu::always_inline]] inline void RockPlacement::advance(const RockState& rock, bool aboveSurface) {
+  frame_ = frame_ >= 4 ? 1 : frame_ + 1;
+  if (aboveSurface) follow(rock);
+  if (rock.cellIndex != risesCell_) {
+    const SlopeCell& cell = slope_.cell(rock.cellIndex);
+    cellRises_ = cell.endY > cell.beginY;
+    risesCell_ = rock.cellIndex;
+  }
+  setSpriteYOffset(cellRises_);
+}
+
+// The trace point's column: a whole column plus a whole offset needs no rounding.
+[[gnu::always_inline]] inline int RockPlacement::traceColumn() const {
+  if (wholeOffsets_) return static_cast<int>(screenX_) + traceXOffset_;
+  return static_cast<int>(roundEven(Ext(static_cast<int>(screenX_)) + Ext(scale_.traceXOffset)));
+}
+
+[[gnu::always_inline]] inline RockPlacement::TracePlace RockPlacement::traceStep(const RockState& rock,
+                                                                                bool aboveSurface) {
+  advance(rock, aboveSurface);
+  return {traceColumn(), static_cast<int>(screenY_) - spriteYOffset_};
+}
 
 // The drawing operations of a run. Each has a do-nothing form.
 class RunDisplay {

@@ -3,7 +3,7 @@
 namespace rs {
 
 RunScreen::RunScreen(Machine& m, const DisplaySettings& settings, const RunScreenVariant& variant)
-    : m_(m), ds_(settings), variant_(variant) {}
+    : RunObserver(false), m_(m), ds_(settings), variant_(variant) {}
 
 const PanelLayout& RunScreen::panel() const { return cga() ? variant_.cgaPanel : variant_.panel; }
 
@@ -57,12 +57,13 @@ RunOptions RunScreen::runOptions() const {
 }
 
 void RunScreen::flightStep(const FlightStep& step) {
-  const SpritePlace place = placement_->step(step.rock, step.aboveSurface);
   if (!animate_) {
-    // Without animation drawFlightStep draws the trace point alone: called here directly, it is inlined.
-    RunScreen::tracePoint(place.traceX, place.traceY);
+    // Without animation a step draws its trace point alone: the frame's place is not worked out.
+    const RockPlacement::TracePlace point = placement_->traceStep(step.rock, step.aboveSurface);
+    trace(point.x, point.y);
     return;
   }
+  const SpritePlace place = placement_->step(step.rock, step.aboveSurface);
   drawFlightStep(*this, place, step.aboveSurface, animate_);
 }
 
@@ -82,13 +83,7 @@ void RunScreen::rockStarted(int rocksToCome, int rockIndex) {
   m_.out().formatted(p.rockNumberField, {Ext(rockIndex)});
 }
 
-void RunScreen::tracePoint(int x, int y) {
-  g_->plot(x, y, traceColour_);
-  if (++pointsSincePoll_ >= tracePointsPerPoll) {
-    pointsSincePoll_ = 0;
-    m_.poll();
-  }
-}
+void RunScreen::tracePoint(int x, int y) { trace(x, y); }
 
 const Image& RunScreen::frame(int k) const {
   if (k < 1 || k > rockFrameCount) raise(err::SubscriptOutOfRange);

@@ -66,6 +66,14 @@ class RunScreen : public RunObserver, public RunDisplay {
   const Image& frame(int k) const;
   int countColumn() const;
   void writePrompt(bool on);
+  // The trace point, and every tracePointsPerPoll points a poll of the front end.
+  [[gnu::always_inline]] void trace(int x, int y) {
+    g_->plot(x, y, traceColour_);
+    if (++pointsSincePoll_ >= tracePointsPerPoll) {
+      pointsSincePoll_ = 0;
+      m_.poll();
+    }
+  }
 
   Machine& m_;
   DisplaySettings ds_;

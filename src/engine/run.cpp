@@ -43,6 +43,7 @@ class Runner {
         rs_(sim.rockState),
         random_(random),
         observer_(observer),
+        positionReports_(Observed && observer->wantsPositionReports()),
         keepRolling_(Observed && storeFailure == StoreFailure::KeepRolling),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
         cellCount_(static_cast<int>(sim.slope.cellCount)) {}
@@ -72,6 +73,7 @@ class Runner {
   RockState& rs_;
   RandomGenerator& random_;
   RunObserver* const observer_;
+  const bool positionReports_;
   // StoreFailure::KeepRolling (observed runs only): after the first store failure no record is kept.
   const bool keepRolling_;
   bool storesFailed_ = false;
@@ -155,7 +157,9 @@ Next Runner<Observed>::stepLoop() {
     const Ext t = rs_.flightTime;                           // 3
     rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);
     rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
-    if constexpr (Observed) observer_->positionAdvanced(rs_);
+    if constexpr (Observed) {
+      if (positionReports_) observer_->positionAdvanced(rs_);
+    }
     if (Ext(rs_.x) > analysisX_ && !rs_.analysisDone) measureAnalysis();  // 4
     if (Ext(rs_.x) > cellEndX_) return cellEnd();           // 5
     const bool above = Ext(rs_.y) > surfaceY(rs_.x);        // 6: reported, then the surface test
@@ -286,9 +290,11 @@ void Runner<Observed>::keep(Update update) {
 }
 
 // Sample: every flight step, before time advances.
+// The sample runs at every flight step: its update is inlined in both of keep's paths, as it is in a run
+// that no one observes.
 template <bool Observed>
 void Runner<Observed>::sample() {
-  keep([&] {
+  keep([&]() __attribute__((always_inline)) {
     rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
     rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
     rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));

@@ -10,7 +10,8 @@
 //   rockStarted(rockCount - K, K)     before the rock is released (its launch point is in the first step)
 //   then, segment after segment until the rock ends:
 //     positionAdvanced(rock)          every step of the flight, right after x and y have advanced and before
-//                                     the analysis test (the step past a cell's end included)
+//                                     the analysis test (the step past a cell's end included), unless the
+//                                     observer wants no position reports
 //     flightStep(step)                every step of the flight that stays within the current cell, after
 //                                     flightTime, x and y have advanced; the last step of a segment that
 //                                     ends in flight is the one with !step.aboveSurface
@@ -71,7 +72,13 @@ struct RockEnd {
 
 class RunObserver {
  public:
+  RunObserver() = default;
+  // positionReports false: the observer has no use for positionAdvanced, and the run makes no call for it
+  // at each step (the other reports come as ever).
+  explicit RunObserver(bool positionReports) : positionReports_(positionReports) {}
   virtual ~RunObserver() = default;
+
+  bool wantsPositionReports() const { return positionReports_; }
 
   // Looks once at the keyboard without waiting and takes at most one pending key press; true when it was
   // "q" or "Q". Called before each rock is released.
@@ -111,6 +118,9 @@ class RunObserver {
     (void)rock;
     (void)end;
   }
+
+ private:
+  bool positionReports_ = true;
 };
 
 }  // namespace rs

@@ -129,13 +129,32 @@ std::vector<std::string> candidateNames(int height) {
   return {"Uni2-VGA" + h, "FullGreek-VGA" + h, "Uni1-VGA" + h, "Lat15-VGA" + h, "Lat2-VGA" + h, "Lat38-VGA" + h};
 }
 
+// The bytes of a font file, uncompressed (gzread passes uncompressed files through unchanged, so one reader
+// serves .psf and .psf.gz); nothing when it cannot be opened. std::runtime_error when it cannot be read.
+std::optional<std::vector<uint8_t>> readFontFile(const std::string& path) {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[16384];
+  for (;;) {
+    const int n = gzread(in, buf, sizeof buf);
+    if (n < 0) {
+      gzclose(in);
+      throw std::runtime_error("cannot read console font " + path);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  gzclose(in);
+  return bytes;
+}
+
 std::optional<ConsoleFont> tryRead(const std::string& dir, const std::string& name) {
   for (const char* ext : {".psf.gz", ".psf"}) {
     const std::string path = dir + "/" + name + ext;
-    gzFile probe = gzopen(path.c_str(), "rb");
-    if (!probe) continue;
-    gzclose(probe);
-    ConsoleFont f = readConsoleFont(path);
+    std::optional<std::vector<uint8_t>> bytes = readFontFile(path);
+    if (!bytes) continue;
+    ConsoleFont f = parseConsoleFont(*bytes, path);
     if (f.width == 8 && !f.glyphOf.empty()) return f;
   }
   return std::nullopt;
@@ -161,7 +180,7 @@ bool blank(const ConsoleFont& f, int g) {
 // With `distinct`, a visible glyph that the font also shows for another PC character is passed over too:
 // some fonts draw an equivalent code point with a merely similar shape (a triangle as an arrow), and two
 // PC characters must not look the same.
-bool copyGlyph(const std::vector<ConsoleFont>& fonts, const std::vector<char32_t>& codePoints, int height,
+bool copyGlyph(const std::vector<const ConsoleFont*>& fonts, const std::vector<char32_t>& codePoints, int height,
                uint8_t* dst, bool distinct = false) {
   auto sharedWithAnother = [](const ConsoleFont& f, int g) {
     for (int c = 1; c < 256; ++c)
@@ -169,7 +188,8 @@ bool copyGlyph(const std::vector<ConsoleFont>& fonts, const std::vector<char32_t
     return false;
   };
   for (char32_t cp : codePoints) {
-    for (const ConsoleFont& f : fonts) {
+    for (const ConsoleFont* font : fonts) {
+      const ConsoleFont& f = *font;
       const int g = f.find(cp);
       if (g < 0) continue;
       const bool empty = blank(f, g);
@@ -198,22 +218,9 @@ ConsoleFont parseConsoleFont(const std::vector<uint8_t>& bytes, const std::strin
 }
 
 ConsoleFont readConsoleFont(const std::string& path) {
-  // gzread passes uncompressed files through unchanged, so one reader serves .psf and .psf.gz.
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (!in) throw std::runtime_error("cannot open console font " + path);
-  std::vector<uint8_t> bytes;
-  uint8_t buf[16384];
-  for (;;) {
-    const int n = gzread(in, buf, sizeof buf);
-    if (n < 0) {
-      gzclose(in);
-      throw std::runtime_error("cannot read console font " + path);
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  gzclose(in);
-  return parseConsoleFont(bytes, path);
+  std::optional<std::vector<uint8_t>> bytes = readFontFile(path);
+  if (!bytes) throw std::runtime_error("cannot open console font " + path);
+  return parseConsoleFont(*bytes, path);
 }
 
 Font::Font(int height, std::vector<uint8_t> rows) : height_(height), rows_(std::move(rows)) {
@@ -221,12 +228,32 @@ Font::Font(int height, std::vector<uint8_t> rows) : height_(height), rows_(std::
     throw std::invalid_argument("a PC font needs 256 glyphs of the given height");
 }
 
-Font loadPcFont(int height, const std::string& dir) {
+namespace {
+
+// The console fonts of each height, each read the first time a PC font asks for it: fonts of several
+// heights assembled from one source read every file once.
+class FontFiles {
+ public:
+  explicit FontFiles(std::string dir) : dir_(std::move(dir)) {}
+  const std::vector<ConsoleFont>& ofHeight(int height) {
+    auto it = read_.find(height);
+    if (it == read_.end()) it = read_.emplace(height, fontsOfHeight(height, dir_)).first;
+    return it->second;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::map<int, std::vector<ConsoleFont>> read_;
+};
+
+Font assemblePcFont(int height, FontFiles& files) {
   if (height <= 0 || height > 64) throw std::invalid_argument("unsupported font height " + std::to_string(height));
   // Each character is looked for by its own code point in the fonts of this height, then in those of
   // other heights (scaled), and only then by an equivalent code point, in the same order.
-  const std::vector<ConsoleFont> own = fontsOfHeight(height, dir);
-  std::vector<ConsoleFont> others;
+  std::vector<const ConsoleFont*> own;
+  for (const ConsoleFont& f : files.ofHeight(height)) own.push_back(&f);
+  std::vector<const ConsoleFont*> others;
   bool othersRead = false;
   std::vector<uint8_t> rows(static_cast<size_t>(256) * height, 0);
   for (int code = 0; code < 256; ++code) {
@@ -237,10 +264,10 @@ Font loadPcFont(int height, const std::string& dir) {
     if (!othersRead) {
       for (int h : {16, 14, 8})
         if (h != height)
-          for (ConsoleFont& f : fontsOfHeight(h, dir)) others.push_back(std::move(f));
+          for (const ConsoleFont& f : files.ofHeight(h)) others.push_back(&f);
       othersRead = true;
       if (own.empty() && others.empty())
-        throw std::runtime_error("no PC console font found in " + dir +
+        throw std::runtime_error("no PC console font found in " + files.dir() +
                                  "; please install the Debian package console-setup-linux");
     }
     if (copyGlyph(others, ownPoint, height, dst) || copyGlyph(own, alternatives, height, dst, true)) continue;
@@ -249,13 +276,28 @@ Font loadPcFont(int height, const std::string& dir) {
   return Font(height, std::move(rows));
 }
 
-const Font& pcFont(int height) {
-  static std::mutex lock;
-  static std::map<int, std::unique_ptr<Font>> cache;
-  std::lock_guard<std::mutex> guard(lock);
-  auto& slot = cache[height];
-  if (!slot) slot = std::make_unique<Font>(loadPcFont(height));
-  return *slot;
+std::mutex cacheLock;
+std::map<int, std::unique_ptr<Font>> cache;
+
+}  // namespace
+
+Font loadPcFont(int height, const std::string& dir) {
+  FontFiles files(dir);
+  return assemblePcFont(height, files);
+}
+
+const Font& pcFont(int height) { return *pcFonts({height}).front(); }
+
+std::vector<const Font*> pcFonts(std::initializer_list<int> heights) {
+  std::lock_guard<std::mutex> guard(cacheLock);
+  FontFiles files(kConsoleFontDir);
+  std::vector<const Font*> out;
+  for (int height : heights) {
+    auto& slot = cache[height];
+    if (!slot) slot = std::make_unique<Font>(assemblePcFont(height, files));
+    out.push_back(slot.get());
+  }
+  return out;
 }
 
 }  // namespace rs

@@ -7,6 +7,7 @@
 // point (code page 437) and then looked up.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,5 +64,8 @@ Font loadPcFont(int height, const std::string& dir = kConsoleFontDir);
 
 // The PC font of a cell height from the system's console fonts, read once and kept.
 const Font& pcFont(int height);
+// The PC fonts of several cell heights, each read once and kept; the console fonts they are assembled from
+// are read once for all of them.
+std::vector<const Font*> pcFonts(std::initializer_list<int> heights);
 
 }  // namespace rs

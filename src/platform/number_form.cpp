@@ -161,6 +161,21 @@ std::string roundedDigits(float a, int decimals) {
 // One value in one field: the exact binary value rounded to the field's decimals, halves away from zero.
 std::string renderField(const Field& fl, Ext value) {
   float f = toSingle(value);
+  if (!fl.point && std::fabs(f) < 0x1p31f && std::trunc(f) == f && !(f == 0 && std::signbit(f))) {
+    // A whole number in a field without a point (the counts on the screens): its own digits, no rounding.
+    // Zero shows as 0, and as nothing in a field of no digits. (Negative zero keeps the sign its expansion
+    // carries, below.)
+    const long magnitude = std::labs(static_cast<long>(f));
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* d = end;
+    for (long n = magnitude; n != 0; n /= 10) *--d = static_cast<char>('0' + n % 10);
+    if (magnitude == 0 && fl.intDigits > 0) *--d = '0';
+    if (magnitude != 0 && f < 0) *--d = '-';
+    const int width = static_cast<int>(end - d);
+    if (width > fl.intDigits) return "%" + std::string(d, end);
+    return std::string(static_cast<size_t>(fl.intDigits - width), ' ').append(d, end);
+  }
   bool negative = f < 0;
   std::string digits = roundedDigits(negative ? -f : f, fl.decimals);
   std::string intPart = digits.substr(0, digits.size() - fl.decimals);

@@ -1,5 +1,6 @@
 #include "platform/snapshot.h"
 
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 
@@ -8,18 +9,33 @@
 
 namespace rs {
 
+namespace {
+
+// The UTF-8 text of every PC character code, made once.
+const std::array<std::string, 256>& utf8OfCode() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int code = 0; code < 256; ++code) t[static_cast<size_t>(code)] = utf8(cp437ToUnicode(static_cast<uint8_t>(code)));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::string snapshotText(const Machine& m) {
+  const std::array<std::string, 256>& text = utf8OfCode();
   std::string out;
   if (const GraphicsScreen* g = m.graphicsOrNull()) {
     for (int r = 1; r <= g->textRows(); ++r) {
-      for (int c = 1; c <= g->textColumns(); ++c) out += utf8(cp437ToUnicode(g->textAt(r, c)));
+      for (int c = 1; c <= g->textColumns(); ++c) out += text[g->textAt(r, c)];
       out += '\n';
     }
     return out;
   }
   const TextScreen& t = m.textScreen();
   for (int r = 1; r <= TextScreen::kRows; ++r) {
-    for (int c = 1; c <= TextScreen::kColumns; ++c) out += utf8(cp437ToUnicode(t.at(r, c).code));
+    for (int c = 1; c <= TextScreen::kColumns; ++c) out += text[t.at(r, c).code];
     out += '\n';
   }
   return out;

@@ -1,6 +1,7 @@
-// The rock's place on the screen, step by step, against the placement written out plainly in formula values:
-// every offset whole and fractional, both placements (the programs' and the
-// demonstration's), rising and descending cells, steps in the air and impacts.
+// The rock's place on the screen, step by step (with frames, and the trace point alone of a run without),
+// against the placement written out plainly in formula values: every offset whole and fractional, both
+// placements (the programs' and the demonstration's), rising and descending cells, steps in the air and
+// impacts.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -91,6 +92,8 @@ TEST(RockPlacement, EveryStepAsTheRulesPlaceIt) {
       s.edgeXOffset = c.edgeXOffset;
       s.traceXOffset = c.traceXOffset;
       RockPlacement placement(s, demo, sim.slope);
+      // Driven by the steps of a run without frames: the same trace points, the same state.
+      RockPlacement tracing(s, demo, sim.slope);
       ReferencePlacement reference{s, demo, static_cast<int>(sim.slope.startYHigh)};
       for (int k = 0; k < 4000; ++k) {
         RockState rock;
@@ -111,6 +114,13 @@ TEST(RockPlacement, EveryStepAsTheRulesPlaceIt) {
         ASSERT_EQ(placement.frame().value(), reference.frame.value()) << k;
         ASSERT_EQ(static_cast<int>(placement.screenX()), static_cast<int>(reference.screenX)) << k;
         ASSERT_EQ(static_cast<int>(placement.screenY()), static_cast<int>(reference.screenY)) << k;
+        const RockPlacement::TracePlace point = tracing.traceStep(rock, above);
+        ASSERT_EQ(point.x, want.traceX) << k;
+        ASSERT_EQ(point.y, want.traceY) << k;
+        ASSERT_EQ(tracing.spriteYOffset().value(), reference.spriteYOffset.value()) << k;
+        ASSERT_EQ(tracing.frame().value(), reference.frame.value()) << k;
+        ASSERT_EQ(static_cast<int>(tracing.screenX()), static_cast<int>(reference.screenX)) << k;
+        ASSERT_EQ(static_cast<int>(tracing.screenY()), static_cast<int>(reference.screenY)) << k;
       }
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "engine_fixtures.h"
@@ -80,6 +81,55 @@ TEST(Observer, WatchingChangesNothing) {
     EXPECT_EQ(plainRandom.state(), watchedRandom.state());
     EXPECT_EQ(plain.rockState.x.value(), watched.rockState.x.value());
     EXPECT_EQ(plain.rockState.y.value(), watched.rockState.y.value());
+  }
+}
+
+// An observer that wants no position reports gets every other report as one that does, in the same order,
+// and the same run; one that wants them gets one per step of the flight, before the step's own report.
+TEST(Observer, PositionReportsOnlyWhenWanted) {
+  class Reports : public RunObserver {
+   public:
+    explicit Reports(bool positions) : RunObserver(positions) {}
+    void rockStarted(int, int k) override { add('S', static_cast<float>(k), 0); }
+    void positionAdvanced(const RockState& r) override { add('A', r.x.value(), r.y.value()); }
+    void flightStep(const FlightStep& s) override { add('F', s.rock.x.value(), s.rock.y.value()); }
+    void rollingStep(const RockState& r) override { add('R', r.x.value(), r.y.value()); }
+    void contact(const RockState& r, const Contact&) override { add('C', r.x.value(), r.y.value()); }
+    void cellExited(const RockState& r) override { add('X', r.launchX.value(), r.launchY.value()); }
+    void rockEnded(const RockState& r, const RockEnd&) override { add('E', r.x.value(), r.y.value()); }
+    std::vector<std::tuple<char, float, float>> log;
+
+   private:
+    void add(char what, float a, float b) { log.emplace_back(what, a, b); }
+  };
+  for (double diameter : {.5, 2.0, 6.0}) {
+    SCOPED_TRACE(diameter);
+    Simulation withPositions = test::makeSimulation(kDitch, {diameter, 40}), without = withPositions;
+    RandomGenerator randomWith, randomWithout;
+    Reports all(true), most(false);
+    EXPECT_TRUE(all.wantsPositionReports());
+    EXPECT_FALSE(most.wantsPositionReports());
+    runSimulation(withPositions, randomWith, all);
+    runSimulation(without, randomWithout, most);
+
+    std::vector<std::tuple<char, float, float>> others;
+    for (size_t i = 0; i < all.log.size(); ++i) {
+      const auto& [what, x, y] = all.log[i];
+      if (what != 'A') {
+        others.push_back(all.log[i]);
+        continue;
+      }
+      // The position a step reports first is the one its flight step (when it has one) reports after it.
+      ASSERT_LT(i + 1, all.log.size());
+      if (std::get<0>(all.log[i + 1]) == 'F') {
+        EXPECT_EQ(std::get<1>(all.log[i + 1]), x);
+        EXPECT_EQ(std::get<2>(all.log[i + 1]), y);
+      }
+    }
+    EXPECT_NE(others.size(), all.log.size()) << "no position was reported";
+    EXPECT_EQ(most.log, others);
+    EXPECT_TRUE(test::sameStores(withPositions, without));
+    EXPECT_EQ(randomWith.state(), randomWithout.state());
   }
 }
 

@@ -49,6 +49,23 @@ bool sameGlyph(const Font& f, uint8_t a, uint8_t b) {
 
 class SystemFont : public ::testing::TestWithParam<int> {};
 
+// Fonts of several heights assembled from one reading of the console fonts are the fonts each height gets
+// alone, and the ones kept.
+TEST(SystemFonts, LoadedTogetherAsEachAlone) {
+  const std::vector<const Font*> together = pcFonts({14, 8, 16});
+  const int heights[] = {14, 8, 16};
+  ASSERT_EQ(together.size(), 3u);
+  for (size_t i = 0; i < together.size(); ++i) {
+    const Font alone = loadPcFont(heights[i]);
+    ASSERT_EQ(together[i]->height(), heights[i]);
+    EXPECT_EQ(together[i], &pcFont(heights[i]));
+    for (int code = 0; code < 256; ++code)
+      for (int y = 0; y < alone.height(); ++y)
+        ASSERT_EQ(together[i]->row(static_cast<uint8_t>(code), y), alone.row(static_cast<uint8_t>(code), y))
+            << "height " << heights[i] << ", character " << code << ", row " << y;
+  }
+}
+
 TEST_P(SystemFont, BlocksAndShades) {
   const Font& f = pcFont(GetParam());
   ASSERT_EQ(f.height(), GetParam());
