@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "frontends/virtual_terminal.h"
+#include "platform/frontends/picture.h"
 #include "platform/machine.h"
 
 namespace rs {
@@ -202,6 +205,61 @@ TEST(TerminalScreen, CgaScreenTakesTwoTerminalCellsPerTextCellInItsColours) {
   EXPECT_EQ(s.vt.at(24, 0).bg, pcColour(2));
   EXPECT_EQ(s.vt.at(24, 79).bg, pcColour(2));
   EXPECT_EQ(s.vt.at(10, 0).bg, pcColour(1));
+}
+
+// Text on the CGA run screen sits on the colour the PC shows around its glyph: the sky where it is written
+// on the sky, colour 0 where it clears its cell on the ground, and the plain sky again where the blinking
+// prompt is blanked. Every terminal cell is checked against the PC's own picture of the screen.
+TEST(TerminalScreen, CgaTextCellsSitOnThePicturesOwnBackground) {
+  Shown s;
+  s.m.graphicsMode(1);
+  GraphicsScreen& g = s.m.graphics();
+  g.setBackground(1);
+  g.mapColour(2, 2);
+  g.mapColour(3, 15);
+  g.mapColour(1, 6);
+  g.filledBox(0, 8 * 12, 319, 199, 2);  // the ground from text row 13 down
+  g.line(0, 8 * 12, 319, 8 * 12, 3);     // a trace along its top
+  s.m.write(1, 16, "THREE.DAT");
+  s.m.write(16, 10, "2");                // a cell number on the ground: the PC clears its cell to colour 0
+  s.m.write(20, 4, "691 LBS.");
+  const std::string prompt = "SPACE BAR CONTINUES";
+  for (const bool promptShown : {true, false}) {
+    s.m.write(4, 22, promptShown ? prompt : std::string(prompt.size(), ' '));
+    s.send();
+    const Picture pc = renderPicture(s.m, true, false);
+    const Rgb glyph = g.rgbOf(g.foreground());
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 40; ++col) {
+        // The one colour of the cell's pixels besides the glyph's; cells of mixed colours are left out.
+        std::optional<Rgb> back;
+        bool mixed = false, glyphSeen = false;
+        for (int y = (row - 1) * 8; y < row * 8; ++y) {
+          for (int x = (col - 1) * 8; x < col * 8; ++x) {
+            const Rgb c = pc.at(x, y);
+            if (c == glyph && g.textAt(row, col) != ' ') {
+              glyphSeen = true;
+              continue;
+            }
+            if (back && !(*back == c)) mixed = true;
+            back = c;
+          }
+        }
+        if (mixed || !back) continue;
+        for (int half = 0; half < 2; ++half) {
+          const test::VtCell& cell = s.vt.at(row - 1, 2 * (col - 1) + half);
+          EXPECT_EQ(cell.bg, *back) << "text cell (" << row << ", " << col << ") prompt " << promptShown;
+          if (!glyphSeen) {
+            EXPECT_EQ(cell.ch, U' ') << "text cell (" << row << ", " << col << ") prompt " << promptShown;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(s.vt.row(3).substr(42, 5), promptShown ? U"SPACE" : U"     ");
+  }
+  EXPECT_EQ(s.vt.at(15, 18).ch, U'2');
+  EXPECT_EQ(s.vt.at(15, 18).bg, pcColour(1));  // the cleared cell shows colour 0 on the green ground
+  EXPECT_EQ(s.vt.at(15, 20).bg, pcColour(2));
 }
 
 TEST(TerminalScreen, LargerTerminalUsesMoreCellsPerTextCell) {
