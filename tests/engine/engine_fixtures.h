@@ -1,57 +1,29 @@
 #pragma once
-// Slopes built in code for the engine tests, and a display that records what a run draws on it together
-// with the rock's state at that moment.
-#include <optional>
+// Slopes built in code for the engine tests, and an observer that records what a run reports together with
+// the rock's state at that moment.
 #include <vector>
 
-#include "display/run_display.h"
 #include "engine/run.h"
+#include "engine/run_observer.h"
 #include "engine/simulation.h"
 #include "support/slopes.h"
 
 namespace rs::test {
 
-// A scale that keeps the screen position close to the feet: 1 pixel per foot, no offsets.
-inline ScreenScale unitScale() {
-  ScreenScale s;
-  s.pixelsPerFootX = 1;
-  s.pixelsPerFootY = 1;
-  s.xScale = 1;
-  s.yScale = 1;
-  s.edgeXOffset = 0;
-  s.traceXOffset = 0;
-  return s;
-}
-
-enum class Call { RockStarted, Trace, Frame, Flash };
-
-// The rock's state and its place on the screen, as the run screen keeps it.
-struct SeenRock : RockState {
-  Int16 screenX;         // pixel column; kept while the rock is at or below the surface
-  Int16 screenY;         // pixel row
-  Single spriteYOffset;  // pixel rows between screenY and the top of the rock frame
-  Single frame;          // animation frame number 1..4 (0 before the first step of a run)
-};
+enum class Call { RockStarted, FlightStep };
 
 struct Event {
   Call call;
-  SpritePlace place;   // Frame, Flash
-  int x = 0, y = 0;    // Trace: the point; RockStarted: rocksToCome, rockIndex
-  SeenRock state;      // the rock at the moment of the call
+  int x = 0, y = 0;  // RockStarted: rocksToCome, rockIndex
+  RockState state;   // the rock at the moment of the call
   AnalysisStats analysis;
-  uint32_t randomState = 0;  // the generator's state at the moment of the call (when the display knows it)
+  uint32_t randomState = 0;  // the generator's state at the moment of the call (when the observer knows it)
 };
 
-// Observes a run and, once given a scale (runShown), places every flight step as the run screen does and
-// records the drawing calls.
-class RecordingDisplay : public RunObserver, public RunDisplay {
+// Records the start of every rock and every flight step, and answers the quit-key look.
+class RecordingObserver : public RunObserver {
  public:
-  explicit RecordingDisplay(const Simulation& sim, const RandomGenerator* random = nullptr) : sim_(sim), random_(random) {}
-
-  void flightStep(const FlightStep& step) override {
-    if (!placement) return;
-    drawFlightStep(*this, placement->step(step.rock, step.aboveSurface), step.aboveSurface, animate);
-  }
+  explicit RecordingObserver(const Simulation& sim, const RandomGenerator* random = nullptr) : sim_(sim), random_(random) {}
 
   bool quitKeyPressed() override {
     ++quitLooks;
@@ -59,48 +31,27 @@ class RecordingDisplay : public RunObserver, public RunDisplay {
     return false;
   }
   void rockStarted(int rocksToCome, int rockIndex) override { add(Call::RockStarted, rocksToCome, rockIndex); }
-  void tracePoint(int x, int y) override { add(Call::Trace, x, y); }
-  void showFrame(const SpritePlace& place) override { add(Call::Frame, 0, 0).place = place; }
-  void impactFlash(const SpritePlace& place) override { add(Call::Flash, 0, 0).place = place; }
+  void flightStep(const FlightStep&) override { add(Call::FlightStep, 0, 0); }
 
-  // The trace events of one rock.
-  std::vector<Event> traces(int rockIndex) const {
+  // The flight steps of one rock.
+  std::vector<Event> flightSteps(int rockIndex) const {
     std::vector<Event> out;
     for (const Event& e : events)
-      if (e.call == Call::Trace && e.state.rockIndex == rockIndex) out.push_back(e);
+      if (e.call == Call::FlightStep && e.state.rockIndex == rockIndex) out.push_back(e);
     return out;
   }
 
   std::vector<Event> events;
   int quitLooks = 0;
   int quitBeforeRock = 0;  // answer q at this look (1-based); 0: never
-  std::optional<RockPlacement> placement;
-  bool animate = false;
 
  private:
-  Event& add(Call call, int x, int y) {
-    SeenRock seen;
-    static_cast<RockState&>(seen) = sim_.rockState;
-    if (placement) {
-      seen.screenX = placement->screenX();
-      seen.screenY = placement->screenY();
-      seen.spriteYOffset = placement->spriteYOffset();
-      seen.frame = placement->frame();
-    }
-    Event e{call, {}, x, y, seen, sim_.analysis, random_ ? random_->state() : 0u};
-    events.push_back(e);
-    return events.back();
+  void add(Call call, int x, int y) {
+    events.push_back({call, x, y, sim_.rockState, sim_.analysis, random_ ? random_->state() : 0u});
   }
   const Simulation& sim_;
   const RandomGenerator* random_;
 };
-
-// Runs sim with `display` observing; with options.screen every flight step is placed and drawn on it.
-inline void runShown(Simulation& sim, RandomGenerator& random, RecordingDisplay& display, const RunOptions& options = {}) {
-  if (options.screen) display.placement.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
-  display.animate = sim.settings.animate;
-  runSimulation(sim, random, display);
-}
 
 // Whether two runs filled every store alike.
 inline bool sameStores(const Simulation& a, const Simulation& b) {

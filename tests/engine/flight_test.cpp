@@ -1,4 +1,4 @@
-// The flight of a rock and its contact, step by step, through what the run screen is given at every flight
+// The flight of a rock and its contact, step by step, through what the engine reports at every flight
 // step.
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 namespace rs {
 namespace {
 
-using test::Call;
-using test::RecordingDisplay;
+using test::RecordingObserver;
 
 long double L(float f) { return f; }
 float F(long double v) { return static_cast<float>(v); }
@@ -22,12 +21,10 @@ class FlightExample : public ::testing::Test {
  protected:
   void SetUp() override {
     sim = test::makeSimulation({100, 100, 100, {{0, .85f, .35f, 0, 50, 100, 0}}}, {1, 1, 1, -1});
-    RunOptions options;
-    options.screen = test::unitScale();
-    RecordingDisplay display(sim);
+    RecordingObserver observer(sim);
     RandomGenerator random;
-    test::runShown(sim, random, display, options);
-    traces = display.traces(1);
+    runSimulation(sim, random, observer);
+    traces = observer.flightSteps(1);
   }
 
   // The step times as the engine forms them: flightTime = flightTime + 0.1, each sum rounded to single.
@@ -107,22 +104,6 @@ TEST_F(FlightExample, ContactAndRebound) {
   EXPECT_NEAR(r.impactSpeed.value(), std::sqrt(57.16 * 57.16 + 1), 1e-3);
 }
 
-// The screen position follows the transform while the rock is above the surface, and keeps the
-// last position above it at the impact, where the trace point is drawn.
-TEST_F(FlightExample, ScreenPositionAndTrace) {
-  const test::Event& aboveStep = traces[16];
-  EXPECT_EQ(static_cast<int>(aboveStep.state.screenX), static_cast<int>(std::nearbyint((1.7 * 1 + 12) * 1)));
-  EXPECT_EQ(static_cast<int>(aboveStep.state.screenY), static_cast<int>(std::lrint((100 - aboveStep.state.y.value()) + 10)));
-  EXPECT_EQ(aboveStep.state.spriteYOffset.value(), 7.0f);
-  EXPECT_EQ(aboveStep.x, aboveStep.state.screenX);
-  EXPECT_EQ(aboveStep.y, aboveStep.state.screenY - 7);
-  const test::Event& impactStep = traces[17];
-  EXPECT_EQ(impactStep.state.screenX, aboveStep.state.screenX);
-  EXPECT_EQ(impactStep.state.screenY, aboveStep.state.screenY);
-  // frame cycles 1, 2, 3, 4, 1, ...
-  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(traces[k].state.frame.value(), static_cast<float>(k % 4 + 1));
-}
-
 // A cell end crossed 0.4 ft below endY is a cell exit; 0.6 ft below it is an impact on the cell the rock
 // leaves. The rock is released at (0, 16) with vx 10 over a level cell at 0 ending at X = 10, so that it
 // reaches the end at t = 1 with exitY = 16 + vy - 16 = vy.
@@ -137,12 +118,10 @@ TEST_P(CellEnd, ToleranceOfHalfAFoot) {
   const CellEndCase c = GetParam();
   Simulation sim = test::makeSimulation({15, 16, 16, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 20, -40}}},
                                         {1, 1, 10, c.vy});
-  RunOptions options;
-  options.screen = test::unitScale();
   RandomGenerator random;
-  RecordingDisplay display(sim, &random);
-  test::runShown(sim, random, display, options);
-  const std::vector<test::Event> traces = display.traces(1);
+  RecordingObserver observer(sim, &random);
+  runSimulation(sim, random, observer);
+  const std::vector<test::Event> traces = observer.flightSteps(1);
   // The pass that crosses X = 10 draws nothing; the trace before it is the ninth step, still in cell 1.
   ASSERT_GE(traces.size(), 11u);
   EXPECT_EQ(traces[8].state.cellIndex, 1);

@@ -7,7 +7,7 @@
 namespace rs {
 namespace {
 
-using test::RecordingDisplay;
+using test::RecordingObserver;
 
 struct Recorded {
   Simulation sim;
@@ -16,12 +16,10 @@ struct Recorded {
 
 Recorded roll(const test::SlopeSpec& slope, const test::RunSpec& run) {
   Recorded r{test::makeSimulation(slope, run), {}};
-  RunOptions options;
-  options.screen = test::unitScale();
   RandomGenerator random;
-  RecordingDisplay display(r.sim, &random);
-  test::runShown(r.sim, random, display, options);
-  r.traces = display.traces(1);
+  RecordingObserver observer(r.sim, &random);
+  runSimulation(r.sim, random, observer);
+  r.traces = observer.flightSteps(1);
   return r;
 }
 

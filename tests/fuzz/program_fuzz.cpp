@@ -7,6 +7,7 @@
 // Each byte of the input is a key, typed when the program waits for one; a 0 byte and the byte after it are
 // a two-code key (cursor, function keys). A wait for a key when none is left ends the input. The program may end by its own way out, or with a
 // numbered error where no screen of its own handles it (before the first run); a hang is a finding too.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,14 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "shell/interactive_program.h"
+#include "support/slopes.h"
 
 using namespace rs;
 using fuzz::OutOfKeys;
 
 namespace {
 
-// A slope file of three cells, and one with a steep drop that makes rocks fly.
-constexpr const char* kThree =
-    "3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n3,1.5,.8,.3,60,50,150,40\r\n"
-    "\"THREE CELLS\"\r\n";
+// A slope file with a steep drop that makes rocks fly; beside it lies the three-cell sample slope.
 constexpr const char* kCliff = "2,30,195,200\r\n1,.3,.9,.4,0,190,20,20\r\n2,1,.7,.3,20,20,90,0\r\n\"CLIFF\"\r\n";
 
 // The time a run may take, counted in the front end's calls: a rock count of 30000 typed into the dialog is
@@ -69,7 +68,8 @@ class TypedKeys : public FrontEnd {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFileSystem folder(256 * 1024);
   folder.addFolder("SLOPES");
-  folder.addFile("THREE.DAT", kThree);
+  static const std::string three = test::exampleSlopeBytes("THREE.DAT");
+  folder.addFile("THREE.DAT", three);
   folder.addFile("SLOPES/Cliff.dat", kCliff);
   FileSystemOverride inMemory(folder);
 

@@ -83,6 +83,15 @@ inline std::string exampleSlopePath(const std::string& name) {
   return std::string(ROCKSIM_SOURCE_DIR) + "/examples/" + name;
 }
 
+// The bytes of a sample slope file, for a test that puts the file somewhere of its own.
+inline std::string exampleSlopeBytes(const std::string& name) {
+  std::ifstream in(exampleSlopePath(name), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + exampleSlopePath(name));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // The header and the cells of a slope data file of plain numbers (the sample files), as a slope built in
 // code. A file that is not of that form is a fault of the test set-up.
 inline SlopeSpec slopeSpecOf(const std::string& path) {
