@@ -29,9 +29,7 @@ void drawFrame(benchmark::State& state, rs::ScaleMode mode, rs::Rect part) {
   state.SetItemsProcessed(pixels);
 }
 
-void BM_WindowFrameWholeSmooth(benchmark::State& s) {
-  drawFrame(s, rs::ScaleMode::Smooth, {0, 0, kSourceW, kSourceH});
-}
+void BM_WindowFrameWholeSmooth(benchmark::State& s) { drawFrame(s, rs::ScaleMode::Smooth, {0, 0, kSourceW, kSourceH}); }
 void BM_WindowFrameWholeInteger(benchmark::State& s) {
   drawFrame(s, rs::ScaleMode::Integer, {0, 0, kSourceW, kSourceH});
 }

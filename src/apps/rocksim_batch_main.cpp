@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   rs::batch::FileDescriptorBuffer stdoutBuffer(1);
   std::ostream out(&stdoutBuffer);
 
-  const rs::batch::ParsedCommandLine parsed = rs::batch::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const rs::batch::ParsedCommandLine parsed =
+      rs::batch::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
     out << parsed.out;
     std::cerr << parsed.err;

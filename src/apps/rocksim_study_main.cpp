@@ -8,13 +8,13 @@
 //
 // Exit status 0 when all was done (runs stopped by a run-time error are recorded and count as done), 2 for a
 // usage or study-file error (nothing written), 1 for any other failure, an interruption included.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "report/commands.h"
@@ -30,7 +30,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void onInterrupt(int) { interrupted.store(true); }
 
 void catchInterrupts() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
@@ -44,7 +44,8 @@ std::string commandLine(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (i) s += ' ';
-    if (!a.empty() && a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_./=:,+%@") == std::string::npos) {
+    if (!a.empty() && a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_./=:,+%@") ==
+                          std::string::npos) {
       s += a;
     } else {
       s += '\'';

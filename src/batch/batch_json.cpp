@@ -36,12 +36,9 @@ Json integers(const Store& store) {
 }
 
 Json cellJson(const SlopeCell& c) {
-  return Json{{"roughness", single(c.roughness)},
-              {"tangentialCoeff", single(c.tangentialCoeff)},
-              {"normalCoeff", single(c.normalCoeff)},
-              {"beginX", static_cast<int>(c.beginX)},
-              {"beginY", static_cast<int>(c.beginY)},
-              {"endX", static_cast<int>(c.endX)},
+  return Json{{"roughness", single(c.roughness)},     {"tangentialCoeff", single(c.tangentialCoeff)},
+              {"normalCoeff", single(c.normalCoeff)}, {"beginX", static_cast<int>(c.beginX)},
+              {"beginY", static_cast<int>(c.beginY)}, {"endX", static_cast<int>(c.endX)},
               {"endY", static_cast<int>(c.endY)}};
 }
 
@@ -66,12 +63,9 @@ Json slopeJson(const Simulation& sim) {
 }
 
 Json rockJson(const Simulation& sim) {
-  return Json{{"shape", static_cast<int>(sim.rock.shape)},
-              {"density", static_cast<int>(sim.rock.density)},
-              {"radius", single(sim.rock.radius)},
-              {"mass", single(sim.rock.mass)},
-              {"inertia", single(sim.rock.inertia)},
-              {"weight", whole(rockWeight(sim.rock))}};
+  return Json{{"shape", static_cast<int>(sim.rock.shape)}, {"density", static_cast<int>(sim.rock.density)},
+              {"radius", single(sim.rock.radius)},         {"mass", single(sim.rock.mass)},
+              {"inertia", single(sim.rock.inertia)},       {"weight", whole(rockWeight(sim.rock))}};
 }
 
 Json settingsJson(const Simulation& sim) {
@@ -97,12 +91,9 @@ Json runJson(const Simulation& sim) {
   Json cells = Json::array();
   for (size_t i = 1; i < sim.cellStats.size(); ++i) {
     const CellStats& c = sim.cellStats[i];
-    Json cell{{"exitSpeedMax", static_cast<int>(c.exitSpeedMax)},
-              {"exitHeightMax", static_cast<int>(c.exitHeightMax)},
-              {"exitSpeedSum", single(c.exitSpeedSum)},
-              {"exitSpeedSqSum", single(c.exitSpeedSqSum)},
-              {"exitCount", static_cast<int>(c.exitCount)},
-              {"exitHeightSum", static_cast<int>(c.exitHeightSum)}};
+    Json cell{{"exitSpeedMax", static_cast<int>(c.exitSpeedMax)}, {"exitHeightMax", static_cast<int>(c.exitHeightMax)},
+              {"exitSpeedSum", single(c.exitSpeedSum)},           {"exitSpeedSqSum", single(c.exitSpeedSqSum)},
+              {"exitCount", static_cast<int>(c.exitCount)},       {"exitHeightSum", static_cast<int>(c.exitHeightSum)}};
     if (c.exitCount >= 1) {
       // The row of the cell data page.
       const CellShown s = showCell(c, computeCellSummary(c));

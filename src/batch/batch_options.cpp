@@ -112,26 +112,42 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   bool json = false;
   app.add_option("SLOPEFILE", slopeFile, "slope data file to run")->required()->type_name("FILE");
   app.add_option("--diameter", diameter, "rock diameter in ft, greater than 0 (required)")
-      ->required()->type_name("REAL")->check(single(true));
+      ->required()
+      ->type_name("REAL")
+      ->check(single(true));
   app.add_option("--shape", shape, "rock shape: sphere, cylinder or disk (default sphere)")
-      ->type_name("SHAPE")->check(validator([](std::string& text) -> std::string {
+      ->type_name("SHAPE")
+      ->check(validator([](std::string& text) -> std::string {
         return text == "sphere" || text == "cylinder" || text == "disk" ? "" : "not sphere, cylinder or disk: " + text;
       }));
-  auto* thicknessOption = app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
-                              ->type_name("REAL")->check(single(true));
-  auto* lengthOption = app.add_option("--length", length, "cylinder length in ft, rounded to whole feet, at least 1 (cylinder only, required there)")
-                           ->type_name("REAL")->check(cint(1));
+  auto* thicknessOption =
+      app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
+          ->type_name("REAL")
+          ->check(single(true));
+  auto* lengthOption =
+      app.add_option("--length", length,
+                     "cylinder length in ft, rounded to whole feet, at least 1 (cylinder only, required there)")
+          ->type_name("REAL")
+          ->check(cint(1));
   app.add_option("--density", density, "rock density in lb/ft3, rounded to a whole number (default 165)")
-      ->type_name("REAL")->check(cint(-32768));
-  app.add_option("--rocks", rocks, "rocks per run, rounded to a whole number, 1..32767 (default 100; 0 ends the set-up with error 11)")
-      ->type_name("REAL")->check(cint(0));
-  app.add_option("--vx", vx, "starting horizontal velocity in ft/s (default 1)")->type_name("REAL")->check(single(false));
+      ->type_name("REAL")
+      ->check(cint(-32768));
+  app.add_option("--rocks", rocks,
+                 "rocks per run, rounded to a whole number, 1..32767 (default 100; 0 ends the set-up with error 11)")
+      ->type_name("REAL")
+      ->check(cint(0));
+  app.add_option("--vx", vx, "starting horizontal velocity in ft/s (default 1)")
+      ->type_name("REAL")
+      ->check(single(false));
   app.add_option("--vy", vy, "starting vertical velocity in ft/s, up positive (default -1)")
-      ->type_name("REAL")->check(single(false));
+      ->type_name("REAL")
+      ->check(single(false));
   app.add_option("--runs", runs, "runs one after another, 1..1000000000, the generator going on (default 1)")
-      ->type_name("WHOLE")->check(whole(1, 1000000000));
+      ->type_name("WHOLE")
+      ->check(whole(1, 1000000000));
   app.add_option("--seed", seed, "random generator state, taken modulo 2^24 (default 327680)")
-      ->type_name("WHOLE")->check(whole(LLONG_MIN, LLONG_MAX));
+      ->type_name("WHOLE")
+      ->check(whole(LLONG_MIN, LLONG_MAX));
   app.add_flag("--json", json, "print one JSON document instead of the text form");
 
   ParsedCommandLine result;

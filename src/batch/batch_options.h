@@ -13,18 +13,18 @@ namespace rs::batch {
 
 // What a run of rocksim_batch is asked to do. The optional values left empty keep the run defaults.
 struct BatchOptions {
-  std::string slopeFile;             // the slope data file, as typed
-  int shape = shapeSphere;           // rock shape number: 1 disk, 2 cylinder, 3 sphere
-  Single diameter;                   // ft, > 0, the entered value rounded once to a single
-  Single thickness;                  // ft, > 0, disk only
-  int length = 0;                    // ft, whole feet (CINT of the entered value) >= 1, cylinder only
-  std::optional<int> density;        // lb/ft³, CINT, 16-bit
-  std::optional<int> rocks;          // rocks per run, CINT, 0..32767 (0 is the run-time error 11)
-  std::optional<Single> vx;          // ft/s, starting horizontal velocity
-  std::optional<Single> vy;          // ft/s, starting vertical velocity (up positive)
-  long long runs = 1;                // runs one after another, 1..1000000000
+  std::string slopeFile;                        // the slope data file, as typed
+  int shape = shapeSphere;                      // rock shape number: 1 disk, 2 cylinder, 3 sphere
+  Single diameter;                              // ft, > 0, the entered value rounded once to a single
+  Single thickness;                             // ft, > 0, disk only
+  int length = 0;                               // ft, whole feet (CINT of the entered value) >= 1, cylinder only
+  std::optional<int> density;                   // lb/ft³, CINT, 16-bit
+  std::optional<int> rocks;                     // rocks per run, CINT, 0..32767 (0 is the run-time error 11)
+  std::optional<Single> vx;                     // ft/s, starting horizontal velocity
+  std::optional<Single> vy;                     // ft/s, starting vertical velocity (up positive)
+  long long runs = 1;                           // runs one after another, 1..1000000000
   long long seed = RandomGenerator::startSeed;  // random generator state, taken modulo 2^24
-  bool json = false;                 // one JSON document instead of the text form
+  bool json = false;                            // one JSON document instead of the text form
 };
 
 // The outcome of parsing: the options to run with, or the text to print and the exit status (0 for --help

@@ -69,7 +69,8 @@ class JsonWriter final : public ResultsWriter {
   void finish(std::optional<int> code, const std::string& errorFile) override {
     if (!open_) {
       // The set-up failed: no slope, rock or settings.
-      out_ << "{\"slopeFile\":" << Json(fileName_).dump() << ",\"slope\":null,\"rock\":null,\"settings\":null,\"runs\":[";
+      out_ << "{\"slopeFile\":" << Json(fileName_).dump()
+           << ",\"slope\":null,\"rock\":null,\"settings\":null,\"runs\":[";
     }
     out_ << "],\"error\":" << (code ? errorJson(*code, errorFile).dump() : std::string("null")) << "}\n";
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "files/file_names.h"
 #include "engine/run_setup.h"
+#include "files/file_names.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {

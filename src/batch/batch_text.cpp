@@ -32,17 +32,18 @@ void writeHeading(std::ostream& out, const Simulation& sim, const std::string& f
       << "\n";
   // The weight in the plain number form, its sign position taking the place of the blank before it.
   out << "ROCK: " << shapeName(r.shape) << ", density " << static_cast<int>(r.density) << " LBS./CU.FT., radius "
-      << numberText(r.radius) << " FT., weight" << numberText(rockWeight(r)) << " LBS., mass "
-      << numberText(r.mass) << " SLUG, inertia " << numberText(r.inertia) << " SLUG FT2\n";
-  out << "ROCKS " << static_cast<int>(sim.settings.rockCount) << "    INITIAL VELOCITY X =" << numberText(sim.settings.startVX)
-      << "  Y =" << numberText(sim.settings.startVY) << " FT./SEC.\n";
+      << numberText(r.radius) << " FT., weight" << numberText(rockWeight(r)) << " LBS., mass " << numberText(r.mass)
+      << " SLUG, inertia " << numberText(r.inertia) << " SLUG FT2\n";
+  out << "ROCKS " << static_cast<int>(sim.settings.rockCount)
+      << "    INITIAL VELOCITY X =" << numberText(sim.settings.startVX) << "  Y =" << numberText(sim.settings.startVY)
+      << " FT./SEC.\n";
 }
 
 void writeRun(std::ostream& out, const Simulation& sim, long long k) {
   const AnalysisStats& a = sim.analysis;
   out << "\nRUN " << k << "\n";
-  out << "ANALYSIS POINT X =" << numberText(x(sim.slope.analysisX)) << "  Y =" << numberText(x(sim.derived.analysisSurfaceYInt))
-      << "\n";
+  out << "ANALYSIS POINT X =" << numberText(x(sim.slope.analysisX))
+      << "  Y =" << numberText(x(sim.derived.analysisSurfaceYInt)) << "\n";
   out << "ROCKS PAST ANALYSIS POINT " << static_cast<int>(a.passCount) << "\n";
   if (a.passCount < 1) {
     out << "NO ROCKS PAST ANALYSIS POINT\n";
@@ -68,7 +69,8 @@ void writeRun(std::ostream& out, const Simulation& sim, long long k) {
     }
     const CellShown w = showCell(c, computeCellSummary(c));
     out << fmt("  ##         ###               ###               ##.##             ###             ###",
-               {x(cell), x(w.exitSpeedMax), w.averageExitSpeed, w.exitSpeedDeviation, w.averageExitHeight, x(w.exitHeightMax)})
+               {x(cell), x(w.exitSpeedMax), w.averageExitSpeed, w.exitSpeedDeviation, w.averageExitHeight,
+                x(w.exitHeightMax)})
         << "   (" << static_cast<int>(c.exitCount) << " ROCKS)\n";
   }
   out << "\nROCKS STOPPED PER 10 FT INTERVAL\n";

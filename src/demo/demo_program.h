@@ -12,8 +12,7 @@
 
 namespace rs {
 
-inline constexpr TitleLine demonstrationTitle{
-    "**** MERIDANE ROCKFALL SIMULATION PROGRAM Auto Version 2.2 ****", 8};
+inline constexpr TitleLine demonstrationTitle{"**** MERIDANE ROCKFALL SIMULATION PROGRAM Auto Version 2.2 ****", 8};
 
 // The slope data file and the number of rocks the demonstration starts with, and the file it runs when
 // the name in DISSAT.DAT is empty.

@@ -4,9 +4,7 @@
 
 namespace rs {
 
-int setUpLineColumn(std::string_view slopeFileName) {
-  return 40 - static_cast<int>((slopeFileName.size() + 42) / 2);
-}
+int setUpLineColumn(std::string_view slopeFileName) { return 40 - static_cast<int>((slopeFileName.size() + 42) / 2); }
 
 void drawSetUpScreen(Machine& m, const DemoChoices& choices) {
   drawMonitorScreen(m, demonstrationMonitorLayout);
@@ -20,8 +18,8 @@ void drawSetUpScreen(Machine& m, const DemoChoices& choices) {
 MonitorClass setUpScreen(Machine& m, DemoChoices& choices) {
   for (;;) {
     drawSetUpScreen(m, choices);
-    const Key k = readKeyWithBlink(
-        m, [](const Key& key) { return key.isLetter('F') || key.isLetter('N') || isMonitorKey(key); });
+    const Key k =
+        readKeyWithBlink(m, [](const Key& key) { return key.isLetter('F') || key.isLetter('N') || isMonitorKey(key); });
     if (k.isLetter('F')) {
       choices.slopeFileName = demoFileNameScreen(m);
     } else if (k.isLetter('N')) {

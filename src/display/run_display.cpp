@@ -52,8 +52,10 @@ SpritePlace RockPlacement::step(const RockState& rock, bool aboveSurface) {
 
 void drawFlightStep(RunDisplay& display, const SpritePlace& place, bool aboveSurface, bool animate) {
   if (animate) {
-    if (!aboveSurface) display.impactFlash(place);
-    else if (!place.pastEdge) display.showFrame(place);
+    if (!aboveSurface)
+      display.impactFlash(place);
+    else if (!place.pastEdge)
+      display.showFrame(place);
   }
   display.tracePoint(place.traceX, place.traceY);
 }

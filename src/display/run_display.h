@@ -43,12 +43,13 @@ struct RunOptions {
 
 // Where the display places the rock at one step, in screen pixels.
 struct SpritePlace {
-  int frame = 1;          // RockFrame number 1..4
-  int frameX = 0;         // fx: left pixel column of the 10 x 7 frame box
-  int frameY = 0;         // top pixel row of the frame box (one row lower at an impact, except in the demonstration)
-  int traceX = 0;         // trace point column: screenX + traceXOffset
-  int traceY = 0;         // trace point row: screenY - spriteYOffset
-  bool pastEdge = false;  // fx > frameEdgeColumn × xScale: no frame is placed (an impact flash then sounds the tone only)
+  int frame = 1;   // RockFrame number 1..4
+  int frameX = 0;  // fx: left pixel column of the 10 x 7 frame box
+  int frameY = 0;  // top pixel row of the frame box (one row lower at an impact, except in the demonstration)
+  int traceX = 0;  // trace point column: screenX + traceXOffset
+  int traceY = 0;  // trace point row: screenY - spriteYOffset
+  bool pastEdge =
+      false;  // fx > frameEdgeColumn × xScale: no frame is placed (an impact flash then sounds the tone only)
 };
 
 // The rock's place on the screen, step by step. A fresh placement is the state at the start of a run: frame 0,
@@ -144,7 +145,7 @@ class RockPlacement {
 }
 
 [[gnu::always_inline]] inline RockPlacement::TracePlace RockPlacement::traceStep(const RockState& rock,
-                                                                                bool aboveSurface) {
+                                                                                 bool aboveSurface) {
   advance(rock, aboveSurface);
   return {traceColumn(), static_cast<int>(screenY_) - spriteYOffset_};
 }

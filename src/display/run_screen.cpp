@@ -50,8 +50,8 @@ void RunScreen::setUp(const std::string& slopeFileName, const Simulation& sim) {
 
 RunOptions RunScreen::runOptions() const {
   RunOptions o;
-  o.screen = ScreenScale{scales_.pixelsPerFootX, scales_.pixelsPerFootY, ds_.xScale,
-                         ds_.yScale,             ds_.edgeXOffset,        ds_.traceXOffset};
+  o.screen = ScreenScale{scales_.pixelsPerFootX, scales_.pixelsPerFootY, ds_.xScale, ds_.yScale,
+                         ds_.edgeXOffset,        ds_.traceXOffset};
   o.demonstrationPlacement = variant_.demonstrationPlacement;
   return o;
 }

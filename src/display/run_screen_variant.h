@@ -11,8 +11,8 @@ namespace rs {
 // monochrome and EGA/VGA screens. Rows are fixed (title 1, rocks left 2, rock now rolling 4); columns count
 // from 1 in the screen's own text grid.
 struct PanelLayout {
-  int titleCentre;              // row 1: the file name from CINT(titleCentre - L / 2), L its length ...
-  int titleColumn;              // ... or from this column when it is not 0
+  int titleCentre;                 // row 1: the file name from CINT(titleCentre - L / 2), L its length ...
+  int titleColumn;                 // ... or from this column when it is not 0
   std::string_view rocksLeftText;  // set-up, row 2, with rockCount; empty: nothing in row 2 during the run
   int rocksLeftColumn;
   std::string_view nowRollingText;  // set-up, row 4
@@ -24,11 +24,11 @@ struct PanelLayout {
   std::string_view rockNumberField;
   std::string_view totalText;  // end of run, row 4, with rockCount
   int totalColumn;
-  int clearColumn;             // end of run: blanks over row 2
+  int clearColumn;  // end of run: blanks over row 2
   int clearWidth;
   std::string_view promptText;  // end of run, row 4, blinking; empty: no prompt (the run screen stays up)
   int promptColumn;
-  int promptOffWidth;           // the blanks that hide the prompt
+  int promptOffWidth;  // the blanks that hide the prompt
 };
 
 inline constexpr PanelLayout interactivePanelCga{

@@ -139,8 +139,8 @@ class SlopePicture {
   // than two rows above it.
   void groundFill(int lastRow) {
     g_.fill(15, py(160), fillColour_, lineColour_);
-    const Single lowRow = Ext(static_cast<int>(startYHigh()) - static_cast<int>(s_.lowestY)) *
-                              Ext(s_.pixelsPerFootY) + slopeTopMargin;
+    const Single lowRow =
+        Ext(static_cast<int>(startYHigh()) - static_cast<int>(s_.lowestY)) * Ext(s_.pixelsPerFootY) + slopeTopMargin;
     if (lastRow * Ext(yScale_) + 2 < Ext(lowRow) * Ext(yScale_)) {
       g_.fill(cint(designColumns * Ext(xScale_) - 2), py(174), fillColour_, lineColour_);
     }

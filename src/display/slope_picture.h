@@ -16,10 +16,10 @@ namespace rs {
 
 // The drawing's scales, kept for the rest of the run.
 struct SlopeScales {
-  Int16 lowestY;         // ft: the smallest of startYHigh and every cell's beginY and endY
-  Int16 profileHeight;   // ft: startYHigh - lowestY
-  Single pixelsPerFootY; // design rows per foot
-  Single pixelsPerFootX; // design columns per foot, 2.5 × pixelsPerFootY
+  Int16 lowestY;          // ft: the smallest of startYHigh and every cell's beginY and endY
+  Int16 profileHeight;    // ft: startYHigh - lowestY
+  Single pixelsPerFootY;  // design rows per foot
+  Single pixelsPerFootX;  // design columns per foot, 2.5 × pixelsPerFootY
 };
 
 // The scales alone: the slope fitted into 165 design rows and 635 design columns, whichever is tighter.

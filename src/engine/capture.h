@@ -21,43 +21,41 @@ inline void recordSample(PathProfile& path, int column, int heightAboveSurface, 
 // current segment (launchX, launchY, vx, vy) and spin; sets
 // rock.analysisDone.
 inline void measureAtAnalysis(AnalysisStats& a, RockState& rock, int analysisX, int analysisSurfaceYInt) {
-  const Single tA = dv(Ext(analysisX) - Ext(rock.launchX), rock.vx);                       // 1
-  const Single vyA = Ext(rock.vy) - gravity * Ext(tA);                                     // 2
-  const int speedA = cint(sqr(sq(vyA) + sq(rock.vx)));                                 // 3
-  const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);     // 4
-  int heightA = cint(Ext(yA) - analysisSurfaceYInt);                                   // 5
-  a.passCount += 1;                                                                        // 6
-  if (a.heightMax < heightA) a.heightMax = heightA;                                        // 7
-  if (a.speedMax < speedA) {                                                               // 8
+  const Single tA = dv(Ext(analysisX) - Ext(rock.launchX), rock.vx);                    // 1
+  const Single vyA = Ext(rock.vy) - gravity * Ext(tA);                                  // 2
+  const int speedA = cint(sqr(sq(vyA) + sq(rock.vx)));                                  // 3
+  const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);  // 4
+  int heightA = cint(Ext(yA) - analysisSurfaceYInt);                                    // 5
+  a.passCount += 1;                                                                     // 6
+  if (a.heightMax < heightA) a.heightMax = heightA;                                     // 7
+  if (a.speedMax < speedA) {                                                            // 8
     a.speedMax = speedA;
     a.spinAtSpeedMax = rock.spin;
   }
-  if (a.speedMin > speedA) a.speedMin = speedA;                                            // 9
-  a.speedSum = Ext(a.speedSum) + speedA;                                                   // 10
+  if (a.speedMin > speedA) a.speedMin = speedA;  // 9
+  a.speedSum = Ext(a.speedSum) + speedA;         // 10
   a.speedSqSum = Ext(a.speedSqSum) + sq(speedA);
-  a.heightSum += heightA;                                                                  // 11
-  rock.analysisDone = true;                                                                // 12
-  if (heightA < 1) heightA = 0;                                                            // 13
-  storeAt(a.heightHistogram, heightA) += 1;                                                // 14
+  a.heightSum += heightA;                    // 11
+  rock.analysisDone = true;                  // 12
+  if (heightA < 1) heightA = 0;              // 13
+  storeAt(a.heightHistogram, heightA) += 1;  // 14
   storeAt(a.speedHistogram, speedA) += 1;
 }
 
 // Cell exit for one cell, with vy already advanced to the cell's end and launchY = exitY: 1 the exit speed,
 // 2 and 3 the sums and the exit height, 4 and 5 the maxima.
 inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, int endY) {
-  const int exitSpeed = cint(sqr(sq(vy) + sq(vx)));        // 1
-  s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;            // 2
+  const int exitSpeed = cint(sqr(sq(vy) + sq(vx)));  // 1
+  s.exitSpeedSum = Ext(s.exitSpeedSum) + exitSpeed;  // 2
   s.exitSpeedSqSum = Ext(s.exitSpeedSqSum) + sq(exitSpeed);
   s.exitCount += 1;
-  const int exitHeight = cint(Ext(launchY) - endY);        // 3
+  const int exitHeight = cint(Ext(launchY) - endY);  // 3
   s.exitHeightSum += exitHeight;
   if (s.exitSpeedMax < exitSpeed) s.exitSpeedMax = exitSpeed;      // 4
   if (s.exitHeightMax < exitHeight) s.exitHeightMax = exitHeight;  // 5
 }
 
 // Stop: the rock stopped at launchX.
-inline void recordStop(StopCounts& stops, Single launchX) {
-  storeAt(stops.count, cint(intf(Ext(launchX) / 10))) += 1;
-}
+inline void recordStop(StopCounts& stops, Single launchX) { storeAt(stops.count, cint(intf(Ext(launchX) / 10))) += 1; }
 
 }  // namespace rs

@@ -1,6 +1,7 @@
 #pragma once
-// The slope, rock and run model: the records, with their units and number formats. Integers are 16-bit (Int16, error 6 when a value outside -32768..32767 is stored), singles are
-// 32-bit floats (Single, rounded on store); every formula is evaluated in extended precision (Ext).
+// The slope, rock and run model: the records, with their units and number formats. Integers are 16-bit (Int16, error 6
+// when a value outside -32768..32767 is stored), singles are 32-bit floats (Single, rounded on store); every formula is
+// evaluated in extended precision (Ext).
 #include <string>
 #include <vector>
 
@@ -49,24 +50,24 @@ struct SlopeProfile {
 
 // The rock of a run.
 struct RockSpec {
-  Int16 shape;           // 1 disk, 2 cylinder, 3 sphere
-  Int16 density;         // lb/ft³
-  Single radius;         // ft, the rolling radius used by every engine formula
-  Single thickness;      // ft, disk only
-  Single cylinderRadius; // ft, cylinder only: half the entered diameter
-  Int16 cylinderLength;  // ft, cylinder only, whole feet
-  Single mass;           // slug, weight in pounds / 32
-  Single inertia;        // slug ft², moment of inertia about the rolling axis
+  Int16 shape;            // 1 disk, 2 cylinder, 3 sphere
+  Int16 density;          // lb/ft³
+  Single radius;          // ft, the rolling radius used by every engine formula
+  Single thickness;       // ft, disk only
+  Single cylinderRadius;  // ft, cylinder only: half the entered diameter
+  Int16 cylinderLength;   // ft, cylinder only, whole feet
+  Single mass;            // slug, weight in pounds / 32
+  Single inertia;         // slug ft², moment of inertia about the rolling axis
 };
 
 // The run settings.
 struct RunSettings {
-  Int16 rockCount;     // number of rocks to roll
-  Single startVX;      // ft/s, starting horizontal velocity of every rock
-  Single startVY;      // ft/s, starting vertical velocity of every rock (up positive)
+  Int16 rockCount;       // number of rocks to roll
+  Single startVX;        // ft/s, starting horizontal velocity of every rock
+  Single startVY;        // ft/s, starting vertical velocity of every rock (up positive)
   bool animate = false;  // a run WITH animation
-  Int16 rocksToRoll;   // rockCount as copied when the rock loop starts
-  Single startYStep;   // ft, (startYHigh - startYLow) / rockCount
+  Int16 rocksToRoll;     // rockCount as copied when the rock loop starts
+  Single startYStep;     // ft, (startYHigh - startYLow) / rockCount
 };
 
 // The slope values derived while the cells are loaded and when the slope is complete.

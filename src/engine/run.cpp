@@ -38,7 +38,8 @@ enum class Next {
 template <bool Observed>
 class Runner {
  public:
-  Runner(Simulation& sim, RandomGenerator& random, RunObserver* observer, StoreFailure storeFailure = StoreFailure::EndRun)
+  Runner(Simulation& sim, RandomGenerator& random, RunObserver* observer,
+         StoreFailure storeFailure = StoreFailure::EndRun)
       : sim_(sim),
         rs_(sim.rockState),
         random_(random),
@@ -152,17 +153,17 @@ void Runner<Observed>::enterCell() {
 template <bool Observed>
 Next Runner<Observed>::stepLoop() {
   for (;;) {
-    sample();                                               // 1
-    rs_.flightTime = Ext(rs_.flightTime) + sgl(0.1);        // 2
-    const Ext t = rs_.flightTime;                           // 3
+    sample();                                         // 1
+    rs_.flightTime = Ext(rs_.flightTime) + sgl(0.1);  // 2
+    const Ext t = rs_.flightTime;                     // 3
     rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);
     rs_.x = Ext(rs_.vx) * t + Ext(rs_.launchX);
     if constexpr (Observed) {
       if (positionReports_) observer_->positionAdvanced(rs_);
     }
     if (Ext(rs_.x) > analysisX_ && !rs_.analysisDone) measureAnalysis();  // 4
-    if (Ext(rs_.x) > cellEndX_) return cellEnd();           // 5
-    const bool above = Ext(rs_.y) > surfaceY(rs_.x);        // 6: reported, then the surface test
+    if (Ext(rs_.x) > cellEndX_) return cellEnd();                         // 5
+    const bool above = Ext(rs_.y) > surfaceY(rs_.x);                      // 6: reported, then the surface test
     if constexpr (Observed) {
       if (above) {
         traceX_ = rs_.x;
@@ -179,16 +180,16 @@ Next Runner<Observed>::stepLoop() {
 // the cell's end point).
 template <bool Observed>
 Next Runner<Observed>::cellEnd() {
-  const Single t = dv(cellEndX_ - Ext(rs_.launchX), rs_.vx);                                    // 1
-  const Single exitY = Ext(rs_.vy) * t - halfGravity * (Ext(t) * t) + Ext(rs_.launchY);         // 2
-  if (cellEndY_ - sgl(0.5) > Ext(exitY)) return Next::CellEndImpact;                             // 3
-  rs_.launchY = exitY;                                                                            // 4
+  const Single t = dv(cellEndX_ - Ext(rs_.launchX), rs_.vx);                             // 1
+  const Single exitY = Ext(rs_.vy) * t - halfGravity * (Ext(t) * t) + Ext(rs_.launchY);  // 2
+  if (cellEndY_ - sgl(0.5) > Ext(exitY)) return Next::CellEndImpact;                     // 3
+  rs_.launchY = exitY;                                                                   // 4
   rs_.vy = Ext(rs_.vy) - gravity * Ext(t);
   recordCellExit();
   if constexpr (Observed) observer_->cellExited(rs_);
   const int j = rs_.cellIndex;
   rs_.launchX = sim_.slope.beginXOf(j + 1);
-  if (j < cellCount_) {                                                                           // 5
+  if (j < cellCount_) {  // 5
     enterCell();
     return Next::Segment;
   }
@@ -201,7 +202,7 @@ Next Runner<Observed>::cellEnd() {
 template <bool Observed>
 Next Runner<Observed>::contact(bool atCellEnd) {
   rs_.flightTime = Ext(rs_.flightTime) - sgl(0.1);  // 1 step back
-  do {                                               // 2 fine search
+  do {                                              // 2 fine search
     rs_.flightTime = Ext(rs_.flightTime) + sgl(0.01);
     const Ext t = rs_.flightTime;
     rs_.y = Ext(rs_.vy) * t - halfGravity * (t * t) + Ext(rs_.launchY);

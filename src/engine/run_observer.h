@@ -54,9 +54,9 @@ enum class ContactKind {
 
 struct Contact {
   ContactKind kind;
-  bool atCellEnd;     // found where the flight crossed the cell's end more than half a foot below its end point
-  Single x, y;        // ft, the new launch point (the contact point for a bounce)
-  Single impactSpeed; // ft/s, the speed into the surface (0 for RollOverCellEnd, which computes none)
+  bool atCellEnd;      // found where the flight crossed the cell's end more than half a foot below its end point
+  Single x, y;         // ft, the new launch point (the contact point for a bounce)
+  Single impactSpeed;  // ft/s, the speed into the surface (0 for RollOverCellEnd, which computes none)
 };
 
 enum class RockEndKind {

@@ -27,11 +27,11 @@ class SlopeSource {
 };
 
 struct RockChoice {
-  Int16 shape{shapeSphere};     // shapeDisk, shapeCylinder or shapeSphere
-  std::optional<Int16> density; // lb/ft³; the default (165) when not given
-  Single diameter;              // ft
-  Single thickness;             // ft, disk only
-  int cylinderLength = 0;       // whole feet, cylinder only
+  Int16 shape{shapeSphere};      // shapeDisk, shapeCylinder or shapeSphere
+  std::optional<Int16> density;  // lb/ft³; the default (165) when not given
+  Single diameter;               // ft
+  Single thickness;              // ft, disk only
+  int cylinderLength = 0;        // whole feet, cylinder only
 };
 
 struct RunChoice {

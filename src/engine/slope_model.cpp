@@ -10,12 +10,11 @@ const SlopeCell& SlopeProfile::cell(int i) const {
   return cells[static_cast<size_t>(i)];
 }
 
-SlopeCell& SlopeProfile::cell(int i) {
-  return const_cast<SlopeCell&>(static_cast<const SlopeProfile&>(*this).cell(i));
-}
+SlopeCell& SlopeProfile::cell(int i) { return const_cast<SlopeCell&>(static_cast<const SlopeProfile&>(*this).cell(i)); }
 
 int SlopeProfile::beginXOf(int i) const {
-  if (i < 0 || i > static_cast<int>(cellCount) + 1 || i >= static_cast<int>(cells.size())) raise(err::SubscriptOutOfRange);
+  if (i < 0 || i > static_cast<int>(cellCount) + 1 || i >= static_cast<int>(cells.size()))
+    raise(err::SubscriptOutOfRange);
   return cells[static_cast<size_t>(i)].beginX;
 }
 
@@ -51,8 +50,7 @@ void computeRockProperties(RockSpec& rock, Single diameter, Single thickness, in
       rock.mass = density * cube(rock.radius) / sgl(7.64);
       rock.inertia = sq(rock.radius) * rock.mass / sgl(2.5);
       break;
-    default:
-      break;  // no size questions, nothing computed
+    default: break;  // no size questions, nothing computed
   }
 }
 

@@ -14,16 +14,16 @@ inline constexpr int pathColumnCount = 63;    // PathProfile indices 0..62
 
 // Measurements at analysisX, one set per run.
 struct AnalysisStats {
-  Int16 passCount;       // rocks measured at the analysis position
-  Int16 heightMax;       // ft, largest bounce height
-  Int16 speedMax;        // ft/s, largest velocity
-  Single spinAtSpeedMax; // rad/s, spin of the rock that set speedMax, at its measurement
+  Int16 passCount;        // rocks measured at the analysis position
+  Int16 heightMax;        // ft, largest bounce height
+  Int16 speedMax;         // ft/s, largest velocity
+  Single spinAtSpeedMax;  // rad/s, spin of the rock that set speedMax, at its measurement
   // ft/s, smallest velocity; 1000 while no rock has been measured. The start value 1000 is set with the run
   // defaults; a fresh record holds it already, as every run starts from it.
   Int16 speedMin{1000};
-  Single speedSum;       // ft/s, sum of the velocities
-  Single speedSqSum;     // ft²/s², sum of the squared velocities
-  Int16 heightSum;       // ft, sum of the bounce heights, negative ones included
+  Single speedSum;                                        // ft/s, sum of the velocities
+  Single speedSqSum;                                      // ft²/s², sum of the squared velocities
+  Int16 heightSum;                                        // ft, sum of the bounce heights, negative ones included
   std::array<Int16, heightClassCount> heightHistogram{};  // rocks per bounce height in whole feet
   std::array<Int16, speedClassCount> speedHistogram{};    // rocks per velocity in whole ft/s
 };

@@ -45,8 +45,8 @@ bool hasScreenFor(const DisplaySettings& s) {
 
 std::string displaySettingsRecord(const DisplaySettings& s) {
   std::string line;
-  for (Single v : {s.xScale, s.yScale, s.screenMode, s.traceXOffset, s.edgeXOffset, s.savedRockCount,
-                   s.lineColour, s.panelColour, s.traceColour, s.slopeFillColour}) {
+  for (Single v : {s.xScale, s.yScale, s.screenMode, s.traceXOffset, s.edgeXOffset, s.savedRockCount, s.lineColour,
+                   s.panelColour, s.traceColour, s.slopeFillColour}) {
     line += dataNumber(v);
     line += ',';
   }

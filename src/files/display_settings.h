@@ -35,16 +35,16 @@ constexpr const MonitorSpec& monitorSpec(MonitorClass monitor) {
 }
 
 struct DisplaySettings {
-  Single xScale;          // item 1: design grid (640 wide) to screen pixels, horizontally
-  Single yScale;          // item 2: design grid (200 high) to screen pixels, vertically
-  Single screenMode;      // item 3: graphics screen 2, 1 or 9
-  Single traceXOffset;    // item 4: added to the rock's pixel column for trace points and cell marks
-  Single edgeXOffset;     // item 5: added to the pixel column of rock frames, the edge test and distance ticks
-  Single savedRockCount;  // item 6: the demonstration's rock count; 0 from the interactive program
-  Single lineColour;      // item 7: axes, ticks, outline, ground fill border, legend box (not on CGA)
-  Single panelColour;     // item 8: rock frames, cell marks, legend box on CGA
-  Single traceColour;     // item 9: trace points
-  Single slopeFillColour; // item 10: the ground below the outline
+  Single xScale;              // item 1: design grid (640 wide) to screen pixels, horizontally
+  Single yScale;              // item 2: design grid (200 high) to screen pixels, vertically
+  Single screenMode;          // item 3: graphics screen 2, 1 or 9
+  Single traceXOffset;        // item 4: added to the rock's pixel column for trace points and cell marks
+  Single edgeXOffset;         // item 5: added to the pixel column of rock frames, the edge test and distance ticks
+  Single savedRockCount;      // item 6: the demonstration's rock count; 0 from the interactive program
+  Single lineColour;          // item 7: axes, ticks, outline, ground fill border, legend box (not on CGA)
+  Single panelColour;         // item 8: rock frames, cell marks, legend box on CGA
+  Single traceColour;         // item 9: trace points
+  Single slopeFillColour;     // item 10: the ground below the outline
   std::string tilePattern;    // item 11: carried in the file; nothing draws with it
   std::string savedFileName;  // item 12: the slope file name when the file was written
 

@@ -50,5 +50,4 @@ class ItemReader {
   size_t pos_ = 0;
 };
 
-
 }  // namespace rs

@@ -2,7 +2,6 @@
 
 namespace rs {
 
-
 const char* errorMessage(int code) {
   switch (code) {
     case err::IllegalFunctionCall: return "Illegal function call";
@@ -27,7 +26,6 @@ const char* errorMessage(int code) {
     default: return "Unprintable error";
   }
 }
-
 
 void raise(int code) { throw RunError(code); }
 

@@ -22,8 +22,8 @@ struct ConsoleFont {
   int height = 0;
   int glyphCount = 0;
   int bytesPerRow = 0;
-  std::vector<uint8_t> bitmaps;                  // glyphCount x height x bytesPerRow, MSB = leftmost pixel
-  std::unordered_map<char32_t, int> glyphOf;     // single code points of the Unicode table -> glyph index
+  std::vector<uint8_t> bitmaps;               // glyphCount x height x bytesPerRow, MSB = leftmost pixel
+  std::unordered_map<char32_t, int> glyphOf;  // single code points of the Unicode table -> glyph index
 
   const uint8_t* glyph(int index) const { return bitmaps.data() + static_cast<size_t>(index) * height * bytesPerRow; }
   // The glyph showing a code point, or -1 when the font has none.

@@ -211,8 +211,7 @@ Image GraphicsScreen::capture(int x1, int y1, int x2, int y2) const {
 
 void GraphicsScreen::putXor(const Image& image, int x, int y) {
   ++changes_;
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     raise(err::IllegalFunctionCall);
   if (x < 0 || y < 0 || static_cast<long long>(x) + image.width > width_ ||
       static_cast<long long>(y) + image.height > height_)
@@ -228,8 +227,7 @@ void GraphicsScreen::putXor(const Image& image, int x, int y) {
 
 void GraphicsScreen::putXorClipped(const Image& image, int x, int y) {
   ++changes_;
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != static_cast<size_t>(image.width) * image.height)
     raise(err::IllegalFunctionCall);
   const uint8_t mask = static_cast<uint8_t>(colours_ - 1);
   for (int iy = 0; iy < image.height; ++iy) {

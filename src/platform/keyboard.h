@@ -30,7 +30,9 @@ inline constexpr uint8_t F12 = 134;
 inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 // Alt with a digit key 0..9.
-constexpr uint8_t altDigit(int digit) { return static_cast<uint8_t>(digit == 0 ? AltDigit1 + 9 : AltDigit1 + digit - 1); }
+constexpr uint8_t altDigit(int digit) {
+  return static_cast<uint8_t>(digit == 0 ? AltDigit1 + 9 : AltDigit1 + digit - 1);
+}
 }  // namespace scan
 
 namespace keycode {

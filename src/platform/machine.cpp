@@ -17,8 +17,7 @@ void NullFrontEnd::block(Machine& m, bool wantsKey) {
 
 void NullFrontEnd::pause(Machine& m, double seconds) { m.clock().advanceBy(seconds); }
 
-Machine::Machine(FrontEnd& frontEnd, bool virtualClock)
-    : fe_(frontEnd), clock_(virtualClock) {
+Machine::Machine(FrontEnd& frontEnd, bool virtualClock) : fe_(frontEnd), clock_(virtualClock) {
   const std::vector<const Font*> fonts = pcFonts({8, 14});
   font8_ = fonts[0];
   font14_ = fonts[1];

@@ -127,7 +127,7 @@ std::string roundedDigits(float a, int decimals) {
   int exponent = 0;
   const float fraction = std::frexp(a, &exponent);  // a = fraction x 2^exponent, fraction in [0.5, 1)
   const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 24));
-  const int shift = exponent - 24;                    // a = mantissa x 2^shift exactly
+  const int shift = exponent - 24;  // a = mantissa x 2^shift exactly
   Wide scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   Wide q = 0;
@@ -135,7 +135,7 @@ std::string roundedDigits(float a, int decimals) {
     q = (Wide(mantissa) << shift) * scale;  // below 2^64 x 10^19 < 2^128
   } else {
     const int k = -shift;
-    const Wide p = Wide(mantissa) * scale;   // below 2^24 x 10^19 < 2^88
+    const Wide p = Wide(mantissa) * scale;  // below 2^24 x 10^19 < 2^88
     if (k < 100) {
       q = p >> k;
       const Wide rest = p - (q << k);

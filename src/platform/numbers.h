@@ -27,10 +27,10 @@ inline float toSingle(Ext v) {
 class Single {
  public:
   constexpr Single() = default;
-  Single(Ext v) : v_(toSingle(v)) {}  // NOLINT: assignment from a formula rounds on store
+  Single(Ext v) : v_(toSingle(v)) {}     // NOLINT: assignment from a formula rounds on store
   Single(double v) : v_(toSingle(v)) {}  // NOLINT
-  Single(int v) : v_(toSingle(v)) {}  // NOLINT
-  operator Ext() const { return v_; }  // NOLINT: only ever widened
+  Single(int v) : v_(toSingle(v)) {}     // NOLINT
+  operator Ext() const { return v_; }    // NOLINT: only ever widened
   float value() const { return v_; }
   static Single fromFloat(float f) {
     Single s;
@@ -54,9 +54,9 @@ inline int16_t checkInt16(long long v) {
 class Int16 {
  public:
   constexpr Int16() = default;
-  Int16(int v) : v_(checkInt16(v)) {}  // NOLINT: stores with the range check
+  Int16(int v) : v_(checkInt16(v)) {}        // NOLINT: stores with the range check
   Int16(long long v) : v_(checkInt16(v)) {}  // NOLINT
-  operator int() const { return v_; }  // NOLINT
+  operator int() const { return v_; }        // NOLINT
   int16_t value() const { return v_; }
   Int16& operator+=(int d) { return *this = Int16(static_cast<int>(v_) + d); }
   Int16& operator-=(int d) { return *this = Int16(static_cast<int>(v_) - d); }

@@ -38,8 +38,22 @@ inline constexpr std::array<Rgb, kPaletteSize> kPcPalette = {{
 // The sixteen colours by name: palette colours, and the colour numbers of text attributes (a foreground
 // with 16 added blinks).
 enum class PcColour : int {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
 };
 constexpr int colourNumber(PcColour c) { return static_cast<int>(c); }
 constexpr int blinkingColour(PcColour c) { return static_cast<int>(c) + 16; }

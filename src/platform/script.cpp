@@ -12,14 +12,22 @@ namespace {
 const std::map<std::string, Key>& namedKeys() {
   static const std::map<std::string, Key> keys = [] {
     std::map<std::string, Key> m{
-        {"Enter", Key::character(keycode::Enter)},   {"Space", Key::character(keycode::Space)},
-        {"Backspace", Key::character(keycode::Backspace)}, {"Esc", Key::character(keycode::Esc)},
-        {"Tab", Key::character(keycode::Tab)},       {"Quote", Key::character('"')},
-        {"Up", Key::extended(scan::Up)},             {"Down", Key::extended(scan::Down)},
-        {"Left", Key::extended(scan::Left)},         {"Right", Key::extended(scan::Right)},
-        {"Home", Key::extended(scan::Home)},         {"End", Key::extended(scan::End)},
-        {"PgUp", Key::extended(scan::PgUp)},         {"PgDn", Key::extended(scan::PgDn)},
-        {"Ins", Key::extended(scan::Ins)},           {"Del", Key::extended(scan::Del)},
+        {"Enter", Key::character(keycode::Enter)},
+        {"Space", Key::character(keycode::Space)},
+        {"Backspace", Key::character(keycode::Backspace)},
+        {"Esc", Key::character(keycode::Esc)},
+        {"Tab", Key::character(keycode::Tab)},
+        {"Quote", Key::character('"')},
+        {"Up", Key::extended(scan::Up)},
+        {"Down", Key::extended(scan::Down)},
+        {"Left", Key::extended(scan::Left)},
+        {"Right", Key::extended(scan::Right)},
+        {"Home", Key::extended(scan::Home)},
+        {"End", Key::extended(scan::End)},
+        {"PgUp", Key::extended(scan::PgUp)},
+        {"PgDn", Key::extended(scan::PgDn)},
+        {"Ins", Key::extended(scan::Ins)},
+        {"Del", Key::extended(scan::Del)},
     };
     for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = Key::extended(static_cast<uint8_t>(scan::F1 + i - 1));
     return m;
@@ -67,8 +75,7 @@ std::vector<ScriptTurn> parseScript(const std::string& text) {
     for (size_t i = 0; i < line.size();) {
       if (line[i] == '{') {
         size_t close = line.find('}', i);
-        if (close == std::string::npos)
-          throw ScriptError("line " + std::to_string(lineNo) + ": '{' without '}'");
+        if (close == std::string::npos) throw ScriptError("line " + std::to_string(lineNo) + ": '{' without '}'");
         std::string tok = line.substr(i + 1, close - i - 1);
         i = close + 1;
         if (tok == "wait" || tok.rfind("wait ", 0) == 0) {

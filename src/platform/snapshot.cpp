@@ -15,7 +15,8 @@ namespace {
 const std::array<std::string, 256>& utf8OfCode() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int code = 0; code < 256; ++code) t[static_cast<size_t>(code)] = utf8(cp437ToUnicode(static_cast<uint8_t>(code)));
+    for (int code = 0; code < 256; ++code)
+      t[static_cast<size_t>(code)] = utf8(cp437ToUnicode(static_cast<uint8_t>(code)));
     return t;
   }();
   return table;
@@ -43,7 +44,10 @@ std::string snapshotText(const Machine& m) {
 
 std::string snapshotAttributes(const Machine& m) {
   char head[96];
-  const char* mode = m.screenMode() == 1 ? "gfx1" : m.screenMode() == 2 ? "gfx2" : m.screenMode() == 9 ? "gfx9" : "text80";
+  const char* mode = m.screenMode() == 1   ? "gfx1"
+                     : m.screenMode() == 2 ? "gfx2"
+                     : m.screenMode() == 9 ? "gfx9"
+                                           : "text80";
   std::snprintf(head, sizeof head, "mode %s border %d cursor %d,%d %s\n", mode, m.border(), m.cursorRow(),
                 m.cursorColumn(), m.cursorVisible() ? "on" : "off");
   std::string out = head;

@@ -18,12 +18,12 @@ bool isInteger(py::handle value) { return !PyBool_Check(value.ptr()) && PyIndex_
 
 // The decimal text of a real argument: an integer's digits, or the shortest repr of a float.
 std::string decimalOf(py::handle value, const std::string& name) {
-  if (PyBool_Check(value.ptr()))
-    throwTypeError(name + " must be a number, not bool");
+  if (PyBool_Check(value.ptr())) throwTypeError(name + " must be a number, not bool");
   if (isInteger(value)) return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())));
   if (PyFloat_Check(value.ptr()) || PyObject_HasAttrString(value.ptr(), "__float__")) {
     const double d = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(value)));
-    if (!std::isfinite(d)) throwValueError(name + " must be a finite number, not " + std::string(py::repr(py::float_(d))));
+    if (!std::isfinite(d))
+      throwValueError(name + " must be a finite number, not " + std::string(py::repr(py::float_(d))));
     return py::repr(py::float_(d));
   }
   throwTypeError(name + " must be a number, not " + typeName(value));

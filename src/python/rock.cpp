@@ -45,7 +45,9 @@ RockData rockOf(py::handle shapeArg, py::handle diameter, py::handle length, py:
   return r;
 }
 
-const char* shapeText(int shape) { return shape == shapeDisk ? "disk" : shape == shapeCylinder ? "cylinder" : "sphere"; }
+const char* shapeText(int shape) {
+  return shape == shapeDisk ? "disk" : shape == shapeCylinder ? "cylinder" : "sphere";
+}
 
 constexpr const char* rockDoc = R"(A rock: its shape, dimensions and density.
 
@@ -110,18 +112,20 @@ void bindRock(py::module_& m) {
       .def(py::pickle(
           [](const RockData& r) {
             const auto real = [](Single v) { return py::float_(static_cast<double>(v.value())); };
-            return py::make_tuple(shapeText(r.choice.shape), real(r.choice.diameter),
-                                  r.choice.shape == shapeCylinder ? py::object(py::int_(r.choice.cylinderLength)) : py::object(py::none()),
-                                  r.choice.shape == shapeDisk ? py::object(real(r.choice.thickness)) : py::object(py::none()),
-                                  static_cast<int>(*r.choice.density));
+            return py::make_tuple(
+                shapeText(r.choice.shape), real(r.choice.diameter),
+                r.choice.shape == shapeCylinder ? py::object(py::int_(r.choice.cylinderLength))
+                                                : py::object(py::none()),
+                r.choice.shape == shapeDisk ? py::object(real(r.choice.thickness)) : py::object(py::none()),
+                static_cast<int>(*r.choice.density));
           },
           [](const py::tuple& t) {
             if (t.size() != 5) throwValueError("a pickled rocksim.Rock holds 5 values");
             return rockOf(t[0], t[1], t[2], t[3], t[4]);
           }))
       .def("__repr__", [](const RockData& r) {
-        std::string s = std::string("rocksim.Rock(\"") + shapeText(r.choice.shape) +
-                        "\", diameter=" + std::string(py::repr(py::float_(static_cast<double>(r.choice.diameter.value()))));
+        std::string s = std::string("rocksim.Rock(\"") + shapeText(r.choice.shape) + "\", diameter=" +
+                        std::string(py::repr(py::float_(static_cast<double>(r.choice.diameter.value()))));
         if (r.choice.shape == shapeCylinder) s += ", length=" + std::to_string(r.choice.cylinderLength);
         if (r.choice.shape == shapeDisk)
           s += ", thickness=" + std::string(py::repr(py::float_(static_cast<double>(r.choice.thickness.value()))));

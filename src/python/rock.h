@@ -10,7 +10,7 @@ namespace rs::python {
 namespace py = pybind11;
 
 struct RockData {
-  RockChoice choice;  // as setUpRun takes it; the density always given
+  RockChoice choice;    // as setUpRun takes it; the density always given
   RockSpec properties;  // radius, mass and inertia as the run's set-up computes them
 };
 

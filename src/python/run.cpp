@@ -57,8 +57,9 @@ struct RunResult {
   py::object storeError = py::none();
 };
 
-const TableColumns passColumns = {{"rock", "<i8"},        {"collector_x_ft", "<f8"},  {"speed_fps", "<f8"},
-                                  {"bounce_height_ft", "<f8"}, {"spin_rad_s", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
+const TableColumns passColumns = {{"rock", "<i8"},       {"collector_x_ft", "<f8"},
+                                  {"speed_fps", "<f8"},  {"bounce_height_ft", "<f8"},
+                                  {"spin_rad_s", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
 const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}};
 
 py::array passesArray(const std::vector<study::PassRow>& rows) {
@@ -174,9 +175,11 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   const double first = sim.slope.cells[1].beginX, last = sim.slope.cells[static_cast<size_t>(n)].endX;
   for (double x : xs) {
     if (!(first < x && x <= last))
-      throwValueError("collectors: " + std::string(py::repr(py::float_(x))) + " ft is not on the slope, which runs from X " +
-                      std::to_string(static_cast<int>(first)) + " to " + std::to_string(static_cast<int>(last)) + " ft");
-    setup.collectors.push_back(study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
+      throwValueError("collectors: " + std::string(py::repr(py::float_(x))) +
+                      " ft is not on the slope, which runs from X " + std::to_string(static_cast<int>(first)) + " to " +
+                      std::to_string(static_cast<int>(last)) + " ft");
+    setup.collectors.push_back(
+        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
   }
 
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};

@@ -83,12 +83,15 @@ SlopeCell cellOf(py::handle row, size_t i) {
     }
   } else {
     if (!py::isinstance<py::sequence>(row) || py::isinstance<py::str>(row))
-      throwTypeError(at + " must be a sequence of 7 numbers (roughness_ft, tangential, restitution, begin_x_ft, "
-                          "begin_y_ft, end_x_ft, end_y_ft)");
+      throwTypeError(at +
+                     " must be a sequence of 7 numbers (roughness_ft, tangential, restitution, begin_x_ft, "
+                     "begin_y_ft, end_x_ft, end_y_ft)");
     const py::sequence s = py::reinterpret_borrow<py::sequence>(row);
     if (s.size() != 7)
-      throwValueError(at + " must have 7 values (roughness_ft, tangential, restitution, begin_x_ft, begin_y_ft, "
-                           "end_x_ft, end_y_ft), not " + std::to_string(s.size()));
+      throwValueError(at +
+                      " must have 7 values (roughness_ft, tangential, restitution, begin_x_ft, begin_y_ft, "
+                      "end_x_ft, end_y_ft), not " +
+                      std::to_string(s.size()));
     for (size_t k = 0; k < 7; ++k) v.push_back(s[k]);
   }
   SlopeCell c;
@@ -119,7 +122,8 @@ SlopeData slopeOf(py::handle cells, py::handle analysisX, py::handle startYLow, 
   return d;
 }
 
-constexpr const char* slopeDoc = R"(A slope: straight cells from the top of the slope down, as a slope data file holds them.
+constexpr const char* slopeDoc =
+    R"(A slope: straight cells from the top of the slope down, as a slope data file holds them.
 
 Slope(cells, *, analysis_x_ft, start_y_low_ft, start_y_high_ft, location="")
 
@@ -184,9 +188,9 @@ void bindSlope(py::module_& m) {
             return slopeOf(t[0], t[1], t[2], t[3], t[4]);
           }))
       .def("__repr__", [](const SlopeData& d) {
-        return "rocksim.Slope(" + std::to_string(d.cells.size()) + " cells, analysis_x_ft=" +
-               std::to_string(static_cast<int>(d.analysisX)) + ", location=" +
-               std::string(py::repr(py::str(cp437ToUtf8(d.location)))) + ")";
+        return "rocksim.Slope(" + std::to_string(d.cells.size()) +
+               " cells, analysis_x_ft=" + std::to_string(static_cast<int>(d.analysisX)) +
+               ", location=" + std::string(py::repr(py::str(cp437ToUtf8(d.location)))) + ")";
       });
 
   m.def(

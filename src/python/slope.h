@@ -13,9 +13,9 @@ namespace rs::python {
 namespace py = pybind11;
 
 struct SlopeData {
-  Int16 analysisX;   // ft
-  Int16 startYLow;   // ft, the first rock's release height
-  Int16 startYHigh;  // ft, the last rock's
+  Int16 analysisX;               // ft
+  Int16 startYLow;               // ft, the first rock's release height
+  Int16 startYHigh;              // ft, the last rock's
   std::vector<SlopeCell> cells;  // cells 1..N as read (roughnessAngle not derived: it depends on the rock)
   std::string location;          // PC character codes
 };

@@ -21,12 +21,12 @@ namespace rs {
 struct ReportCommands {
   CLI::App* report = nullptr;
   CLI::App* print = nullptr;
-  std::string input;                 // DB.sqlite or PRINTER.PRN
+  std::string input;  // DB.sqlite or PRINTER.PRN
   std::string pdf;
   std::string units = "us";
   std::vector<int64_t> cases;
   std::string svgDir, pngDir;
-  std::string paper;                 // empty: the locale's
+  std::string paper;  // empty: the locale's
 };
 
 // Adds the two subcommands to the program's command line.

@@ -63,10 +63,14 @@ double niceStep(double rough) {
   const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
   const double fraction = rough / magnitude;
   double nice = 10;
-  if (fraction <= 1) nice = 1;
-  else if (fraction <= 2) nice = 2;
-  else if (fraction <= 2.5) nice = 2.5;
-  else if (fraction <= 5) nice = 5;
+  if (fraction <= 1)
+    nice = 1;
+  else if (fraction <= 2)
+    nice = 2;
+  else if (fraction <= 2.5)
+    nice = 2.5;
+  else if (fraction <= 5)
+    nice = 5;
   return nice * magnitude;
 }
 
@@ -131,8 +135,10 @@ void strokeSeries(cairo_t* cr, const Frame& f, const Series& s) {
   cairo_set_dash(cr, dash, s.dashed ? 2 : 0, 0);
   bool first = true;
   for (const auto& [x, y] : s.points) {
-    if (first) cairo_move_to(cr, f.px(x), f.py(y));
-    else cairo_line_to(cr, f.px(x), f.py(y));
+    if (first)
+      cairo_move_to(cr, f.px(x), f.py(y));
+    else
+      cairo_line_to(cr, f.px(x), f.py(y));
     first = false;
   }
   cairo_stroke(cr);
@@ -214,7 +220,8 @@ void drawLineChart(cairo_t* cr, const Box& box, const LineChart& chart) {
   if (chart.yMax > 0) yr.add(chart.yMax);
   xr = xr.widened();
   yr = yr.widened();
-  const bool legend = std::any_of(chart.series.begin(), chart.series.end(), [](const Series& s) { return !s.label.empty(); });
+  const bool legend =
+      std::any_of(chart.series.begin(), chart.series.end(), [](const Series& s) { return !s.label.empty(); });
   const double legendH = legend ? textHeight(cr, kTickFont) + 3 : 0;
   Frame f{plotArea(Box{box.x, box.y + legendH, box.w, box.h - legendH}), xr.lo, xr.hi, yr.lo, yr.hi};
   if (chart.yMax <= 0) f.y1 = yr.hi + (yr.hi - yr.lo) * 0.05;
@@ -247,8 +254,8 @@ void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
   const Classes c = histogramClasses(histogram.values);
   int64_t most = 0;
   for (int64_t n : c.counts) most = std::max(most, n);
-  Frame f{plotArea(box), c.first, c.first + c.width * static_cast<double>(std::max<std::size_t>(1, c.counts.size())),
-          0, static_cast<double>(std::max<int64_t>(1, most)) * 1.05};  // a little room above the tallest bar
+  Frame f{plotArea(box), c.first, c.first + c.width * static_cast<double>(std::max<std::size_t>(1, c.counts.size())), 0,
+          static_cast<double>(std::max<int64_t>(1, most)) * 1.05};  // a little room above the tallest bar
   std::vector<double> yTicks = niceTicks(0, f.y1, 5);
   if (stepOf(yTicks) < 1) {  // counts are whole: a tick at every whole count
     yTicks.clear();
@@ -336,8 +343,13 @@ void drawSlope(cairo_t* cr, const Box& box, const SlopeDrawing& slope) {
   int row = 0;
   for (const auto& [x, label] : slope.collectors) upright(x, palette::collector, label, (row++) % 3);
   upright(slope.analysisX, palette::analysis, "analysis", 3);
-  strokeSeries(cr, f, Series{{{slope.startX, slope.startYLow}, {slope.startX, slope.startYHigh}}, palette::startZone,
-                             3.0, false, false, ""});
+  strokeSeries(cr, f,
+               Series{{{slope.startX, slope.startYLow}, {slope.startX, slope.startYHigh}},
+                      palette::startZone,
+                      3.0,
+                      false,
+                      false,
+                      ""});
   setColour(cr, palette::startZone);
   drawText(cr, f.px(slope.startX) + 4, f.py(std::max(slope.startYLow, slope.startYHigh)) - labelH / 2, "start zone",
            kTickFont);
@@ -398,8 +410,9 @@ void writeFigureSvg(const Figure& figure, const std::string& dir) {
 void writeFigurePng(const Figure& figure, const std::string& dir) {
   const std::string path = figurePath(dir, figure, ".png");
   const double scale = kPngDpi / 72.0;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(figure.widthPt * scale)),
-                                                        static_cast<int>(std::ceil(figure.heightPt * scale)));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(figure.widthPt * scale)),
+                                 static_cast<int>(std::ceil(figure.heightPt * scale)));
   checkSurface(surface, path);
   cairo_t* cr = cairo_create(surface);
   prepareForText(cr);

@@ -71,7 +71,7 @@ struct Histogram {
 
 struct SlopeDrawing {
   std::string xLabel, yLabel;
-  Points surface;  // cell end points in order, the first cell's beginning first
+  Points surface;                                       // cell end points in order, the first cell's beginning first
   std::vector<std::pair<double, double>> cellNumberAt;  // where cell i+1's number goes (its middle)
   double startX = 0, startYLow = 0, startYHigh = 0;
   std::vector<std::pair<double, std::string>> collectors;  // x and label

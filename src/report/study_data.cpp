@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <set>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "engine/simulation.h"
 #include "files/slope_file.h"
@@ -33,9 +33,10 @@ struct TableColumns {
 const std::vector<TableColumns> kRequired = {
     {"study", {"key", "value"}},
     {"cases",
-     {"case_id", "slope", "location", "shape", "diameter_ft", "length_ft", "thickness_ft", "density_pcf",
-      "weight_lb", "analysis_x_ft"}},
-    {"runs", {"run_id", "case_id", "run_index", "seed", "rocks", "status", "error_code", "error_message", "error_rock"}},
+     {"case_id", "slope", "location", "shape", "diameter_ft", "length_ft", "thickness_ft", "density_pcf", "weight_lb",
+      "analysis_x_ft"}},
+    {"runs",
+     {"run_id", "case_id", "run_index", "seed", "rocks", "status", "error_code", "error_message", "error_rock"}},
     {"passes", {"run_id", "rock", "collector_x_ft", "speed_fps", "bounce_height_ft", "kinetic_energy_ftlb"}},
     {"paths", {"run_id", "rock", "seq", "x_ft", "y_ft"}},
     {"collector_summary", {"case_id", "collector_x_ft", "rocks", "passes"}},
@@ -85,9 +86,7 @@ class Database {
     int64_t integer(int i) { return sqlite3_column_int64(stmt_.get(), i); }
     double real(int i) { return sqlite3_column_double(stmt_.get(), i); }
     std::optional<double> optReal(int i) { return isNull(i) ? std::nullopt : std::optional<double>(real(i)); }
-    std::optional<int64_t> optInteger(int i) {
-      return isNull(i) ? std::nullopt : std::optional<int64_t>(integer(i));
-    }
+    std::optional<int64_t> optInteger(int i) { return isNull(i) ? std::nullopt : std::optional<int64_t>(integer(i)); }
     std::string text(int i) {
       const unsigned char* t = sqlite3_column_text(stmt_.get(), i);
       return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t));
@@ -182,8 +181,10 @@ StudyInfo readInfo(const Database& db) {
         key.find("created") != std::string::npos)
       info.date = value;
     if (key == "study_file") info.studyFile = value;
-    if (key == "study_text") studyText = value;
-    else if (studyText.empty() && looksLikeStudyFile(value)) studyText = value;
+    if (key == "study_text")
+      studyText = value;
+    else if (studyText.empty() && looksLikeStudyFile(value))
+      studyText = value;
   }
   const std::string storedTitle = info.title;
   if (!studyText.empty()) readStudyFile(studyText, info);
@@ -236,8 +237,8 @@ ReportSlope readSlope(const std::string& slope, const std::string& digest, const
     candidates.push_back(slope);
   }
   std::error_code ec;
-  const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                  [&](const fs::path& p) { return fs::is_regular_file(p, ec); });
+  const auto found =
+      std::find_if(candidates.begin(), candidates.end(), [&](const fs::path& p) { return fs::is_regular_file(p, ec); });
   if (found == candidates.end()) {
     out.problem = "slope file " + slope + " not found";
     return out;
@@ -258,8 +259,9 @@ ReportSlope readSlope(const std::string& slope, const std::string& digest, const
     out.startYHighFt = static_cast<int>(sim.slope.startYHigh);
     for (int i = 1; i <= sim.slope.cellCount; ++i) {
       const SlopeCell& c = sim.slope.cell(i);
-      out.cells.push_back({static_cast<double>(static_cast<int>(c.beginX)), static_cast<double>(static_cast<int>(c.beginY)),
-                           static_cast<double>(static_cast<int>(c.endX)), static_cast<double>(static_cast<int>(c.endY))});
+      out.cells.push_back(
+          {static_cast<double>(static_cast<int>(c.beginX)), static_cast<double>(static_cast<int>(c.beginY)),
+           static_cast<double>(static_cast<int>(c.endX)), static_cast<double>(static_cast<int>(c.endY))});
     }
   } catch (const RunError& e) {
     out.cells.clear();
@@ -287,13 +289,13 @@ void readCase(const Database& db, ReportCase& c) {
         "WHERE case_id = ? ORDER BY run_index");
     s.bind(1, c.caseId);
     while (s.step())
-      c.runs.push_back({s.integer(0), s.integer(1), s.integer(2), s.integer(3), s.text(4), s.optInteger(5),
-                        s.text(6), s.optInteger(7)});
+      c.runs.push_back({s.integer(0), s.integer(1), s.integer(2), s.integer(3), s.text(4), s.optInteger(5), s.text(6),
+                        s.optInteger(7)});
   }
   {
-    Database::Statement s = db.query("SELECT collector_x_ft, rocks, passes" + percentileColumns("speed") +
-                                     percentileColumns("height") + percentileColumns("energy") +
-                                     " FROM collector_summary WHERE case_id = ? ORDER BY collector_x_ft");
+    Database::Statement s =
+        db.query("SELECT collector_x_ft, rocks, passes" + percentileColumns("speed") + percentileColumns("height") +
+                 percentileColumns("energy") + " FROM collector_summary WHERE case_id = ? ORDER BY collector_x_ft");
     s.bind(1, c.caseId);
     while (s.step()) {
       CollectorSummary sum;
@@ -371,7 +373,8 @@ StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>&
   const bool hasDigest = db.columnsOf("cases").count("slope_digest") != 0;
   Database::Statement s = db.query(
       "SELECT case_id, slope, location, shape, diameter_ft, length_ft, thickness_ft, density_pcf, weight_lb, "
-      "analysis_x_ft" + std::string(hasDigest ? ", slope_digest" : "") + " FROM cases ORDER BY case_id");
+      "analysis_x_ft" +
+      std::string(hasDigest ? ", slope_digest" : "") + " FROM cases ORDER BY case_id");
   std::vector<ReportCase> all;
   while (s.step()) {
     ReportCase c;

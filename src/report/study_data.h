@@ -30,7 +30,7 @@ struct ReportRun {
   int64_t runIndex = 0;
   int64_t seed = 0;
   int64_t rocks = 0;
-  std::string status;             // "done" or "error"
+  std::string status;  // "done" or "error"
   std::optional<int64_t> errorCode;
   std::string errorMessage;
   std::optional<int64_t> errorRock;  // the rock the run stopped at
@@ -43,12 +43,12 @@ struct Percentiles {
 };
 
 struct CollectorSummary {
-  double xFt = 0;         // ft, the collector's position
-  int64_t rocks = 0;      // rocks of the case's runs
-  int64_t passes = 0;     // of those, rocks that crossed it
-  Percentiles speed;      // ft/s
-  Percentiles height;     // ft, bounce height above the surface
-  Percentiles energy;     // ft·lb, translational plus rotational
+  double xFt = 0;      // ft, the collector's position
+  int64_t rocks = 0;   // rocks of the case's runs
+  int64_t passes = 0;  // of those, rocks that crossed it
+  Percentiles speed;   // ft/s
+  Percentiles height;  // ft, bounce height above the surface
+  Percentiles energy;  // ft·lb, translational plus rotational
 };
 
 // One rock's first crossing of a collector.
@@ -71,10 +71,10 @@ struct ReportPath {
 
 struct ReportCase {
   int64_t caseId = 0;
-  std::string slope;     // the slope data file as the study named it
+  std::string slope;        // the slope data file as the study named it
   std::string slopeDigest;  // the digest of its bytes the study recorded (empty: none)
   std::string location;
-  std::string shape;     // sphere, cylinder or disk
+  std::string shape;  // sphere, cylinder or disk
   std::optional<double> diameterFt, lengthFt, thicknessFt;
   double densityPcf = 0;  // lb/ft³
   double weightLb = 0;
@@ -93,10 +93,10 @@ struct ReportCase {
 // What the study file and the program recorded about the study.
 struct StudyInfo {
   std::string title;
-  std::string version;      // the program that ran it
-  std::string date;         // when it ran
+  std::string version;  // the program that ran it
+  std::string date;     // when it ran
   std::string commandLine;
-  std::string studyFile;    // the study file as it was named when the study ran
+  std::string studyFile;  // the study file as it was named when the study ran
   std::optional<int64_t> seed;
   std::optional<double> startVxFps, startVyFps;
   std::vector<double> namedCollectorsFt;  // the collectors the study file lists

@@ -24,8 +24,10 @@ const Font kFooterFont{7, false, false};
 std::string xText(double x) {
   // Collector positions: whole feet or one decimal (172.5).
   char buf[32];
-  if (std::abs(x - std::round(x)) < 1e-9) std::snprintf(buf, sizeof buf, "%.0f", x);
-  else std::snprintf(buf, sizeof buf, "%g", x);
+  if (std::abs(x - std::round(x)) < 1e-9)
+    std::snprintf(buf, sizeof buf, "%.0f", x);
+  else
+    std::snprintf(buf, sizeof buf, "%g", x);
   return buf;
 }
 
@@ -58,8 +60,8 @@ class PageFlow {
   void endPage() {
     ++pages_;
     cairo_set_source_rgb(cr(), 0.35, 0.35, 0.35);
-    drawText(cr(), size_.widthPt / 2, size_.heightPt - kMargin + 14,
-             footer_ + " \u2014 page " + std::to_string(pages_), kFooterFont, Align::centre);
+    drawText(cr(), size_.widthPt / 2, size_.heightPt - kMargin + 14, footer_ + " \u2014 page " + std::to_string(pages_),
+             kFooterFont, Align::centre);
     pdf_.endPage();
     open_ = false;
   }
@@ -144,23 +146,22 @@ struct Report {
          kStudyTitleFont, 4);
     line("Case " + std::to_string(c.caseId) + ": " + c.slope + " \u2014 " + c.location, kCaseTitleFont, 6);
     int64_t rocksPerRun = c.runs.empty() ? 0 : c.runs.front().rocks;
-    const bool sameRocks = std::all_of(c.runs.begin(), c.runs.end(), [&](const ReportRun& r) { return r.rocks == rocksPerRun; });
+    const bool sameRocks =
+        std::all_of(c.runs.begin(), c.runs.end(), [&](const ReportRun& r) { return r.rocks == rocksPerRun; });
     std::string runsText = std::to_string(c.runs.size()) + " runs \u00d7 " +
-                           (sameRocks ? std::to_string(rocksPerRun) : std::string("varying")) + " rocks = " +
-                           std::to_string(c.rocks()) + " rocks";
+                           (sameRocks ? std::to_string(rocksPerRun) : std::string("varying")) +
+                           " rocks = " + std::to_string(c.rocks()) + " rocks";
     std::string seedText = "\u2013";
     if (!c.runs.empty()) {
       seedText = std::to_string(c.runs.front().seed);
-      if (c.runs.size() > 1) seedText += " to " + std::to_string(c.runs.back().seed) + " (run r starts at the study seed + r)";
+      if (c.runs.size() > 1)
+        seedText += " to " + std::to_string(c.runs.back().seed) + " (run r starts at the study seed + r)";
     } else if (info.seed) {
       seedText = std::to_string(*info.seed);
     }
     std::vector<std::pair<std::string, std::string>> rows = {
-        {"Slope file", c.slope},
-        {"Location", c.location},
-        {"Rock", rockText(c)},
-        {"Runs \u00d7 rocks", runsText},
-        {"Seed", seedText},
+        {"Slope file", c.slope},         {"Location", c.location}, {"Rock", rockText(c)},
+        {"Runs \u00d7 rocks", runsText}, {"Seed", seedText},
     };
     if (info.startVxFps && info.startVyFps)
       rows.push_back({"Start velocity", "x " + formatShort(units.speed(*info.startVxFps)) + ", y " +
@@ -221,12 +222,12 @@ struct Report {
     // As tall as the slope's proportions ask, within limits.
     const double plotW = flow.width() - 56;
     const double height = std::clamp(plotW * (ySpan * 1.1) / (xSpan * 1.08), 110.0, 320.0) + 50;
-    figure(Figure{stem(c, "slope"),
-                  "Slope to scale: cells, start zone, collectors and " + std::to_string(c.paths.size()) +
-                      " kept trajectories",
-                  flow.width(), height, [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); },
-                  "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " +
-                      std::to_string(c.paths.size()) + " kept trajectories"});
+    figure(Figure{
+        stem(c, "slope"),
+        "Slope to scale: cells, start zone, collectors and " + std::to_string(c.paths.size()) + " kept trajectories",
+        flow.width(), height, [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); },
+        "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " +
+            std::to_string(c.paths.size()) + " kept trajectories"});
   }
 
   void envelopes(const ReportCase& c) {
@@ -254,8 +255,11 @@ struct Report {
         if (p.value[2]) p95.points.emplace_back(units.length(s.xFt), (units.*q.convert)(*p.value[2]));
       }
       chart.series = {max, p95};
-      Figure fig{stem(c, q.what), "Envelope of " + std::string(q.name) + " along the slope",
-                 flow.width() / 2 - 6, 180, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
+      Figure fig{stem(c, q.what),
+                 "Envelope of " + std::string(q.name) + " along the slope",
+                 flow.width() / 2 - 6,
+                 180,
+                 [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
                  "Envelope of " + std::string(q.name) + " along the slope, case " + std::to_string(c.caseId)};
       figs.push_back(std::move(fig));
     }
@@ -271,7 +275,8 @@ struct Report {
     const char* heads[] = {"50 %", "90 %", "95 %", "98 %", "99 %", "max"};
     cairo_set_source_rgb(cr(), 0, 0, 0);
     drawText(cr(), x0, flow.y(), "percentile", kBodyBold);
-    for (int i = 0; i < 6; ++i) drawText(cr(), x0 + col0 + colW * (i + 1) - 6, flow.y(), heads[i], kBodyBold, Align::right);
+    for (int i = 0; i < 6; ++i)
+      drawText(cr(), x0 + col0 + colW * (i + 1) - 6, flow.y(), heads[i], kBodyBold, Align::right);
     flow.advance(h);
     cairo_set_line_width(cr(), 0.5);
     cairo_move_to(cr(), x0, flow.y() - 1);
@@ -327,8 +332,10 @@ struct Report {
     };
     const H hists[] = {
         {"speed", "Speed", std::string("speed (") + units.speedUnit() + ")", &Units::speed, &ReportPass::speedFps},
-        {"height", "Bounce height", std::string("bounce height (") + units.lengthUnit() + ")", &Units::length, &ReportPass::heightFt},
-        {"energy", "Kinetic energy", std::string("kinetic energy (") + units.energyUnit() + ")", &Units::energy, &ReportPass::energyFtLb},
+        {"height", "Bounce height", std::string("bounce height (") + units.lengthUnit() + ")", &Units::length,
+         &ReportPass::heightFt},
+        {"energy", "Kinetic energy", std::string("kinetic energy (") + units.energyUnit() + ")", &Units::energy,
+         &ReportPass::energyFtLb},
     };
     const double w = flow.width() / 3;
     const std::string where = " at x = " + len(x) + ", case " + std::to_string(c.caseId);
@@ -338,8 +345,12 @@ struct Report {
       hist.xLabel = hists[i].label;
       hist.emptyText = "no rock passed";
       for (const ReportPass& p : passes) hist.values.push_back((units.*hists[i].convert)(p.*hists[i].field));
-      Figure fig{stem(c, "x" + xText(x) + "-" + hists[i].what), hists[i].title, w - 6, histH,
-                 [hist](cairo_t* cr, const Box& b) { drawHistogram(cr, b, hist); }, hists[i].title + where};
+      Figure fig{stem(c, "x" + xText(x) + "-" + hists[i].what),
+                 hists[i].title,
+                 w - 6,
+                 histH,
+                 [hist](cairo_t* cr, const Box& b) { drawHistogram(cr, b, hist); },
+                 hists[i].title + where};
       figs.push_back(std::move(fig));
     }
     figureRow(figs);
@@ -358,7 +369,8 @@ struct Report {
     std::string text = "No runout is stored: no rock of this case was recorded.";
     if (!c.runout.empty()) {
       text.clear();
-      for (auto [fraction, name, colour] : {std::tuple{0.05, "5 %", palette::p95}, std::tuple{0.01, "1 %", palette::maximum}}) {
+      for (auto [fraction, name, colour] :
+           {std::tuple{0.05, "5 %", palette::p95}, std::tuple{0.01, "1 %", palette::maximum}}) {
         const std::optional<double> x = runoutDistance(c.runout, fraction);
         if (x) {
           chart.markers.push_back({units.length(*x), colour, std::string(name) + ": " + formatShort(units.length(*x))});
@@ -387,7 +399,7 @@ struct Report {
     }
     const double h = textHeight(cr(), kBodyFont) + 2;
     const double cols[] = {0, 40, 110, 160, 200};
-    auto row = [&](const std::string (&cells)[5], const Font& font) {
+    auto row = [&](const std::string(&cells)[5], const Font& font) {
       const double messageW = flow.width() - cols[4];
       const double rowH = std::max(h, wrappedHeight(cr(), cells[4], font, messageW) + 2);
       flow.need(rowH);
@@ -398,7 +410,8 @@ struct Report {
     };
     row({"run", "seed", "at rock", "error", "message"}, kBodyBold);
     for (const ReportRun* r : failed)
-      row({std::to_string(r->runIndex), std::to_string(r->seed), r->errorRock ? std::to_string(*r->errorRock) : "\u2013",
+      row({std::to_string(r->runIndex), std::to_string(r->seed),
+           r->errorRock ? std::to_string(*r->errorRock) : "\u2013",
            r->errorCode ? std::to_string(*r->errorCode) : "\u2013", r->errorMessage},
           kBodyFont);
     flow.advance(8);

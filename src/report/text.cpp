@@ -82,7 +82,8 @@ void PdfDocument::finish() {
   const cairo_status_t status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) throw ReportError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw ReportError("cannot write " + path_ + ": " + cairo_status_to_string(status));
 }
 
 void releaseTextResources() { pango_cairo_font_map_set_default(nullptr); }

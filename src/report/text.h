@@ -51,8 +51,7 @@ struct Font {
 void prepareForText(cairo_t* cr);
 
 // Draws `utf8` with its top at y, its left edge, centre or right edge at x. Returns the text's width.
-double drawText(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font,
-                Align align = Align::left);
+double drawText(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font, Align align = Align::left);
 double textWidth(cairo_t* cr, const std::string& utf8, const Font& font);
 // Draws `utf8` with its top left at x, y, broken into lines at most `width` wide; returns its height.
 double drawWrapped(cairo_t* cr, double x, double y, const std::string& utf8, const Font& font, double width);

@@ -15,11 +15,11 @@ class Units {
   explicit Units(UnitSystem system) : system_(system) {}
   UnitSystem system() const { return system_; }
 
-  double length(double ft) const;        // ft or m
-  double speed(double fps) const;        // ft/s or m/s
-  double energy(double ftLb) const;      // ft·lb or kJ
-  double weight(double lb) const;        // lb or kg
-  double density(double pcf) const;      // lb/ft³ or kg/m³
+  double length(double ft) const;    // ft or m
+  double speed(double fps) const;    // ft/s or m/s
+  double energy(double ftLb) const;  // ft·lb or kJ
+  double weight(double lb) const;    // lb or kg
+  double density(double pcf) const;  // lb/ft³ or kg/m³
 
   const char* lengthUnit() const;
   const char* speedUnit() const;

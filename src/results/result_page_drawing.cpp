@@ -37,8 +37,7 @@ constexpr const char* frequencyCaption = "FREQUENCY";
 constexpr const char* velocityCaption = "VELOCITY";
 constexpr const char* distanceCaption = "HORIZONTAL DISTANCE";
 constexpr const char* levelField = "    ###";
-constexpr const char* cellRowFormat =
-    "  ##          ###           ###        ##.##           ###           ###";
+constexpr const char* cellRowFormat = "  ##          ###           ###        ##.##           ###           ###";
 constexpr const char* noRocksPassed = "   NO ROCKS PASSED POINT";
 constexpr const char* xInterval = "X INTERVAL";
 constexpr const char* rocksStopped = "ROCKS STOPPED";
@@ -129,8 +128,8 @@ void cellHeadingLines(ItemSink& out) {
 // The figures of a cell that rocks left (exitCount at least 1), without a line break.
 void cellDataRow(ItemSink& out, int i, const CellStats& c) {
   const CellShown s = showCell(c, computeCellSummary(c));
-  out.formatted(cellRowFormat, {x(i), x(s.exitSpeedMax), s.averageExitSpeed, s.exitSpeedDeviation,
-                                s.averageExitHeight, x(s.exitHeightMax)});
+  out.formatted(cellRowFormat, {x(i), x(s.exitSpeedMax), s.averageExitSpeed, s.exitSpeedDeviation, s.averageExitHeight,
+                                x(s.exitHeightMax)});
 }
 
 // One line per counted interval in which rocks stopped.
@@ -395,8 +394,7 @@ void printHeaderPage(ItemSink& p, const ResultsInput& in, const ReportHeading& h
   for (int i = 1; i <= in.slope.cellCount; ++i) {
     const SlopeCell& c = in.slope.cell(i);
     p.formatted("   ##        #.#          .##            .##        #### ,####    #### ,####",
-                {x(i), c.roughness, c.tangentialCoeff, c.normalCoeff, x(c.beginX), x(c.beginY), x(c.endX),
-                 x(c.endY)});
+                {x(i), c.roughness, c.tangentialCoeff, c.normalCoeff, x(c.beginX), x(c.beginY), x(c.endX), x(c.endY)});
     p.endLine();
   }
   p.putChar(formFeed);

@@ -24,8 +24,8 @@ struct ResultsInput {
 
 // The records of a simulation (which must outlive the returned value).
 inline ResultsInput resultsInputOf(const Simulation& sim, const std::string& slopeFileName) {
-  return ResultsInput{sim.slope, sim.rock,        sim.settings, sim.derived,  sim.analysis,
-                      sim.cellStats, sim.path, sim.stops, slopeFileName};
+  return ResultsInput{sim.slope,     sim.rock, sim.settings, sim.derived,  sim.analysis,
+                      sim.cellStats, sim.path, sim.stops,    slopeFileName};
 }
 
 }  // namespace rs

@@ -21,7 +21,8 @@ AnalysisSummary computeAnalysisSummary(const AnalysisStats& stats, const RockSpe
   else
     s.speedDeviation = deviationRoot(dv(Ext(stats.speedSqSum) - n * sq(s.averageSpeed), n - 1));
   const Ext speedMax = static_cast<int>(stats.speedMax);
-  s.kineticEnergyMax = sgl(0.5) * Ext(rock.mass) * sq(speedMax) + sgl(0.5) * Ext(rock.inertia) * sq(stats.spinAtSpeedMax);
+  s.kineticEnergyMax =
+      sgl(0.5) * Ext(rock.mass) * sq(speedMax) + sgl(0.5) * Ext(rock.inertia) * sq(stats.spinAtSpeedMax);
   return s;
 }
 

@@ -38,11 +38,11 @@ struct AnalysisShown {
 
 // The shown values of one row of the cell data page.
 struct CellShown {
-  int exitSpeedMax;         // "###"
-  Ext averageExitSpeed;     // "###": INT(averageExitSpeed), rounded down
-  Ext exitSpeedDeviation;   // "##.##": INT((exitSpeedDeviation + 0.005) × 100) / 100
-  Ext averageExitHeight;    // "###": INT(exitHeightSum / exitCount), rounded down
-  int exitHeightMax;        // "###"
+  int exitSpeedMax;        // "###"
+  Ext averageExitSpeed;    // "###": INT(averageExitSpeed), rounded down
+  Ext exitSpeedDeviation;  // "##.##": INT((exitSpeedDeviation + 0.005) × 100) / 100
+  Ext averageExitHeight;   // "###": INT(exitHeightSum / exitCount), rounded down
+  int exitHeightMax;       // "###"
 };
 
 AnalysisShown showAnalysis(const AnalysisStats& stats, const AnalysisSummary& summary);

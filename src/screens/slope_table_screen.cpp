@@ -11,8 +11,7 @@ std::string rockDescription(const RockSpec& rock) {
     case shapeCylinder:
       return weight + " LB. CYLINDRICAL ROCK  " + numberText(rock.cylinderRadius * 2) + " FT. X" +
              numberText(static_cast<int>(rock.cylinderLength)) + " FT.";
-    case shapeSphere:
-      return weight + " LB. SPHERICAL ROCK  " + numberText(rock.radius * 2) + " FT. DIAMETER";
+    case shapeSphere: return weight + " LB. SPHERICAL ROCK  " + numberText(rock.radius * 2) + " FT. DIAMETER";
     default:
       return weight + " LB. DISK SHAPED ROCK: DIAMETER =" + numberText(rock.radius * 2) + " FT. X" +
              numberText(rock.thickness) + " FT. THICK";
@@ -41,9 +40,7 @@ void slopeTableScreen(Machine& m, Simulation& sim, SlopeFileReader& reader, std:
     m.locate(top, 45);
     out.formatted("INITIAL Y ZONE ... ####  TO ####", {Ext(sim.slope.startYLow), Ext(sim.slope.startYHigh)});
   });
-  withStep(step::startYStep, [&] {
-    computeStartYStep(sim);
-  });
+  withStep(step::startYStep, [&] { computeStartYStep(sim); });
   withStep(step::tableHeading, [&] {
     m.locate(top + 1, 45);
     out.formatted("INITIAL X VELOCITY ### FT./SEC.", {Ext(sim.settings.startVX)});
@@ -63,8 +60,8 @@ void slopeTableScreen(Machine& m, Simulation& sim, SlopeFileReader& reader, std:
       const SlopeCell& c = reader.readCell(sim, i);
       out.endLine();
       out.formatted("   ##        #.#          .##            .##        #### ,####    #### ,####",
-                    {Ext(i), Ext(c.roughness), Ext(c.tangentialCoeff), Ext(c.normalCoeff), Ext(c.beginX),
-                     Ext(c.beginY), Ext(c.endX), Ext(c.endY)});
+                    {Ext(i), Ext(c.roughness), Ext(c.tangentialCoeff), Ext(c.normalCoeff), Ext(c.beginX), Ext(c.beginY),
+                     Ext(c.endX), Ext(c.endY)});
     });
   }
   withStep(step::location, [&] {

@@ -64,7 +64,10 @@ void changeValuesDialog(Machine& m, Simulation& sim) {
       if (askYes(m)) run.rockCount = enterWholeNumber(m, 9, 5, "ENTER THE NEW NUMBER OF SIMULATION ROCKS");
 
       m.locate(11, 5);
-      out.text("CURRENT Starting Velocities Are:   X =").number(run.startVX).text("Y =").number(run.startVY)
+      out.text("CURRENT Starting Velocities Are:   X =")
+          .number(run.startVX)
+          .text("Y =")
+          .number(run.startVY)
           .text("     CHANGE (Y/N)?");
       if (askYes(m)) {
         run.startVX = enterNumber(m, 12, 5, "ENTER NEW  X  VELOCITY");
@@ -111,11 +114,8 @@ void sizeQuestions(Machine& m, Simulation& sim) {
         computeRockProperties(rock, diameter, Single(), length);
       });
       break;
-    case shapeSphere:
-      sphereDiameter(m, rock);
-      break;
-    default:
-      break;  // no size questions for other shape numbers
+    case shapeSphere: sphereDiameter(m, rock); break;
+    default: break;  // no size questions for other shape numbers
   }
 }
 

@@ -5,13 +5,13 @@
 #include "files/file_names.h"
 #include "platform/entry.h"
 #include "results/results_flow.h"
-#include "shell/dialogs.h"
-#include "shell/error_screen.h"
 #include "screens/slope_table_screen.h"
 #include "screens/startup_screens.h"
 #include "screens/steps.h"
 #include "screens/text_screen_restore.h"
 #include "shell/create_dialog.h"
+#include "shell/dialogs.h"
+#include "shell/error_screen.h"
 
 namespace rs {
 
@@ -33,16 +33,12 @@ void InteractiveProgram::run() {
   for (;;) {
     switch (mainMenu()) {
       case MainMenuChoice::RunAnimated:
-      case MainMenuChoice::RunPlain:
-        runWithRecovery(runFileNameScreen());
-        break;
+      case MainMenuChoice::RunPlain: runWithRecovery(runFileNameScreen()); break;
       case MainMenuChoice::MakeSlopeFile:
         // Declining at the dialog's first question comes back to the menu with nothing cleared.
         if (createSlopeFile() == CreateOutcome::Declined) continue;
         break;
-      case MainMenuChoice::Quit:
-        restoreTextScreen(m_);
-        throw ProgramExit{0};
+      case MainMenuChoice::Quit: restoreTextScreen(m_); throw ProgramExit{0};
     }
     state_ = ProgramState{};
   }
@@ -146,22 +142,16 @@ void InteractiveProgram::runSetUp(const std::string& typedName) {
 
 void InteractiveProgram::runAndResults() {
   Simulation& sim = state_.sim;
-  withStep(step::slopeComplete, [&] {
-    slopeComplete(sim);
-  });
+  withStep(step::slopeComplete, [&] { slopeComplete(sim); });
   RunScreen screen(m_, state_.display);
-  withStep(step::runScreen, [&] {
-    screen.setUp(state_.slopeFileName, sim);
-  });
+  withStep(step::runScreen, [&] { screen.setUp(state_.slopeFileName, sim); });
   try {
     withStep(step::run, [&] { runSimulation(sim, random_, screen); });
   } catch (const QuitKeyPressed&) {
     restoreTextScreen(m_);
     throw;
   }
-  withStep(step::endOfRun, [&] {
-    screen.endOfRun(sim);
-  });
+  withStep(step::endOfRun, [&] { screen.endOfRun(sim); });
   withStep(step::results, [&] { showResults(m_, resultsInputOf(sim, state_.slopeFileName)); });
 }
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "engine/random.h"
-#include "shell/create_dialog.h"
 #include "files/display_settings.h"
 #include "platform/machine.h"
 #include "screens/program_state.h"
+#include "shell/create_dialog.h"
 
 namespace rs {
 

@@ -119,8 +119,8 @@ class StudyObserver final : public RunObserver {
   void record(size_t i, const RockState& rock, Ext speed, Ext yA) {
     const Ext energy = sgl(0.5) * Ext(mass_) * sq(speed) + sgl(0.5) * Ext(inertia_) * sq(rock.spin);
     out_.passes.push_back(PassRow{rock_, collectors_[i].x, static_cast<double>(speed),
-                                  static_cast<double>(yA - collectors_[i].surfaceY), static_cast<double>(Ext(rock.spin)),
-                                  static_cast<double>(energy)});
+                                  static_cast<double>(yA - collectors_[i].surfaceY),
+                                  static_cast<double>(Ext(rock.spin)), static_cast<double>(energy)});
   }
 
   const Simulation& sim_;

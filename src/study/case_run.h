@@ -48,33 +48,33 @@ struct PathPoint {
 // absent when no rock passed.
 struct AnalysisFigures {
   int64_t passCount = 0;
-  std::optional<int64_t> speedMax;          // ft/s
-  std::optional<int64_t> speedMin;          // ft/s
-  std::optional<double> averageSpeed;       // ft/s (a single)
-  std::optional<double> speedDeviation;     // ft/s (a single)
-  std::optional<int64_t> heightMax;         // ft
-  std::optional<int64_t> averageHeight;     // ft
-  std::optional<double> kineticEnergyMax;   // ft lb (a single)
-  std::optional<double> spinAtSpeedMax;     // rad/s (a single)
+  std::optional<int64_t> speedMax;         // ft/s
+  std::optional<int64_t> speedMin;         // ft/s
+  std::optional<double> averageSpeed;      // ft/s (a single)
+  std::optional<double> speedDeviation;    // ft/s (a single)
+  std::optional<int64_t> heightMax;        // ft
+  std::optional<int64_t> averageHeight;    // ft
+  std::optional<double> kineticEnergyMax;  // ft lb (a single)
+  std::optional<double> spinAtSpeedMax;    // rad/s (a single)
 };
 
 struct RunRecord {
   RunTask task;
   int64_t caseId = 0;
-  int64_t rocks = 0;                       // rocks of the run as set (the study's rocks)
-  bool error = false;                      // a run-time error stopped the run (or its case's set-up)
+  int64_t rocks = 0;   // rocks of the run as set (the study's rocks)
+  bool error = false;  // a run-time error stopped the run (or its case's set-up)
   int errorCode = 0;
   std::string errorMessage;
-  std::optional<int64_t> errorRock;        // K of the rock in motion at the error; none for a set-up error
-  int64_t rocksReleased = 0;               // rocks started (all of them when the run is done)
+  std::optional<int64_t> errorRock;  // K of the rock in motion at the error; none for a set-up error
+  int64_t rocksReleased = 0;         // rocks started (all of them when the run is done)
   // The statistics, or none when a 16-bit store of the run would have failed (captureError holds its code:
   // 6 overflow, 9 subscript out of range); the run went on regardless, its paths untouched.
   std::optional<AnalysisFigures> analysis;
   std::optional<int> captureError;
-  std::vector<PassRow> passes;             // by rock, then collector
-  std::vector<StopRow> stops;              // by rock
-  std::vector<PathPoint> paths;            // by rock, then seq
-  double cpuSeconds = 0;                   // the thread's CPU time for the run
+  std::vector<PassRow> passes;   // by rock, then collector
+  std::vector<StopRow> stops;    // by rock
+  std::vector<PathPoint> paths;  // by rock, then seq
+  double cpuSeconds = 0;         // the thread's CPU time for the run
 };
 
 // Thrown by runCase when `stop` was set: the run was abandoned between two rocks and nothing of it is kept.

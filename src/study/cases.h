@@ -30,9 +30,9 @@ std::vector<Case> expandCases(const StudySpec& study);
 
 // One x position at which every rock's first crossing is measured.
 struct Collector {
-  double x = 0;          // ft, as written (or the analysis position, or a spacing position)
-  Ext surfaceY = 0;      // ft, the slope's surface elevation at x (the cell with beginX < x <= endX; the last one)
-  bool analysis = false; // the slope's own analysis position
+  double x = 0;           // ft, as written (or the analysis position, or a spacing position)
+  Ext surfaceY = 0;       // ft, the slope's surface elevation at x (the cell with beginX < x <= endX; the last one)
+  bool analysis = false;  // the slope's own analysis position
 };
 
 // A case made ready to run: the simulation after the same set-up as rocksim_batch (run defaults, the slope
@@ -47,8 +47,8 @@ struct CaseSetup {
   // always among them.
   std::vector<Collector> collectors;
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
-  int rocks = 0;       // rocks per run
-  int trajectories = 0;  // rocks of run 0 whose paths are kept
+  int rocks = 0;            // rocks per run
+  int trajectories = 0;     // rocks of run 0 whose paths are kept
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
   StoreFailure storeFailure = StoreFailure::KeepRolling;

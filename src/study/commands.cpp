@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
-#include <cstdio>
 #include <thread>
 
 #include "engine/model.h"
@@ -15,7 +15,6 @@
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
-
 
 namespace rs::study {
 
@@ -58,7 +57,8 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
     const RockChoice& r = c.source.rock;
     s += c.source.slope + "|" + c.slopeDigest + "|" + std::to_string(static_cast<int>(r.shape));
     std::snprintf(buf, sizeof buf, "|%a|%a|%d|%d|", static_cast<double>(r.diameter.value()),
-                  static_cast<double>(r.thickness.value()), r.cylinderLength, static_cast<int>(r.density.value_or(Int16(165))));
+                  static_cast<double>(r.thickness.value()), r.cylinderLength,
+                  static_cast<int>(r.density.value_or(Int16(165))));
     s += buf;
     for (const Collector& k : c.collectors) {
       std::snprintf(buf, sizeof buf, "%a,", k.x);
@@ -140,9 +140,12 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
       db = StudyDatabase::open(cmd.db);
       auto info = db->studyInfo();
       std::string why;
-      if (info["study_text"] != study.text) why = "the study file has changed since";
-      else if (info["cases_fingerprint"] != fingerprint) why = "its slope files have changed since";
-      else if (info["shard"] != shardText(cmd.shard)) why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
+      if (info["study_text"] != study.text)
+        why = "the study file has changed since";
+      else if (info["cases_fingerprint"] != fingerprint)
+        why = "its slope files have changed since";
+      else if (info["shard"] != shardText(cmd.shard))
+        why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
       if (!why.empty()) {
         err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
         return exitUsage;
@@ -174,7 +177,9 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     std::map<int64_t, std::string> names;
     for (const auto& [id, n] : perCase) names[id] = caseName(setups[static_cast<size_t>(id - 1)].source);
 
-    const ProgressStyle style = cmd.quiet ? ProgressStyle::Quiet : progressIsTerminal ? ProgressStyle::Bar : ProgressStyle::Lines;
+    const ProgressStyle style = cmd.quiet            ? ProgressStyle::Quiet
+                                : progressIsTerminal ? ProgressStyle::Bar
+                                                     : ProgressStyle::Lines;
     Progress progress(err, style, perCase, names);
     int jobs = cmd.jobs;
     if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -216,7 +221,8 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
   }
 }
 
-int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const std::string& commandLine, std::ostream& err) {
+int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const std::string& commandLine,
+                 std::ostream& err) {
   std::error_code ec;
   if (fs::exists(out, ec)) {
     err << "rocksim_study: " << out.string() << " already exists: merge makes a new database\n";
@@ -231,7 +237,8 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     std::string shards;
     for (const fs::path& in : inputs) {
       std::map<std::string, std::string> info = StudyDatabase::open(in).studyInfo();
-      if (first.empty()) first = info;
+      if (first.empty())
+        first = info;
       else if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
         throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       shards += info["command_line"] + "\n";

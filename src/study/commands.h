@@ -27,7 +27,7 @@ struct RunCommand {
   bool overwrite = false;  // replace an existing database
   bool resume = false;     // add the runs an existing database lacks
   bool quiet = false;
-  std::string commandLine; // kept in the study table
+  std::string commandLine;  // kept in the study table
 };
 
 // "K/N" with 1 <= K <= N; false when the text is not that.

@@ -16,8 +16,8 @@ namespace rs::study {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> studyContentTables = {"cases", "collectors", "runs", "analysis", "passes",
-                                                     "stops", "paths", "collector_summary", "runout"};
+const std::vector<std::string> studyContentTables = {
+    "cases", "collectors", "runs", "analysis", "passes", "stops", "paths", "collector_summary", "runout"};
 
 namespace {
 
@@ -126,7 +126,8 @@ class Statement {
   bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
   std::string text(int col) const {
     const unsigned char* t = sqlite3_column_text(s_, col);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s_, col)))
+             : std::string();
   }
   int columns() const { return sqlite3_column_count(s_); }
   int type(int col) const { return sqlite3_column_type(s_, col); }
@@ -217,7 +218,8 @@ std::string csvField(const Statement& q, int col) {
     }
     default: {
       const std::string t = q.text(col);
-      if (t.find_first_of(",\"\r\n") == std::string::npos && (t.empty() || (t.front() != ' ' && t.back() != ' '))) return t;
+      if (t.find_first_of(",\"\r\n") == std::string::npos && (t.empty() || (t.front() != ' ' && t.back() != ' ')))
+        return t;
       std::string quoted = "\"";
       for (char c : t) {
         if (c == '"') quoted += '"';
@@ -305,10 +307,11 @@ std::map<std::string, std::string> StudyDatabase::studyInfo() {
 
 void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
   Transaction t(db_);
-  Statement c(db_,
-              "INSERT INTO cases(case_id, slope, location, shape, diameter_ft, length_ft, thickness_ft, density_pcf,"
-              " weight_lb, analysis_x_ft, radius_ft, mass_slug, inertia_slug_ft2, first_x_ft, last_x_ft, setup_error_code,"
-              " slope_digest) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  Statement c(
+      db_,
+      "INSERT INTO cases(case_id, slope, location, shape, diameter_ft, length_ft, thickness_ft, density_pcf,"
+      " weight_lb, analysis_x_ft, radius_ft, mass_slug, inertia_slug_ft2, first_x_ft, last_x_ft, setup_error_code,"
+      " slope_digest) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   Statement k(db_, "INSERT INTO collectors(case_id, collector_x_ft, surface_y_ft, is_analysis) VALUES(?, ?, ?, ?)");
   for (const CaseSetup& s : cases) {
     const Case& src = s.source;
@@ -339,7 +342,11 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
     }
     c.run();
     for (const Collector& col : s.collectors)
-      k.bind(1, src.caseId).bind(2, col.x).bind(3, static_cast<double>(col.surfaceY)).bind(4, col.analysis ? 1 : 0).run();
+      k.bind(1, src.caseId)
+          .bind(2, col.x)
+          .bind(3, static_cast<double>(col.surfaceY))
+          .bind(4, col.analysis ? 1 : 0)
+          .run();
   }
   t.commit();
 }
@@ -347,19 +354,24 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
 void StudyDatabase::writeRun(const RunRecord& run) {
   Transaction t(db_);
   {
-    Statement q(db_,
-                "INSERT INTO runs(run_id, case_id, run_index, seed, rocks, status, error_code, error_message, error_rock,"
-                " rocks_released) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    q.bind(1, run.task.runId).bind(2, run.caseId).bind(3, run.task.runIndex).bind(4, static_cast<int64_t>(run.task.seed));
+    Statement q(
+        db_,
+        "INSERT INTO runs(run_id, case_id, run_index, seed, rocks, status, error_code, error_message, error_rock,"
+        " rocks_released) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, run.task.runId)
+        .bind(2, run.caseId)
+        .bind(3, run.task.runIndex)
+        .bind(4, static_cast<int64_t>(run.task.seed));
     q.bind(5, run.rocks).bind(6, std::string(run.error ? "error" : "done"));
     if (run.error) q.bind(7, run.errorCode).bind(8, run.errorMessage);
     q.bind(9, run.errorRock).bind(10, run.rocksReleased);
     q.run();
   }
   if (run.analysis || run.captureError) {
-    Statement q(db_,
-                "INSERT INTO analysis(run_id, pass_count, speed_max, speed_min, average_speed, speed_deviation, height_max,"
-                " average_height, kinetic_energy_max, capture_error, spin_at_speed_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement q(
+        db_,
+        "INSERT INTO analysis(run_id, pass_count, speed_max, speed_min, average_speed, speed_deviation, height_max,"
+        " average_height, kinetic_energy_max, capture_error, spin_at_speed_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, run.task.runId);
     if (const auto& a = run.analysis) {
       q.bind(2, a->passCount).bind(3, a->speedMax).bind(4, a->speedMin).bind(5, a->averageSpeed);
@@ -370,18 +382,22 @@ void StudyDatabase::writeRun(const RunRecord& run) {
     q.run();
   }
   const int64_t id = run.task.runId;
-  insertRows(db_, "passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)", 7,
-             run.passes, [&](Statement& q, int c, const PassRow& p) {
-               q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.collectorX).bind(c + 3, p.speed).bind(c + 4, p.bounceHeight);
-               q.bind(c + 5, p.spin).bind(c + 6, p.kineticEnergy);
-             });
+  insertRows(
+      db_, "passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)", 7,
+      run.passes, [&](Statement& q, int c, const PassRow& p) {
+        q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.collectorX).bind(c + 3, p.speed).bind(c + 4, p.bounceHeight);
+        q.bind(c + 5, p.spin).bind(c + 6, p.kineticEnergy);
+      });
   insertRows(db_, "stops(run_id, rock, outcome, x_ft)", 4, run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, e.rock).bindStatic(c + 2, e.left ? "left" : "stopped").bind(c + 3, e.x);
   });
   insertRows(db_, "paths(run_id, rock, seq, x_ft, y_ft)", 5, run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.seq).bind(c + 3, p.x).bind(c + 4, p.y);
   });
-  Statement(db_, "INSERT INTO timings(run_id, cpu_s) VALUES(?, ?)").bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
+  Statement(db_, "INSERT INTO timings(run_id, cpu_s) VALUES(?, ?)")
+      .bind(1, run.task.runId)
+      .bind(2, run.cpuSeconds)
+      .run();
   t.commit();
 }
 
@@ -553,15 +569,18 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
   for (const char* table : {"cases", "collectors"}) {
     const std::string t(table);
     Statement q(db_, "SELECT count(*) FROM (SELECT * FROM main." + t + " EXCEPT SELECT * FROM src." + t +
-                         ") UNION ALL SELECT count(*) FROM (SELECT * FROM src." + t + " EXCEPT SELECT * FROM main." + t + ")");
+                         ") UNION ALL SELECT count(*) FROM (SELECT * FROM src." + t + " EXCEPT SELECT * FROM main." +
+                         t + ")");
     int64_t differ = 0;
     while (q.step()) differ += q.integer(0);
-    if (differ != 0) throw DatabaseError(label + ": its " + t + " differ from those of the other databases (another study?)");
+    if (differ != 0)
+      throw DatabaseError(label + ": its " + t + " differ from those of the other databases (another study?)");
   }
   {
     Statement q(db_, "SELECT min(run_id) FROM src.runs WHERE run_id IN (SELECT run_id FROM main.runs)");
     q.step();
-    if (!q.isNull(0)) throw DatabaseError(label + ": run " + std::to_string(q.integer(0)) + " is in another of the databases too");
+    if (!q.isNull(0))
+      throw DatabaseError(label + ": run " + std::to_string(q.integer(0)) + " is in another of the databases too");
   }
   Transaction t(db_);
   for (const char* table : {"runs", "analysis", "passes", "stops", "paths", "timings"})

@@ -60,11 +60,11 @@ struct CaseValues {
   // The values of one run.
   void add(const RunRecord& run);
 
-  int64_t rocks = 0;                         // rocks released
-  std::map<double, Values> collectors;       // by collector_x_ft, every collector of the case
-  std::vector<double> stoppedAt;             // ft
-  int64_t left = 0;                          // rocks that left the slope
-  std::optional<int64_t> firstX, lastX;      // ft, the slope's extent (none when the case was not set up)
+  int64_t rocks = 0;                     // rocks released
+  std::map<double, Values> collectors;   // by collector_x_ft, every collector of the case
+  std::vector<double> stoppedAt;         // ft
+  int64_t left = 0;                      // rocks that left the slope
+  std::optional<int64_t> firstX, lastX;  // ft, the slope's extent (none when the case was not set up)
 };
 
 class StudyDatabase {
@@ -94,8 +94,9 @@ class StudyDatabase {
   // collector_summary and runout of one case from its values (sorted in place), in one transaction.
   void writeCaseSummary(int64_t caseId, CaseValues& values);
 
-  // After runs were added: computes collector_summary and runout from the database for every case whose `runsPerCase` runs are all recorded
-  // and that is not in `alreadyWritten` (and removes them for the cases not complete), in one transaction.
+  // After runs were added: computes collector_summary and runout from the database for every case whose `runsPerCase`
+  // runs are all recorded and that is not in `alreadyWritten` (and removes them for the cases not complete), in one
+  // transaction.
   void writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten = {});
 
   // Copies the cases and collectors of `other` (into a database that has none).

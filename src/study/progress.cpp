@@ -29,7 +29,8 @@ void Progress::runWritten(const RunRecord& run) {
   const int64_t left = --left_[run.caseId];
   if (style_ == ProgressStyle::Lines && left == 0) {
     const int64_t errors = errors_[run.caseId];
-    out_ << "case " << run.caseId << " done: " << names_[run.caseId] << " (" << done_ << " of " << total_ << " runs written";
+    out_ << "case " << run.caseId << " done: " << names_[run.caseId] << " (" << done_ << " of " << total_
+         << " runs written";
     if (errors > 0) out_ << "; " << errors << (errors == 1 ? " run" : " runs") << " of this case stopped by an error";
     out_ << ")\n";
     out_.flush();
@@ -49,9 +50,10 @@ void Progress::drawBar(bool force) {
   bar.append(static_cast<size_t>(width - filled), '.');
   char line[160];
   const double rate = elapsed > 0 ? static_cast<double>(rocks_) / elapsed : 0;
-  const std::string left = done_ > 0 ? clockText(elapsed * static_cast<double>(total_ - done_) / static_cast<double>(done_)) : "?";
-  std::snprintf(line, sizeof line, "\r[%s] %lld/%lld runs  %.0f rocks/s  %s left ", bar.c_str(), static_cast<long long>(done_),
-                static_cast<long long>(total_), rate, left.c_str());
+  const std::string left =
+      done_ > 0 ? clockText(elapsed * static_cast<double>(total_ - done_) / static_cast<double>(done_)) : "?";
+  std::snprintf(line, sizeof line, "\r[%s] %lld/%lld runs  %.0f rocks/s  %s left ", bar.c_str(),
+                static_cast<long long>(done_), static_cast<long long>(total_), rate, left.c_str());
   out_ << line << "\x1b[K";
   out_.flush();
 }

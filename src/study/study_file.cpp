@@ -3,13 +3,13 @@
 
 #include <glob.h>
 
+#include <toml++/toml.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "files/file_names.h"
 
@@ -130,10 +130,14 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
   const toml::node* shape = t.get("shape");
   if (!shape) in.fail(rock.line, name + ".shape", "missing (sphere, cylinder or disk)");
   const std::string shapeText = in.string(*shape, name + ".shape");
-  if (shapeText == "sphere") rock.shape = 3;
-  else if (shapeText == "cylinder") rock.shape = 2;
-  else if (shapeText == "disk") rock.shape = 1;
-  else in.fail(*shape, name + ".shape", "must be sphere, cylinder or disk, not \"" + shapeText + "\"");
+  if (shapeText == "sphere")
+    rock.shape = 3;
+  else if (shapeText == "cylinder")
+    rock.shape = 2;
+  else if (shapeText == "disk")
+    rock.shape = 1;
+  else
+    in.fail(*shape, name + ".shape", "must be sphere, cylinder or disk, not \"" + shapeText + "\"");
 
   for (auto&& [k, v] : t) {
     const std::string key = name + "." + std::string(k.str());
@@ -161,15 +165,17 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
     }
   }
   if (rock.diameters.empty()) in.fail(rock.line, name + ".diameter", "missing: every rock needs a diameter");
-  if (rock.shape == 1 && rock.thicknesses.empty()) in.fail(rock.line, name + ".thickness", "missing: a disk needs a thickness");
-  if (rock.shape == 2 && rock.lengths.empty()) in.fail(rock.line, name + ".length", "missing: a cylinder needs a length");
+  if (rock.shape == 1 && rock.thicknesses.empty())
+    in.fail(rock.line, name + ".thickness", "missing: a disk needs a thickness");
+  if (rock.shape == 2 && rock.lengths.empty())
+    in.fail(rock.line, name + ".length", "missing: a cylinder needs a length");
   if (rock.densities.empty()) rock.densities.push_back(165);
   return rock;
 }
 
 // The files one slope entry names: a glob pattern (or a plain name) relative to the study folder.
-std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, const std::string& key, const std::string& pattern,
-                                     const fs::path& folder) {
+std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, const std::string& key,
+                                     const std::string& pattern, const fs::path& folder) {
   if (pattern.empty()) in.fail(node, key, "an empty slope file name");
   const fs::path p(pattern);
   const fs::path full = p.is_absolute() ? p : folder / p;
@@ -190,7 +196,8 @@ std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, c
   if (found.empty() && pattern.find_first_of("*?[") == std::string::npos) {
     const fs::path m(existingPath(full.string()));
     std::error_code ec;
-    if (fs::is_regular_file(m, ec)) found.push_back((p.is_absolute() ? m : m.lexically_relative(folder)).lexically_normal().string());
+    if (fs::is_regular_file(m, ec))
+      found.push_back((p.is_absolute() ? m : m.lexically_relative(folder)).lexically_normal().string());
   }
   if (found.empty()) in.fail(node, key, "\"" + pattern + "\" matches no slope file");
   return found;

@@ -46,28 +46,28 @@ class StudyFileError : public std::runtime_error {
 
 // One [[rock]] table: each dimension as the list of its values (a single value is a list of one).
 struct RockTable {
-  int shape = 3;                   // engine shape number: 1 disk, 2 cylinder, 3 sphere
-  std::vector<Single> diameters;   // ft
-  std::vector<Single> thicknesses; // ft, disk only
-  std::vector<int> lengths;        // whole ft, cylinder only
-  std::vector<int> densities;      // lb/ft³
-  int line = 0;                    // line of the table's header in the study file
+  int shape = 3;                    // engine shape number: 1 disk, 2 cylinder, 3 sphere
+  std::vector<Single> diameters;    // ft
+  std::vector<Single> thicknesses;  // ft, disk only
+  std::vector<int> lengths;         // whole ft, cylinder only
+  std::vector<int> densities;       // lb/ft³
+  int line = 0;                     // line of the table's header in the study file
 };
 
 struct StudySpec {
-  std::filesystem::path file;            // the study file as given
-  std::string text;                      // its bytes
+  std::filesystem::path file;  // the study file as given
+  std::string text;            // its bytes
   std::string title;
-  std::vector<std::string> slopes;       // resolved slope files, relative to the study folder, sorted, unique
-  std::filesystem::path folder;          // the study file's folder: slope paths are relative to it
-  int rocks = 100;                       // rocks per run, 1..32767
-  int64_t runs = 1;                      // runs per case, 1..
-  int64_t seed = 327680;                 // generator state of run 0; run r starts at (seed + r) mod 2^24
-  Single startVX = 1;                    // ft/s
-  Single startVY = -1;                   // ft/s
-  std::vector<double> collectors;        // ft, as written
-  double collectorSpacing = 0;           // ft, 0 when not asked for
-  int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
+  std::vector<std::string> slopes;  // resolved slope files, relative to the study folder, sorted, unique
+  std::filesystem::path folder;     // the study file's folder: slope paths are relative to it
+  int rocks = 100;                  // rocks per run, 1..32767
+  int64_t runs = 1;                 // runs per case, 1..
+  int64_t seed = 327680;            // generator state of run 0; run r starts at (seed + r) mod 2^24
+  Single startVX = 1;               // ft/s
+  Single startVY = -1;              // ft/s
+  std::vector<double> collectors;   // ft, as written
+  double collectorSpacing = 0;      // ft, 0 when not asked for
+  int trajectories = 0;             // rocks of run 0 of each case whose paths are kept
   std::vector<RockTable> rockTables;
 };
 

@@ -13,9 +13,9 @@ using ::testing::HasSubstr;
 std::vector<std::string> words(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
 
 TEST(BatchOptionsTest, ValuesAreTakenAsThePcStoresThem) {
-  const ParsedCommandLine p = parseCommandLine(words({"THREE.DAT", "--diameter", "0.1", "--shape", "cylinder", "--length",
-                                                      "2.5", "--density", "180.5", "--rocks", "7.5", "--vx", "3",
-                                                      "--vy", "-0.3", "--runs", "4", "--seed", "-5", "--json"}));
+  const ParsedCommandLine p = parseCommandLine(words(
+      {"THREE.DAT", "--diameter", "0.1", "--shape", "cylinder", "--length", "2.5", "--density", "180.5", "--rocks",
+       "7.5",       "--vx",       "3",   "--vy",    "-0.3",     "--runs",   "4",   "--seed",    "-5",    "--json"}));
   ASSERT_TRUE(p.options) << p.err;
   const BatchOptions& o = *p.options;
   EXPECT_EQ(o.slopeFile, "THREE.DAT");
@@ -42,7 +42,8 @@ TEST(BatchOptionsTest, OptionsLeftOutKeepTheRunDefaults) {
 }
 
 TEST(BatchOptionsTest, ADiskTakesItsThickness) {
-  const ParsedCommandLine p = parseCommandLine(words({"A.DAT", "--diameter", "3", "--shape", "disk", "--thickness", ".5"}));
+  const ParsedCommandLine p =
+      parseCommandLine(words({"A.DAT", "--diameter", "3", "--shape", "disk", "--thickness", ".5"}));
   ASSERT_TRUE(p.options) << p.err;
   EXPECT_EQ(p.options->shape, 1);
   EXPECT_EQ(p.options->thickness.value(), 0.5f);

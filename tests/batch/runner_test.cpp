@@ -62,8 +62,13 @@ TEST_F(BatchRunnerTest, JsonCarriesTheFileTheCellsAsReadAndTheStopIntervals) {
   EXPECT_EQ(d["slopeFile"], file);
   const Json& cells = d["slope"]["cells"];
   ASSERT_EQ(cells.size(), 3u);
-  EXPECT_EQ(cells[2], (Json{{"roughness", 1.5}, {"tangentialCoeff", 0.800000012}, {"normalCoeff", 0.300000012},
-                            {"beginX", 60}, {"beginY", 50}, {"endX", 150}, {"endY", 40}}));
+  EXPECT_EQ(cells[2], (Json{{"roughness", 1.5},
+                            {"tangentialCoeff", 0.800000012},
+                            {"normalCoeff", 0.300000012},
+                            {"beginX", 60},
+                            {"beginY", 50},
+                            {"endX", 150},
+                            {"endY", 40}}));
   EXPECT_EQ(cells[0]["normalCoeff"], 0.349999994);
   // stopIntervalCount CINT(150 / 10 + 1) = 16: entries 0..17, entry k from X = 10k.
   const Json& stopX = d["slope"]["stopX"];
@@ -80,8 +85,11 @@ TEST_F(BatchRunnerTest, EachCellCarriesTheFiguresOfTheCellDataPage) {
   ASSERT_EQ(r.status, 0) << r.err;
   Json cell = Json::parse(r.out)["runs"][0]["cells"][0];
   EXPECT_EQ(cell["exitSpeedSum"], 190);
-  EXPECT_EQ(cell["shown"], (Json{{"exitSpeedMax", 38}, {"averageExitSpeed", 38}, {"exitSpeedDeviation", 0},
-                                 {"averageExitHeight", 84}, {"exitHeightMax", 84}}));
+  EXPECT_EQ(cell["shown"], (Json{{"exitSpeedMax", 38},
+                                 {"averageExitSpeed", 38},
+                                 {"exitSpeedDeviation", 0},
+                                 {"averageExitHeight", 84},
+                                 {"exitHeightMax", 84}}));
 
   // On the three-cell slope the shown figures are those of the text form's cell table, row by row.
   const std::string three = slope("THREE.DAT", threeCells);
@@ -99,9 +107,11 @@ TEST_F(BatchRunnerTest, EachCellCarriesTheFiguresOfTheCellDataPage) {
     ++rowsWithRocks;
     const Json& s = c["shown"];
     char row[160];
-    std::snprintf(row, sizeof row, "  %2zu         %3d               %3d               %5.2f             %3d             %3d   (%d ROCKS)",
-                  i + 1, s["exitSpeedMax"].get<int>(), s["averageExitSpeed"].get<int>(), s["exitSpeedDeviation"].get<double>(),
-                  s["averageExitHeight"].get<int>(), s["exitHeightMax"].get<int>(), c["exitCount"].get<int>());
+    std::snprintf(
+        row, sizeof row,
+        "  %2zu         %3d               %3d               %5.2f             %3d             %3d   (%d ROCKS)", i + 1,
+        s["exitSpeedMax"].get<int>(), s["averageExitSpeed"].get<int>(), s["exitSpeedDeviation"].get<double>(),
+        s["averageExitHeight"].get<int>(), s["exitHeightMax"].get<int>(), c["exitCount"].get<int>());
     EXPECT_THAT(text.out, HasSubstr(row));
     // The deviation kept to two decimals, the averages rounded down.
     EXPECT_LE(s["averageExitSpeed"].get<double>(), c["exitSpeedSum"].get<double>() / c["exitCount"].get<double>());
@@ -195,8 +205,11 @@ TEST_F(BatchRunnerTest, AStartZoneUnderTheSlopeIsWarnedOf) {
     bool warned;
   };
   // The first cell begins at (0, 100).
-  const std::vector<Case> cases = {{"3,120,105,110", false}, {"3,120,100,110", false}, {"3,120,99,110", true},
-                                   {"3,120,110,90", true},   {"3,120,20,40", true}};
+  const std::vector<Case> cases = {{"3,120,105,110", false},
+                                   {"3,120,100,110", false},
+                                   {"3,120,99,110", true},
+                                   {"3,120,110,90", true},
+                                   {"3,120,20,40", true}};
   for (const Case& c : cases) {
     std::string text = threeCells;
     text.replace(0, text.find('\r'), c.header);

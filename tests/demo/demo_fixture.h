@@ -43,9 +43,7 @@ class InTempFolder : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  static void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
+  static void put(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
   static std::string contents(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     std::stringstream ss;

@@ -29,8 +29,17 @@ TEST(RockSize, StepsHalfAFootBelowTwoFeetThenAFootAndStartsAgainPastSix) {
   struct Case {
     float from, to;
   };
-  for (const Case c : {Case{0, .5f}, {.5f, 1}, {1.5f, 2}, {1.75f, 2.25f}, {2, 3}, {2.5f, 3.5f}, {5, 6},
-                       {5.5f, .5f}, {6, .5f}, {40, .5f}, {-1, -.5f}}) {
+  for (const Case c : {Case{0, .5f},
+                       {.5f, 1},
+                       {1.5f, 2},
+                       {1.75f, 2.25f},
+                       {2, 3},
+                       {2.5f, 3.5f},
+                       {5, 6},
+                       {5.5f, .5f},
+                       {6, .5f},
+                       {40, .5f},
+                       {-1, -.5f}}) {
     EXPECT_EQ(nextRockSize(c.from).value(), c.to) << "after " << c.from;
   }
 }
@@ -69,9 +78,17 @@ TEST(FileNameScreen, TakesUpToTwelveCharactersEndingInDatInCapitalsOrSmallLetter
     const char* name;
     bool taken;
   };
-  for (const Case c : {Case{"DEMO.DAT", true}, {"demo.dat", true}, {"ABCDEFGH.DAT", true}, {".DAT", true},
-                       {"A.Dat", false}, {"A.dAT", false}, {"ABCDEFGHI.DAT", false}, {"DEMO.DAT ", false},
-                       {"DEMO.TXT", false}, {"DAT", false}, {"", false}}) {
+  for (const Case c : {Case{"DEMO.DAT", true},
+                       {"demo.dat", true},
+                       {"ABCDEFGH.DAT", true},
+                       {".DAT", true},
+                       {"A.Dat", false},
+                       {"A.dAT", false},
+                       {"ABCDEFGHI.DAT", false},
+                       {"DEMO.DAT ", false},
+                       {"DEMO.TXT", false},
+                       {"DAT", false},
+                       {"", false}}) {
     EXPECT_EQ(acceptableDemoFileName(c.name), c.taken) << '"' << c.name << '"';
   }
 }
@@ -137,8 +154,7 @@ TEST_F(Cycle, RollsTheSizeAfterTheOneInTheFileEvenWhenChangedByHand) {
   put(kRockSizeFile, "2.5\r\n");
   for (const char* diameter : {"3.5", "4.5", "5.5", ".5"}) {
     const std::vector<std::string> table = cycleShowingSlopeTable();
-    EXPECT_NE(table[1].find(std::string(" LB. SPHERICAL ROCK   ") + diameter + " FT. DIAMETER"),
-              std::string::npos)
+    EXPECT_NE(table[1].find(std::string(" LB. SPHERICAL ROCK   ") + diameter + " FT. DIAMETER"), std::string::npos)
         << table[1];
   }
 }

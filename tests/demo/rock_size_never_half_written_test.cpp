@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "demo/rock_size_file.h"
+#include "platform/files.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
-#include "platform/files.h"
 
 namespace rs {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "display/run_screen.h"
 #include "display/run_display.h"
+#include "display/run_screen.h"
 #include "engine/simulation.h"
 #include "files/display_settings.h"
 #include "files/slope_file.h"

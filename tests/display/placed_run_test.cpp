@@ -36,7 +36,8 @@ class FlightExample : public ::testing::Test {
 TEST_F(FlightExample, ScreenPositionAndTrace) {
   const test::Event& aboveStep = traces[16];
   EXPECT_EQ(static_cast<int>(aboveStep.state.screenX), static_cast<int>(std::nearbyint((1.7 * 1 + 12) * 1)));
-  EXPECT_EQ(static_cast<int>(aboveStep.state.screenY), static_cast<int>(std::lrint((100 - aboveStep.state.y.value()) + 10)));
+  EXPECT_EQ(static_cast<int>(aboveStep.state.screenY),
+            static_cast<int>(std::lrint((100 - aboveStep.state.y.value()) + 10)));
   EXPECT_EQ(aboveStep.state.spriteYOffset.value(), 7.0f);
   EXPECT_EQ(aboveStep.x, aboveStep.state.screenX);
   EXPECT_EQ(aboveStep.y, aboveStep.state.screenY - 7);

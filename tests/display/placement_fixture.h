@@ -35,9 +35,9 @@ struct SeenRock : RockState {
 
 struct Event {
   Call call;
-  SpritePlace place;   // Frame, Flash
-  int x = 0, y = 0;    // Trace: the point; RockStarted: rocksToCome, rockIndex
-  SeenRock state;      // the rock at the moment of the call
+  SpritePlace place;  // Frame, Flash
+  int x = 0, y = 0;   // Trace: the point; RockStarted: rocksToCome, rockIndex
+  SeenRock state;     // the rock at the moment of the call
   AnalysisStats analysis;
   uint32_t randomState = 0;  // the generator's state at the moment of the call (when the display knows it)
 };
@@ -46,7 +46,8 @@ struct Event {
 // records the drawing calls.
 class PlacementRecording : public RunObserver, public RunDisplay {
  public:
-  explicit PlacementRecording(const Simulation& sim, const RandomGenerator* random = nullptr) : sim_(sim), random_(random) {}
+  explicit PlacementRecording(const Simulation& sim, const RandomGenerator* random = nullptr)
+      : sim_(sim), random_(random) {}
 
   void flightStep(const FlightStep& step) override {
     if (!placement) return;
@@ -96,7 +97,8 @@ class PlacementRecording : public RunObserver, public RunDisplay {
 };
 
 // Runs sim with `display` observing; with options.screen every flight step is placed and drawn on it.
-inline void runShown(Simulation& sim, RandomGenerator& random, PlacementRecording& display, const RunOptions& options = {}) {
+inline void runShown(Simulation& sim, RandomGenerator& random, PlacementRecording& display,
+                     const RunOptions& options = {}) {
   if (options.screen) display.placement.emplace(*options.screen, options.demonstrationPlacement, sim.slope);
   display.animate = sim.settings.animate;
   runSimulation(sim, random, display);

@@ -68,9 +68,12 @@ struct ScaleCase {
 
 TEST(RockPlacement, EveryStepAsTheRulesPlaceIt) {
   const ScaleCase scales[] = {
-      {"EGA/VGA", 1, 1.75f, 0, 0},           {"monochrome", 1, 1, -2, 0},
-      {"CGA", .5f, 1, -1, 0},                {"whole offsets both ways", 1, 1, 3, -2},
-      {"half offsets", 1, 1.75f, -1.5f, .5f}, {"fractional offsets and scales", .75f, 1.3f, 2.25f, -.75f},
+      {"EGA/VGA", 1, 1.75f, 0, 0},
+      {"monochrome", 1, 1, -2, 0},
+      {"CGA", .5f, 1, -1, 0},
+      {"whole offsets both ways", 1, 1, 3, -2},
+      {"half offsets", 1, 1.75f, -1.5f, .5f},
+      {"fractional offsets and scales", .75f, 1.3f, 2.25f, -.75f},
       {"whole offsets, the edge between two columns", .75f, 1.3f, -1, 2},
   };
   // A descending cell, then a rising one, then a level one; the cells are looked up by the rock's index.

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "display/run_screen.h"
-#include "engine/run.h"
 #include "display_fixture.h"
-#include "support/scratch_folder.h"
+#include "engine/run.h"
 #include "platform/headless.h"
 #include "platform/script.h"
+#include "support/scratch_folder.h"
 
 namespace rs {
 namespace {
@@ -56,13 +56,37 @@ struct PanelCase {
 
 TEST(Panel, CountsLandInTheirFieldsOnEachScreen) {
   const std::vector<PanelCase> cases = {
-      {"interactive EGA, first of 100", MonitorClass::EgaVga, {}, 100, 99, 1,
-       blanks(56) + "ROCKS LEFT TO ROLL   99 ", blanks(58) + "ROCK NOW ROLLING    1 "},
-      {"interactive EGA, last of 100", MonitorClass::EgaVga, {}, 100, 0, 100,
-       blanks(56) + "ROCKS LEFT TO ROLL    0 ", blanks(58) + "ROCK NOW ROLLING  100 "},
-      {"interactive monochrome", MonitorClass::Monochrome, {}, 100, 99, 1,
-       blanks(56) + "ROCKS LEFT TO ROLL   99 ", blanks(58) + "ROCK NOW ROLLING    1 "},
-      {"interactive CGA", MonitorClass::Cga, {}, 100, 99, 1, blanks(25) + "ROCKS LEFT   99",
+      {"interactive EGA, first of 100",
+       MonitorClass::EgaVga,
+       {},
+       100,
+       99,
+       1,
+       blanks(56) + "ROCKS LEFT TO ROLL   99 ",
+       blanks(58) + "ROCK NOW ROLLING    1 "},
+      {"interactive EGA, last of 100",
+       MonitorClass::EgaVga,
+       {},
+       100,
+       0,
+       100,
+       blanks(56) + "ROCKS LEFT TO ROLL    0 ",
+       blanks(58) + "ROCK NOW ROLLING  100 "},
+      {"interactive monochrome",
+       MonitorClass::Monochrome,
+       {},
+       100,
+       99,
+       1,
+       blanks(56) + "ROCKS LEFT TO ROLL   99 ",
+       blanks(58) + "ROCK NOW ROLLING    1 "},
+      {"interactive CGA",
+       MonitorClass::Cga,
+       {},
+       100,
+       99,
+       1,
+       blanks(25) + "ROCKS LEFT   99",
        blanks(24) + "NOW ROLLING    1"},
       {"demonstration EGA, 12 rocks", MonitorClass::EgaVga, demonstrationRunScreen, 12, 11, 1,
        blanks(54) + "ROCKS LEFT TO ROLL   11   ", blanks(56) + "ROCK NOW ROLLING    1   "},
@@ -159,7 +183,8 @@ TEST(RockFrames, FourSolidShapesInThePanelColourAndTheBuildBoxClearedAgain) {
 
 // A run screen set up over the wide slope, with the framebuffer recorded at every pause.
 struct FrameScreen {
-  explicit FrameScreen(MonitorClass monitor) : m(fe, true), sim(simulationOf(slope400x120)), screen(m, settingsFor(monitor)) {
+  explicit FrameScreen(MonitorClass monitor)
+      : m(fe, true), sim(simulationOf(slope400x120)), screen(m, settingsFor(monitor)) {
     screen.setUp("SLOPE.DAT", sim);
     fe.onPause = [this](Machine& mm) {
       atPause.push_back(mm.graphicsOrNull()->pixels());
@@ -511,11 +536,10 @@ TEST(WholeRun, AnimatedRunOnEachMonitorClassEndsOnTheResultsTextScreen) {
     int width, height;
     std::string prompt;
   };
-  for (const Case& c : {Case{MonitorClass::Monochrome, "mono", "mode gfx2", 640, 200,
-                             blanks(52) + "PRESS SPACE BAR TO CONTINUE "},
-                        Case{MonitorClass::Cga, "cga", "mode gfx1", 320, 200, blanks(21) + "SPACE BAR CONTINUES"},
-                        Case{MonitorClass::EgaVga, "ega", "mode gfx9", 640, 350,
-                             blanks(52) + "PRESS SPACE BAR TO CONTINUE "}}) {
+  for (const Case& c :
+       {Case{MonitorClass::Monochrome, "mono", "mode gfx2", 640, 200, blanks(52) + "PRESS SPACE BAR TO CONTINUE "},
+        Case{MonitorClass::Cga, "cga", "mode gfx1", 320, 200, blanks(21) + "SPACE BAR CONTINUES"},
+        Case{MonitorClass::EgaVga, "ega", "mode gfx9", 640, 350, blanks(52) + "PRESS SPACE BAR TO CONTINUE "}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     HeadlessFrontEnd fe(parseScript("{Space}\n"), dir.path().string());

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "display/run_screen.h"
-#include "engine/run.h"
 #include "display/slope_picture.h"
 #include "display_fixture.h"
+#include "engine/run.h"
 #include "platform/snapshot.h"
 
 namespace rs {

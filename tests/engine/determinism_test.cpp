@@ -92,7 +92,8 @@ TEST(Determinism, Invariants) {
       EXPECT_EQ(total(sim.analysis.speedHistogram), static_cast<int>(sim.analysis.passCount));
       EXPECT_EQ(total(sim.analysis.heightHistogram), static_cast<int>(sim.analysis.passCount));
       EXPECT_LE(static_cast<int>(sim.analysis.passCount), 200);
-      for (int i = 1; i < n; ++i) EXPECT_LE(sim.cellStats[static_cast<size_t>(i + 1)].exitCount, sim.cellStats[static_cast<size_t>(i)].exitCount);
+      for (int i = 1; i < n; ++i)
+        EXPECT_LE(sim.cellStats[static_cast<size_t>(i + 1)].exitCount, sim.cellStats[static_cast<size_t>(i)].exitCount);
     }
   }
 }

@@ -23,7 +23,8 @@ struct Event {
 // Records the start of every rock and every flight step, and answers the quit-key look.
 class RecordingObserver : public RunObserver {
  public:
-  explicit RecordingObserver(const Simulation& sim, const RandomGenerator* random = nullptr) : sim_(sim), random_(random) {}
+  explicit RecordingObserver(const Simulation& sim, const RandomGenerator* random = nullptr)
+      : sim_(sim), random_(random) {}
 
   bool quitKeyPressed() override {
     ++quitLooks;

@@ -50,10 +50,12 @@ TEST(Rebound, FormulasInTheirOrder) {
   const SlopeCell cell = cellWith(static_cast<float>(std::atan(1.0)), .85f, .35f);
   const float cellAngle = static_cast<float>(std::atan(0.5));
   RandomGenerator random;
-  const ReboundValues r = computeRebound(Single(1), Single(-57.16), Single(2), Single::fromFloat(cellAngle), cell, rock, random);
+  const ReboundValues r =
+      computeRebound(Single(1), Single(-57.16), Single(2), Single::fromFloat(cellAngle), cell, rock, random);
   RandomGenerator same;
   const double u = same.next().value();
-  const double m = rock.mass.value(), I = rock.inertia.value(), rad = .5, vx = 1, vy = static_cast<float>(-57.16), spin = 2;
+  const double m = rock.mass.value(), I = rock.inertia.value(), rad = .5, vx = 1, vy = static_cast<float>(-57.16),
+               spin = 2;
   const double trajectory = std::fabs(std::atan(vy / vx));
   const double tilt = u * cell.roughnessAngle.value();
   const double impactAngle = trajectory - (cellAngle - tilt);
@@ -134,10 +136,14 @@ TEST(Rebound, HeadOnContactKeepsOnlyTheSpin) {
 TEST(Rebound, Failures) {
   const RockSpec rock = sphere(1);
   RandomGenerator random;
-  EXPECT_EQ(errorCode([&] { computeRebound(Single(0), Single(-5), Single(1), Single(0), cellWith(0, .8f, .3f), rock, random); }),
+  EXPECT_EQ(errorCode([&] {
+              computeRebound(Single(0), Single(-5), Single(1), Single(0), cellWith(0, .8f, .3f), rock, random);
+            }),
             err::DivisionByZero);
   EXPECT_EQ(random.state(), RandomGenerator::startSeed);
-  EXPECT_EQ(errorCode([&] { computeRebound(Single(3), Single(-5), Single(1), Single(0), cellWith(0, .8f, 0), rock, random); }),
+  EXPECT_EQ(errorCode([&] {
+              computeRebound(Single(3), Single(-5), Single(1), Single(0), cellWith(0, .8f, 0), rock, random);
+            }),
             err::DivisionByZero);
   EXPECT_EQ(errorCode([&] {
               computeRebound(Single(1e-6), Single(-30), Single(0), Single(0), cellWith(0, 2, .01f), rock, random);

@@ -109,7 +109,10 @@ TEST(CellLoaded, AnalysisElevation) {
       {"at the cell's endX takes its endY", oneCell(100, 0, 50, 100, 7), 7, 7},
       {"at beginX(1): no cell qualifies", oneCell(0, 0, 50, 100, 0), 0, 0},
       {"beyond endX(N): no cell qualifies", oneCell(120, 0, 50, 100, 0), 0, 0},
-      {"a later qualifying cell overwrites", {50, 0, 0, {{0, .8f, .3f, 0, 100, 100, 0}, {0, .8f, .3f, 40, 10, 60, 20}}}, 15, 15},
+      {"a later qualifying cell overwrites",
+       {50, 0, 0, {{0, .8f, .3f, 0, 100, 100, 0}, {0, .8f, .3f, 40, 10, 60, 20}}},
+       15,
+       15},
       {"halves go to the even neighbour", oneCell(1, 0, 0, 4, 10), 2.5f, 2},
   };
   for (const ElevationCase& c : cases) {

@@ -56,7 +56,6 @@ class LoggingObserver : public RunObserver {
   std::vector<Logged> log;
 };
 
-
 // A run watched by an observer gives the figures, the generator state and the last rock's state of the same
 // run watched by no one.
 TEST(Observer, WatchingChangesNothing) {
@@ -166,16 +165,13 @@ TEST(Observer, ReportsAgreeWithTheStores) {
             EXPECT_EQ(l.end.x.value(), static_cast<float>(sim.slope.cell(sim.slope.cellCount).endX));
           }
           break;
-        case Report::CellExited:
-          exits[static_cast<size_t>(static_cast<int>(l.rock.cellIndex))] += 1;
-          break;
+        case Report::CellExited: exits[static_cast<size_t>(static_cast<int>(l.rock.cellIndex))] += 1; break;
         case Report::Contact:
           if (l.contact.kind != ContactKind::RollOverCellEnd) ++rebounds;
           EXPECT_EQ(l.contact.x.value(), l.rock.launchX.value());
           EXPECT_EQ(l.contact.y.value(), l.rock.launchY.value());
           break;
-        case Report::Step:
-          break;
+        case Report::Step: break;
       }
     }
     EXPECT_EQ(started, 120);

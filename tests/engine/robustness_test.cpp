@@ -16,8 +16,8 @@ using test::RunSpec;
 using test::SlopeSpec;
 
 struct RunOutcome {
-  int code = 0;    // 0 when the run finished
-  int rock = 0;    // the rock in motion when it ended
+  int code = 0;  // 0 when the run finished
+  int rock = 0;  // the rock in motion when it ended
 };
 
 RunOutcome run(Simulation& sim) {
@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoreIndexes, AStopPastTheStoppingPlaceTable) {
   // The last cell ends at X 1000, so the stopping-place table has entries 0..102 (to X 1030) while the
   // graph columns reach X 1050. A wall at X 1030 throws the rock back: it stops there, in interval 103.
-  SlopeSpec slope{100, 510, 510,
+  SlopeSpec slope{100,
+                  510,
+                  510,
                   {CellSpec{0, .85f, .35f, 0, 500, 1030, 0}, CellSpec{0, .85f, .35f, 1030, 0, 1040, 2000},
                    CellSpec{0, .85f, .35f, 1040, 2000, 1000, 2000}}};
   Simulation sim = makeSimulation(slope, RunSpec{1, 1, 1, -1});

@@ -82,7 +82,8 @@ TEST(RollingStep, OverTheCellEnd) {
   EXPECT_EQ(static_cast<int>(c.exitCount), 1);
   EXPECT_EQ(static_cast<int>(c.exitHeightSum), 0);
   const long double vx = last1.state.vx.value(), vy = last1.state.vy.value();
-  EXPECT_EQ(static_cast<int>(c.exitSpeedMax), static_cast<int>(std::lrint(std::sqrt(static_cast<double>(vx * vx + vy * vy)))));
+  EXPECT_EQ(static_cast<int>(c.exitSpeedMax),
+            static_cast<int>(std::lrint(std::sqrt(static_cast<double>(vx * vx + vy * vy)))));
 }
 
 // A rock that flies into a steep rising cell head-on rebounds with vx < 0 and stops at the contact point,
@@ -91,8 +92,9 @@ TEST(RollingStep, OverTheCellEnd) {
 // first sample in the face's cell is taken where the last step left the rock, X = 12: a slope ending at 11
 // would put that sample in graph column 65, outside the path profile; this one goes on to X = 40.)
 TEST(StopTest, HeadOnIntoARisingCell) {
-  const Recorded r = roll({30, 3, 3, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 11, 20}, {0, .85f, .35f, 11, 20, 40, 20}}},
-                          {1, 1, 30, 0});
+  const Recorded r =
+      roll({30, 3, 3, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 11, 20}, {0, .85f, .35f, 11, 20, 40, 20}}},
+           {1, 1, 30, 0});
   EXPECT_EQ(static_cast<int>(r.sim.cellStats[1].exitCount), 1);
   EXPECT_LT(r.sim.rockState.vx.value(), 0.0f);
   EXPECT_GT(r.sim.rockState.launchX.value(), 10.0f);

@@ -82,7 +82,11 @@ TEST(RunDriver, ReleasePoints) {
 // The generator is the program's: a second run with it continues the sequence and gives other figures; a new
 // generator repeats the first run exactly.
 TEST(RunDriver, GeneratorGoesOnAcrossRuns) {
-  const test::SlopeSpec rough{120, 105, 110, {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
+  const test::SlopeSpec rough{
+      120,
+      105,
+      110,
+      {{.5f, .85f, .35f, 0, 100, 20, 80}, {.5f, .85f, .35f, 20, 80, 60, 50}, {1.5f, .8f, .3f, 60, 50, 150, 40}}};
   Simulation sim = test::makeSimulation(rough, {2, 50});
   RandomGenerator random;
   RunObserver none;
@@ -107,7 +111,8 @@ TEST(RunDriver, GeneratorGoesOnAcrossRuns) {
 // step left the rock, beyond the old cell's end. On a slope whose last cell ends just after, that sample
 // falls outside the path profile's columns (error 9).
 TEST(RunErrors, FirstSampleInTheNextCell) {
-  Simulation sim = test::makeSimulation({11, 3, 3, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 11, 20}}}, {1, 1, 30, 0});
+  Simulation sim =
+      test::makeSimulation({11, 3, 3, {{0, .85f, .35f, 0, 0, 10, 0}, {0, .85f, .35f, 10, 0, 11, 20}}}, {1, 1, 30, 0});
   RandomGenerator random;
   RunObserver none;
   EXPECT_EQ(errorCode([&] { runSimulation(sim, random, none); }), err::SubscriptOutOfRange);

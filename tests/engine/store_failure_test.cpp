@@ -19,7 +19,8 @@ const test::SlopeSpec kRolling{130, 22, 22, {{.3f, .85f, .05f, 0, 20, 100, 10}, 
 // Everything a rock's path consists of, one line per report: the rock's state (positions, velocities, spin,
 // cell) and the generator's state.
 struct PathEvent {
-  char what;  // 'S' started, 'A' position advanced, 'F' flight step, 'R' rolling step, 'C' contact, 'X' cell exit, 'E' end
+  char what;  // 'S' started, 'A' position advanced, 'F' flight step, 'R' rolling step, 'C' contact, 'X' cell exit, 'E'
+              // end
   int rock;
   float x, y, launchX, launchY, vx, vy, spin, flightTime;
   int cell;
@@ -28,8 +29,8 @@ struct PathEvent {
 };
 
 std::ostream& operator<<(std::ostream& o, const PathEvent& e) {
-  return o << e.what << " rock " << e.rock << " x " << e.x << " y " << e.y << " vx " << e.vx << " vy " << e.vy << " spin "
-           << e.spin << " cell " << e.cell << " random " << e.random;
+  return o << e.what << " rock " << e.rock << " x " << e.x << " y " << e.y << " vx " << e.vx << " vy " << e.vy
+           << " spin " << e.spin << " cell " << e.cell << " random " << e.random;
 }
 
 class PathLog : public RunObserver {
@@ -53,9 +54,9 @@ class PathLog : public RunObserver {
 
  private:
   void add(char what, const RockState& r) {
-    events.push_back(PathEvent{what, rock_, r.x.value(), r.y.value(), r.launchX.value(), r.launchY.value(), r.vx.value(),
-                               r.vy.value(), r.spin.value(), r.flightTime.value(), static_cast<int>(r.cellIndex),
-                               random_.state()});
+    events.push_back(PathEvent{what, rock_, r.x.value(), r.y.value(), r.launchX.value(), r.launchY.value(),
+                               r.vx.value(), r.vy.value(), r.spin.value(), r.flightTime.value(),
+                               static_cast<int>(r.cellIndex), random_.state()});
   }
   const RandomGenerator& random_;
   int rock_ = 0;
@@ -100,12 +101,9 @@ TEST(StoreFailure, WhereNoStoreFailsThePathsAndRecordsAreThoseOfTheRunThatStopsO
     test::SlopeSpec slope;
     test::RunSpec run;
   } cases[] = {
-      {"three cells, 2 ft", kThree, {2, 150}},
-      {"three cells, 0.5 ft", kThree, {.5, 150}},
-      {"ditch, 1 ft", kDitch, {1, 150}},
-      {"ditch, 6 ft, thrown", kDitch, {6, 80, 8, 3}},
-      {"rolling, 1 ft", kRolling, {1, 60}},
-      {"rolling, 3 ft", kRolling, {3, 60, 2, 0}},
+      {"three cells, 2 ft", kThree, {2, 150}}, {"three cells, 0.5 ft", kThree, {.5, 150}},
+      {"ditch, 1 ft", kDitch, {1, 150}},       {"ditch, 6 ft, thrown", kDitch, {6, 80, 8, 3}},
+      {"rolling, 1 ft", kRolling, {1, 60}},    {"rolling, 3 ft", kRolling, {3, 60, 2, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

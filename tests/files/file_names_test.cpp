@@ -46,15 +46,15 @@ TEST_F(FileNames, EachPartMatchedWithoutRegardToCase) {
     const char* path;
   } cases[] = {
       {"three.dat", "THREE.DAT"},
-      {"SLOPE.DAT", "SLOPE.DAT"},      // spelled exactly: that one, not slope.dat
-      {"Slope.Dat", "SLOPE.DAT"},      // else the first in name order
+      {"SLOPE.DAT", "SLOPE.DAT"},  // spelled exactly: that one, not slope.dat
+      {"Slope.Dat", "SLOPE.DAT"},  // else the first in name order
       {"OTHER.DAT", "Other.Dat"},
       {"sub/three.dat", "sub/THREE.DAT"},
       {"SUB/DEEP.DAT", "sub/deep.dat"},
       {"sub\\three.dat", "sub/THREE.DAT"},  // the PC's folder separator
       {"DEEP\\ER\\X.DAT", "Deep/Er/x.dat"},
       {"deep//er/X.DAT", "Deep/Er/x.dat"},
-      {"NEW.DAT", "NEW.DAT"},          // a new file: the name as typed
+      {"NEW.DAT", "NEW.DAT"},  // a new file: the name as typed
       {"sub\\New.Dat", "sub/New.Dat"},
       {"NOFOLDER/A.DAT", "NOFOLDER/A.DAT"},
       {"SLOPE.DA", "SLOPE.DA"},
@@ -113,7 +113,7 @@ TEST(FileNameText, PcLettersInThisMachinesEncoding) {
   disk.addFile("\xc3\xa9t\xc3\xa9.dat", "summer");  // été.dat
   EXPECT_EQ(pathForPcName("\x82t\x82.dat"), "\xc3\xa9t\xc3\xa9.dat");
   EXPECT_EQ(pathForPcName("\x82T\x82.DAT"), "\xc3\xa9t\xc3\xa9.dat");  // the run set-up's capitals
-  EXPECT_EQ(pathForPcName("M\x81HLE.DAT"), "M\xc3\xbcHLE.DAT");         // MüHLE.DAT, a new file
+  EXPECT_EQ(pathForPcName("M\x81HLE.DAT"), "M\xc3\xbcHLE.DAT");        // MüHLE.DAT, a new file
 }
 
 // The same lookup on the disk, from the current folder, including a path from the root.

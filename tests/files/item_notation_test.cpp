@@ -32,10 +32,9 @@ struct NumberCase {
 // Numbers in the writer's forms and ordinary ones; what is not a number reads as 0 and one that starts with a
 // number takes that number (the reading we keep where the file format leaves it open).
 TEST(ItemReader, NumericItems) {
-  const NumberCase cases[] = {{".85", .85},   {"0.85", .85}, {"-.5", -.5},   {"20", 20},     {"1E+07", 1e7},
-                              {"1.5e-2", .015}, {"+3", 3},     {"12abc", 12},  {"abc", 0},     {"", 0},
-                              {"-", 0},        {".", 0},      {"7.", 7},      {"2E", 2},      {"1D+02", 100},
-                              {"3 4", 3}};
+  const NumberCase cases[] = {{".85", .85}, {"0.85", .85}, {"-.5", -.5},   {"20", 20}, {"1E+07", 1e7}, {"1.5e-2", .015},
+                              {"+3", 3},    {"12abc", 12}, {"abc", 0},     {"", 0},    {"-", 0},       {".", 0},
+                              {"7.", 7},    {"2E", 2},     {"1D+02", 100}, {"3 4", 3}};
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);
     ItemReader r(std::string(c.text) + ",9");

@@ -119,8 +119,8 @@ TEST(SlopeFile, NoLocationLine) {
 // Only blanks (spaces, tabs, line ends) after the last cell item: the location is empty, the file is read.
 TEST(SlopeFile, BlanksAfterTheLastCell) {
   const std::string cells = kThree.substr(0, kThree.find('"'));
-  for (const std::string& tail : {std::string("   "), std::string("\t"), std::string("\r\n\r\n"),
-                                  std::string(" \t\r\n  \r\n\t")}) {
+  for (const std::string& tail :
+       {std::string("   "), std::string("\t"), std::string("\r\n\r\n"), std::string(" \t\r\n  \r\n\t")}) {
     SCOPED_TRACE(testing::PrintToString(tail));
     const Simulation sim = readAll(cells + tail);
     expectThreeCells(sim);

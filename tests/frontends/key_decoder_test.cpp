@@ -36,7 +36,10 @@ TEST(KeyDecoder, TableOfTerminalSequences) {
       {"space", " ", {ch(32)}},
       {"UTF-8 light shade is 176", "\xe2\x96\x91", {ch(176)}},
       {"UTF-8 e acute is 130", "\xc3\xa9", {ch(130)}},
-      {"UTF-8 without a PC character is dropped", "\xe2\x82\xac" "x", {ch('x')}},
+      {"UTF-8 without a PC character is dropped",
+       "\xe2\x82\xac"
+       "x",
+       {ch('x')}},
       {"stray continuation byte is dropped", "\x80y", {ch('y')}},
       {"Up CSI", "\x1b[A", {ex(72)}},
       {"Down CSI", "\x1b[B", {ex(80)}},
@@ -68,13 +71,25 @@ TEST(KeyDecoder, TableOfTerminalSequences) {
       {"Shift+Tab", "\x1b[Z", {ex(15)}},
       {"Alt+q", "\x1bq", {ex(16)}},
       {"Alt+M", "\x1bM", {ex(50)}},
-      {"Alt+1", "\x1b" "1", {ex(120)}},
-      {"Alt+0", "\x1b" "0", {ex(129)}},
+      {"Alt+1",
+       "\x1b"
+       "1",
+       {ex(120)}},
+      {"Alt+0",
+       "\x1b"
+       "0",
+       {ex(129)}},
       {"ESC ESC is two Esc keys when nothing follows", "\x1b\x1b", {ch(27), ch(27)}},
       {"ESC before a non-letter is Esc and the key", "\x1b ", {ch(27), ch(32)}},
       {"unknown CSI is swallowed", "\x1b[?1;2cQ", {ch('Q')}},
-      {"focus report swallowed", "\x1b[I" "n", {ch('n')}},
-      {"unknown tilde key swallowed", "\x1b[99~" "1", {ch('1')}},
+      {"focus report swallowed",
+       "\x1b[I"
+       "n",
+       {ch('n')}},
+      {"unknown tilde key swallowed",
+       "\x1b[99~"
+       "1",
+       {ch('1')}},
       {"keys run together", "1\x1b[Ay\r", {ch('1'), ex(72), ch('y'), ch(13)}},
       {"Ctrl+Space gives nothing", std::string("\0z", 2), {ch('z')}},
   };
@@ -117,7 +132,10 @@ TEST(KeyDecoder, UnfinishedSequencesWaitForTheirRest) {
 }
 
 TEST(KeyDecoder, CtrlCIsTheInterruptAndStopsDecoding) {
-  const DecodedInput d = decodeTerminalInput("12\x03" "34", false);
+  const DecodedInput d = decodeTerminalInput(
+      "12\x03"
+      "34",
+      false);
   EXPECT_TRUE(d.interrupt);
   EXPECT_EQ(describe(d.keys), describe({ch('1'), ch('2')}));
   EXPECT_EQ(d.consumed, 3u);

@@ -18,7 +18,6 @@
 namespace rs {
 namespace {
 
-
 TEST(Speaker, SquareWaveHasTheFrequencyAndLengthOfTheTone) {
   struct Case {
     int hz;

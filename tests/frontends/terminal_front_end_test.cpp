@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -77,7 +77,8 @@ void blockForKeys(FrontEnd& fe, Machine& m, size_t count = 1) {
 
 std::string describe(KeyQueue& q) {
   std::string s;
-  while (auto k = q.pop()) s += k->twoCode() ? "(0," + std::to_string(k->scan) + ")" : "(" + std::to_string(k->code) + ")";
+  while (auto k = q.pop())
+    s += k->twoCode() ? "(0," + std::to_string(k->scan) + ")" : "(" + std::to_string(k->code) + ")";
   return s;
 }
 

@@ -179,7 +179,7 @@ TEST(TerminalScreen, TextOverdrawnByThePictureTurnsIntoPixels) {
   s.m.graphicsMode(9);
   GraphicsScreen& g = s.m.graphics();
   s.m.write(5, 10, "AB");
-  g.plot(9 * 8 + 7, 4 * 14 + 13, 10);     // one point in the corner of "A": still readable
+  g.plot(9 * 8 + 7, 4 * 14 + 13, 10);                       // one point in the corner of "A": still readable
   g.filledBox(10 * 8, 4 * 14, 10 * 8 + 7, 4 * 14 + 13, 6);  // "B" painted over by a rock
   s.send();
   EXPECT_EQ(s.vt.at(4, 9).ch, U'A');
@@ -219,9 +219,9 @@ TEST(TerminalScreen, CgaTextCellsSitOnThePicturesOwnBackground) {
   g.mapColour(3, 15);
   g.mapColour(1, 6);
   g.filledBox(0, 8 * 12, 319, 199, 2);  // the ground from text row 13 down
-  g.line(0, 8 * 12, 319, 8 * 12, 3);     // a trace along its top
+  g.line(0, 8 * 12, 319, 8 * 12, 3);    // a trace along its top
   s.m.write(1, 16, "THREE.DAT");
-  s.m.write(16, 10, "2");                // a cell number on the ground: the PC clears its cell to colour 0
+  s.m.write(16, 10, "2");  // a cell number on the ground: the PC clears its cell to colour 0
   s.m.write(20, 4, "691 LBS.");
   const std::string prompt = "SPACE BAR CONTINUES";
   for (const bool promptShown : {true, false}) {

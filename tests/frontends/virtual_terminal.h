@@ -28,7 +28,8 @@ class VirtualTerminal {
       const uint8_t b = static_cast<uint8_t>(bytes[i]);
       if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         size_t j = i + 2;
-        while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) >= 0x20 && static_cast<uint8_t>(bytes[j]) <= 0x3F) ++j;
+        while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) >= 0x20 && static_cast<uint8_t>(bytes[j]) <= 0x3F)
+          ++j;
         if (j >= bytes.size()) return;
         csi(std::string(bytes.substr(i + 2, j - i - 2)), bytes[j]);
         i = j + 1;
@@ -119,11 +120,8 @@ class VirtualTerminal {
         if (!p.empty() && p[0] == 2)
           for (VtCell& c : cells_) c = VtCell{U' ', fg_, bg_};
         break;
-      case 'm':
-        sgr(p);
-        break;
-      default:
-        break;
+      case 'm': sgr(p); break;
+      default: break;
     }
   }
 

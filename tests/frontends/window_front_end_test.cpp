@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,14 +17,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/font.h"
 #include "platform/frontends/screen_file.h"
 #include "platform/frontends/sdl_library.h"
-#include "platform/png_writer.h"
 #include "platform/machine.h"
+#include "platform/png_writer.h"
 
 namespace rs {
 namespace {
@@ -90,11 +90,11 @@ void expectScaledPicture(const Picture& shot, const Picture& source, Rect area =
           lo = Rgb{std::min(lo.r, c.r), std::min(lo.g, c.g), std::min(lo.b, c.b)};
           hi = Rgb{std::max(hi.r, c.r), std::max(hi.g, c.g), std::max(hi.b, c.b)};
         }
-      const bool between = got.r >= lo.r && got.r <= hi.r && got.g >= lo.g && got.g <= hi.g && got.b >= lo.b &&
-                           got.b <= hi.b;
+      const bool between =
+          got.r >= lo.r && got.r <= hi.r && got.g >= lo.g && got.g <= hi.g && got.b >= lo.b && got.b <= hi.b;
       if (!between && ++wrong < 5)
-        ADD_FAILURE() << "picture pixel " << x << "," << y << " is no blend of source " << x0 << ".." << x1 << ","
-                      << y0 << ".." << y1;
+        ADD_FAILURE() << "picture pixel " << x << "," << y << " is no blend of source " << x0 << ".." << x1 << "," << y0
+                      << ".." << y1;
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -462,7 +462,7 @@ TEST(Picture, AreaIsTheLargest43AreaCentredWithTheBorderAround) {
     Rect r;
   };
   const Case cases[] = {
-      {800, 600, {32, 24, 736, 552}},   // 4:3: the border all round
+      {800, 600, {32, 24, 736, 552}},    // 4:3: the border all round
       {1000, 600, {132, 24, 736, 552}},  // wide: bars left and right
       {800, 1000, {32, 224, 736, 552}},  // tall: bars above and below
   };

@@ -5,8 +5,9 @@
 // the disk (a typed "/etc/passwd" names a file of that folder).
 //
 // Each byte of the input is a key, typed when the program waits for one; a 0 byte and the byte after it are
-// a two-code key (cursor, function keys). A wait for a key when none is left ends the input. The program may end by its own way out, or with a
-// numbered error where no screen of its own handles it (before the first run); a hang is a finding too.
+// a two-code key (cursor, function keys). A wait for a key when none is left ends the input. The program may end by its
+// own way out, or with a numbered error where no screen of its own handles it (before the first run); a hang is a
+// finding too.
 #include <string>
 #include <utility>
 #include <vector>

@@ -144,10 +144,12 @@ TEST_F(FilesTest, NextWriteRemovesAStaleTemporaryFileOfItsOwn) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const std::string dead = std::to_string(child), live = std::to_string(::getppid());
-  for (const std::string& name : {".A.DAT." + dead + ".Xy12Ab", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"})
+  for (const std::string& name :
+       {".A.DAT." + dead + ".Xy12Ab", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"})
     writeFile(at(name), "half");
   writeFile(at("A.DAT"), "whole");
-  EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"A.DAT", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"}));
+  EXPECT_EQ(entriesOf(dir),
+            (std::set<std::string>{"A.DAT", ".A.DAT." + live + ".Xy12Ab", ".B.DAT." + dead + ".Xy12Ab"}));
 }
 
 // The file replaced is kept as the backup (its bytes and bits), one generation; a new file makes none.

@@ -104,9 +104,9 @@ TEST_P(SystemFont, LetterA) {
     if (runs(f, 'A', y) == 2 && widestRow >= 0) ++legRows;
   }
   ASSERT_GE(top, 0);
-  EXPECT_GE(widest, 5);                          // the crossbar
-  EXPECT_LT(setPixels(f, 'A', top), widest);     // a narrow apex above it
-  EXPECT_GE(legRows, 1);                         // two legs below it
+  EXPECT_GE(widest, 5);                       // the crossbar
+  EXPECT_LT(setPixels(f, 'A', top), widest);  // a narrow apex above it
+  EXPECT_GE(legRows, 1);                      // two legs below it
   EXPECT_FALSE(sameGlyph(f, 'A', 'B'));
   EXPECT_FALSE(sameGlyph(f, 'A', 'a'));
 }
@@ -265,9 +265,9 @@ TEST_F(FontFiles, PcFontTakesEachCharacterFromTheBestSource) {
   // The font of the wanted height: its own 'A'; an arrow glyph that it also names as the triangle
   // pointer's equivalent; an empty glyph for the pilcrow (a defect).
   writeGz("Uni2-VGA8.psf.gz", psf1(8, {{rowsOf(8, 1), {U'A'}, {}},
-                                      {rowsOf(8, 2), {U'\u2192', U'\u25B6'}, {}},
-                                      {blank8, {U'\u00B6'}, {}},
-                                      {blank8, {U' '}, {}}}));
+                                       {rowsOf(8, 2), {U'\u2192', U'\u25B6'}, {}},
+                                       {blank8, {U'\u00B6'}, {}},
+                                       {blank8, {U' '}, {}}}));
   // A taller font: a triangle of its own for the equivalent, the pilcrow, infinity, and its own 'A'.
   writePlain("FullGreek-VGA16.psf", psf2(16, {{rowsOf(16, 3), {U'\u25B6'}, {}},
                                               {rowsOf(16, 4), {U'\u00B6'}, {}},
@@ -285,12 +285,12 @@ TEST_F(FontFiles, PcFontTakesEachCharacterFromTheBestSource) {
     for (int y = 0; y < 8; ++y) r.push_back(static_cast<uint8_t>(tall[2 * y] | tall[2 * y + 1]));
     return r;
   };
-  EXPECT_EQ(glyph('A'), rowsOf(8, 1));            // own height first
-  EXPECT_EQ(glyph(26), rowsOf(8, 2));             // the right arrow
-  EXPECT_EQ(glyph(16), halved(rowsOf(16, 3)));    // not the arrow again, the taller font's triangle
-  EXPECT_EQ(glyph(20), halved(rowsOf(16, 4)));    // the empty pilcrow passed over
-  EXPECT_EQ(glyph(236), halved(rowsOf(16, 5)));   // only the taller font has it
-  EXPECT_EQ(glyph('B'), blank8);                  // no font has it
+  EXPECT_EQ(glyph('A'), rowsOf(8, 1));           // own height first
+  EXPECT_EQ(glyph(26), rowsOf(8, 2));            // the right arrow
+  EXPECT_EQ(glyph(16), halved(rowsOf(16, 3)));   // not the arrow again, the taller font's triangle
+  EXPECT_EQ(glyph(20), halved(rowsOf(16, 4)));   // the empty pilcrow passed over
+  EXPECT_EQ(glyph(236), halved(rowsOf(16, 5)));  // only the taller font has it
+  EXPECT_EQ(glyph('B'), blank8);                 // no font has it
   EXPECT_EQ(glyph(' '), blank8);
 
   // The other way round, a shorter glyph has its rows repeated.

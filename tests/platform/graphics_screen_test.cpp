@@ -192,8 +192,8 @@ TEST(GraphicsScreenFill, WindingRegionIsFilledCompletely) {
   // A comb: the fill has to go down into every tooth from a run above, and up again.
   GraphicsScreen s(1);
   s.box(10, 10, 110, 60, 2);
-  for (int x = 20; x < 110; x += 10) s.line(x, 11, x, 50, 2);      // teeth hanging from the top
-  for (int x = 25; x < 110; x += 10) s.line(x, 59, x, 20, 2);      // teeth standing on the bottom
+  for (int x = 20; x < 110; x += 10) s.line(x, 11, x, 50, 2);  // teeth hanging from the top
+  for (int x = 25; x < 110; x += 10) s.line(x, 59, x, 20, 2);  // teeth standing on the bottom
   const int before = countOf(s, 2);
   s.fill(15, 55, 3, 2);
   EXPECT_EQ(countOf(s, 2), before);
@@ -221,7 +221,7 @@ TEST(GraphicsScreenFill, ShapeBoundedByTheBackgroundColour) {
 TEST(GraphicsScreenFill, SeedsThatFillNothing) {
   GraphicsScreen s(2);
   s.line(0, 10, 639, 10, 1);
-  s.fill(5, 10, 1, 1);  // on the border
+  s.fill(5, 10, 1, 1);   // on the border
   s.fill(-1, 20, 1, 1);  // off the screen
   s.fill(5, 200, 1, 1);
   EXPECT_EQ(countOf(s, 1), 640);
@@ -394,7 +394,7 @@ TEST(GraphicsTextSystemFont, EveryGlyphInEveryModeMatchesItsPixels) {
           const bool inCell = x >= x0 && x < x0 + 8 && y >= y0 && y < y0 + s.cellHeight();
           const int want = !inCell ? before[static_cast<size_t>(y) * s.width() + x]
                            : font.pixel(static_cast<uint8_t>(code), x - x0, y - y0) ? s.foreground()
-                                                                                     : 0;
+                                                                                    : 0;
           ASSERT_EQ(s.pixel(x, y), want) << "code " << code << " at " << x << "," << y;
         }
       EXPECT_EQ(s.textAt(row, col), code);

@@ -151,8 +151,8 @@ TEST(Script, TokensAndTurns) {
   EXPECT_EQ(turns[0].keys, (std::vector<Key>{Key::character('a'), Key::character('b'), Key::character(13)}));
   EXPECT_TRUE(turns[1].wait);
   EXPECT_TRUE(turns[2].wait);
-  EXPECT_EQ(turns[3].keys, (std::vector<Key>{Key::extended(59), Key::character('"'), Key::character(' '),
-                                             Key::character('x')}));
+  EXPECT_EQ(turns[3].keys,
+            (std::vector<Key>{Key::extended(59), Key::character('"'), Key::character(' '), Key::character('x')}));
   EXPECT_TRUE(turns[4].wait);
   EXPECT_EQ(turns[5].keys, (std::vector<Key>{Key::character('y')}));
 }
@@ -168,7 +168,6 @@ TEST(Script, BadTokensAreErrors) {
   EXPECT_THROW(parseScript("{Enter\n"), ScriptError);
   EXPECT_THROW(parseScript("{wait x}\n"), ScriptError);
 }
-
 
 // Every attribute byte, each in its own cell, is written as its two upper-case hex digits, row by row.
 TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
@@ -193,7 +192,6 @@ TEST(SnapshotAttributes, EveryAttributeByteAsTwoHexDigits) {
   }
   EXPECT_FALSE(std::getline(rows, line));
 }
-
 
 // Snapshots go under their exact names even where a name differing in case exists, and a folder that
 // cannot take them fails the runner, not the program.

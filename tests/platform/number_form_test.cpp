@@ -23,12 +23,28 @@ struct NumberCase {
 
 TEST(NumberText, PlainFormHasSignPositionAndAtMostSevenDigits) {
   const NumberCase cases[] = {
-      {0, " 0"},           {5, " 5"},          {-5, "-5"},         {.5, " .5"},
-      {-.5, "-.5"},        {12.5, " 12.5"},    {32767, " 32767"},  {-32768, "-32768"},
-      {1e7, " 1E+07"},     {1234567, " 1234567"}, {12345678, " 1.234568E+07"},
-      {.0125, " .0125"},   {.01234567, " 1.234567E-02"}, {1.0 / 3, " .3333333"},
-      {2.0 / 3, " .6666667"}, {100.2, " 100.2"}, {691.2, " 691.2"},  {1e-7, " .0000001"}, {1e-8, " 1E-08"},
-      {.1, " .1"},         {1.75, " 1.75"},    {-2, "-2"},
+      {0, " 0"},
+      {5, " 5"},
+      {-5, "-5"},
+      {.5, " .5"},
+      {-.5, "-.5"},
+      {12.5, " 12.5"},
+      {32767, " 32767"},
+      {-32768, "-32768"},
+      {1e7, " 1E+07"},
+      {1234567, " 1234567"},
+      {12345678, " 1.234568E+07"},
+      {.0125, " .0125"},
+      {.01234567, " 1.234567E-02"},
+      {1.0 / 3, " .3333333"},
+      {2.0 / 3, " .6666667"},
+      {100.2, " 100.2"},
+      {691.2, " 691.2"},
+      {1e-7, " .0000001"},
+      {1e-8, " 1E-08"},
+      {.1, " .1"},
+      {1.75, " 1.75"},
+      {-2, "-2"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
@@ -50,11 +66,10 @@ struct UsingCase {
 
 TEST(FormatUsing, OneField) {
   const UsingCase cases[] = {
-      {"#.#", 0.5, "0.5"},       {".##", 1, "%1.00"},      {".##", .5, ".50"},
-      {"###", -12, "-12"},       {"###", -123, "%-123"},   {"####", 7, "   7"},
-      {"##.##", 3.14159, " 3.14"}, {"###", 12.5, " 13"},    {"###", 7.5, "  8"},
-      {"#.#", .35, "0.3"},       {"##", -.4, " 0"},        {".##", -.5, "%-.50"},
-      {"##.#", -2.25, "-2.3"},   {"#####", 691.9, "  692"}, {"#.##", 0, "0.00"},
+      {"#.#", 0.5, "0.5"},     {".##", 1, "%1.00"},       {".##", .5, ".50"},          {"###", -12, "-12"},
+      {"###", -123, "%-123"},  {"####", 7, "   7"},       {"##.##", 3.14159, " 3.14"}, {"###", 12.5, " 13"},
+      {"###", 7.5, "  8"},     {"#.#", .35, "0.3"},       {"##", -.4, " 0"},           {".##", -.5, "%-.50"},
+      {"##.#", -2.25, "-2.3"}, {"#####", 691.9, "  692"}, {"#.##", 0, "0.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatUsing(c.format, {c.value}), c.text) << c.format << " " << c.value;
 }
@@ -67,7 +82,6 @@ TEST(FormatUsing, LiteralsAndSeveralFields) {
   // More values than fields: the format starts again.
   EXPECT_EQ(formatUsing("##,", {1, 2, 3}), " 1, 2, 3,");
 }
-
 
 // ---- the formatted output against its first form ----
 // formatUsing decides most roundings in integers. The form it replaced printed every value's whole decimal
@@ -132,8 +146,7 @@ std::vector<Shape> fieldShapes() {
       shapes.push_back({i, d, d > 0});
       if (d == 0) shapes.push_back({i, 0, true});
     }
-  for (Shape s : {Shape{0, 19, true}, Shape{2, 19, true}, Shape{1, 20, true}, Shape{3, 25, true},
-                  Shape{40, 0, false}})
+  for (Shape s : {Shape{0, 19, true}, Shape{2, 19, true}, Shape{1, 20, true}, Shape{3, 25, true}, Shape{40, 0, false}})
     shapes.push_back(s);
   return shapes;
 }
@@ -162,12 +175,46 @@ std::vector<float> tiesAndNeighbours() {
 // Values at the edges: zeros of both signs, the smallest and largest singles, powers of two and ten,
 // carries through every digit, the edges of the integer form (2^64) and the 16-bit integers.
 std::vector<float> edgeValues() {
-  std::vector<float> v = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                          std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                          0x1p64f, std::nextafter(0x1p64f, 0.0f), 0x1p63f, 0x1p40f, 0x1p24f, 16777215.0f,
-                          32767, -32768, 65535, 8000, 7999, 1, .1f, .05f, .95f, .995f, 9.5f, 99.5f, 999.5f,
-                          9999.5f, 99999.5f, 999999.5f, .35f, -2.25f, 691.9f, 3.14159f, 1e-7f, 1e-8f, 1e-30f,
-                          1e7f, 1e10f, 1e19f, 1e20f, 1e30f};
+  std::vector<float> v = {0.0f,
+                          -0.0f,
+                          std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::infinity(),
+                          0x1p64f,
+                          std::nextafter(0x1p64f, 0.0f),
+                          0x1p63f,
+                          0x1p40f,
+                          0x1p24f,
+                          16777215.0f,
+                          32767,
+                          -32768,
+                          65535,
+                          8000,
+                          7999,
+                          1,
+                          .1f,
+                          .05f,
+                          .95f,
+                          .995f,
+                          9.5f,
+                          99.5f,
+                          999.5f,
+                          9999.5f,
+                          99999.5f,
+                          999999.5f,
+                          .35f,
+                          -2.25f,
+                          691.9f,
+                          3.14159f,
+                          1e-7f,
+                          1e-8f,
+                          1e-30f,
+                          1e7f,
+                          1e10f,
+                          1e19f,
+                          1e20f,
+                          1e30f};
   for (int e = -149; e <= 127; ++e) v.push_back(std::ldexp(1.0f, e));
   for (float p = 1e-12f; p < 1e20f; p *= 10) {
     v.push_back(p);
@@ -203,9 +250,7 @@ void expectSameAsReference(const std::vector<Shape>& shapes, const std::vector<f
   EXPECT_EQ(failures, 0);
 }
 
-TEST(FormatUsingAgainstReference, TiesAndTheirNeighbours) {
-  expectSameAsReference(fieldShapes(), tiesAndNeighbours());
-}
+TEST(FormatUsingAgainstReference, TiesAndTheirNeighbours) { expectSameAsReference(fieldShapes(), tiesAndNeighbours()); }
 
 TEST(FormatUsingAgainstReference, EdgeValues) { expectSameAsReference(fieldShapes(), edgeValues()); }
 
@@ -222,8 +267,7 @@ std::vector<float> randomValues(size_t count, uint64_t seed) {
       case 0: x = fromBits(static_cast<uint32_t>(r >> 32)); break;
       case 1: x = static_cast<float>(static_cast<int64_t>(r >> 40) - (int64_t(1) << 23)); break;
       default:
-        x = std::ldexp(static_cast<float>(static_cast<int32_t>(r >> 40) - (1 << 23)),
-                       -static_cast<int>((r >> 8) % 28));
+        x = std::ldexp(static_cast<float>(static_cast<int32_t>(r >> 40) - (1 << 23)), -static_cast<int>((r >> 8) % 28));
         break;
     }
     if (!std::isnan(x)) v.push_back(x);
@@ -231,9 +275,7 @@ std::vector<float> randomValues(size_t count, uint64_t seed) {
   return v;
 }
 
-TEST(FormatUsingAgainstReference, RandomValues) {
-  expectSameAsReference(fieldShapes(), randomValues(2000, 1));
-}
+TEST(FormatUsingAgainstReference, RandomValues) { expectSameAsReference(fieldShapes(), randomValues(2000, 1)); }
 
 // The large comparison, run by hand (--gtest_also_run_disabled_tests): every 2039th bit pattern of a
 // single (a prime step, so the low bits vary too) and a million random values, in every field shape.

@@ -93,8 +93,8 @@ TEST(PngWriter, ScreenIsWrittenInItsMappedColours) {
     const size_t i = (static_cast<size_t>(y) * 320 + x) * 3;
     return Rgb{d.rgb[i], d.rgb[i + 1], d.rgb[i + 2]};
   };
-  EXPECT_EQ(at(0, 0), (Rgb{0x00, 0x00, 0xAA}));    // blue background
-  EXPECT_EQ(at(100, 175), (Rgb{0x00, 0xAA, 0x00})); // green line
+  EXPECT_EQ(at(0, 0), (Rgb{0x00, 0x00, 0xAA}));      // blue background
+  EXPECT_EQ(at(100, 175), (Rgb{0x00, 0xAA, 0x00}));  // green line
   EXPECT_EQ(at(319, 175), (Rgb{0x00, 0xAA, 0x00}));
   EXPECT_EQ(at(5, 5), (Rgb{0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(at(319, 199), (Rgb{0xAA, 0x55, 0x00}));
@@ -111,12 +111,9 @@ TEST(PngWriter, ScreensAreSmallPaletteImagesOfTheirExactColours) {
     std::vector<std::pair<int, int>> mapping;  // colour number, palette colour
   };
   const Case cases[] = {
-      {2, 1, {}},
-      {2, 1, {{0, 4}, {1, 14}}},
-      {1, 2, {}},
-      {1, 2, {{0, 1}, {1, 6}, {2, 6}, {3, 15}}},
-      {9, 4, {}},
-      {9, 4, {{0, 7}, {3, 12}, {12, 3}, {15, 0}}},
+      {2, 1, {}}, {2, 1, {{0, 4}, {1, 14}}},
+      {1, 2, {}}, {1, 2, {{0, 1}, {1, 6}, {2, 6}, {3, 15}}},
+      {9, 4, {}}, {9, 4, {{0, 7}, {3, 12}, {12, 3}, {15, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/entry.h"
-#include "platform/number_text.h"
 #include "platform/machine.h"
+#include "platform/number_text.h"
 #include "support/screen_text.h"
 
 namespace rs {
@@ -175,13 +175,12 @@ TEST(Generation, GrowsWithEveryVisibleChange) {
 TEST(NumberText, EntryStartAndItemAgree) {
   struct Case {
     const char* text;
-    const char* prefix;               // numberPrefix
-    std::optional<long double> whole; // parseEntryNumber: the text as one entry
+    const char* prefix;                // numberPrefix
+    std::optional<long double> whole;  // parseEntryNumber: the text as one entry
   } cases[] = {
-      {"12", "12", 12},           {"\t 7 ", "7", 7},       {"-.5", "-.5", -0.5L},     {"1.", "1.", 1},
-      {"1.5.2", "1.5", {}},       {"1E3", "1E3", 1000},    {"2d2", "2d2", 200},       {"1E", "1", {}},
-      {"1E+", "1", {}},           {"3e-1x", "3e-1", {}},   {"+", "", {}},             {".", "", {}},
-      {"  ", "", 0},              {"12 34", "12", {}},     {"-0", "-0", 0},
+      {"12", "12", 12},     {"\t 7 ", "7", 7},   {"-.5", "-.5", -0.5L}, {"1.", "1.", 1},     {"1.5.2", "1.5", {}},
+      {"1E3", "1E3", 1000}, {"2d2", "2d2", 200}, {"1E", "1", {}},       {"1E+", "1", {}},    {"3e-1x", "3e-1", {}},
+      {"+", "", {}},        {".", "", {}},       {"  ", "", 0},         {"12 34", "12", {}}, {"-0", "-0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -39,9 +39,11 @@ TEST(PrinterLayout, FormsAndLinesAsThePrinterPutsThem) {
   for (int i = 1; i <= 67; ++i) sixtySevenLines += "L" + std::to_string(i) + "\r\n";
   const LayoutCase cases[] = {
       {"lines end with CR LF, trailing blanks dropped", "AB  \r\n\r\n C\r\n", {{"AB", "", " C"}}},
-      {"a form feed after text on the line prints the line first", "ONE\r\nTWO\x0c\r\nTHREE\r\n",
+      {"a form feed after text on the line prints the line first",
+       "ONE\r\nTWO\x0c\r\nTHREE\r\n",
        {{"ONE", "TWO"}, {"", "THREE"}}},
-      {"the report's closing second form feed gives no empty form", "P1\x0c\r\nP2\x0c\r\n\x0c\r\n",
+      {"the report's closing second form feed gives no empty form",
+       "P1\x0c\r\nP2\x0c\r\n\x0c\r\n",
        {{"P1"}, {"", "P2"}}},
       {"a character past column 80 goes on the next line", full + "B\r\n", {{full, "B"}}},
       {"a line past the 66th goes on the next form", sixtySevenLines, {sixtySix, {"L67"}}},
@@ -65,7 +67,11 @@ TEST(PrinterLayout, BytesThatAreNotAPrintedReportAreRefusedWithTheReason) {
   };
   const Bad cases[] = {
       {"empty", "", "empty"},
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\x00\x00", 9), "control code 2"},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\x00\x00",
+                   9),
+       "control code 2"},
       {"a text file with LF line ends", "line one\nline two\n", "line feed without its carriage return"},
       {"a CR alone", "over\rprint\r\n", "carriage return without its line feed"},
       {"only form feeds", "\x0c\r\n\x0c\r\n", "nothing is printed"},
@@ -188,7 +194,8 @@ TEST(PrintedPdf, TwoAppendedReportsGiveTheirPagesAndLinesInOrder) {
   ASSERT_FALSE(report.empty());
   // The second report differs, so that an order mixed up would show.
   std::string second = report;
-  for (std::size_t at; (at = second.find("HIGHWAY 9 CUT")) != std::string::npos;) second.replace(at, 13, "ROUTE 20 CUT ");
+  for (std::size_t at; (at = second.find("HIGHWAY 9 CUT")) != std::string::npos;)
+    second.replace(at, 13, "ROUTE 20 CUT ");
   test::writeFile(dir.file("PRINTER.PRN"), report + second);
   const std::vector<std::vector<std::string>> expected = pagesOfPrn(report + second);
   ASSERT_EQ(expected.size(), 12u);

@@ -89,15 +89,17 @@ struct Word {
 };
 
 inline std::vector<Word> pdfWords(const std::string& pdf, int page) {
-  const std::string html = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
-                               quoted(pdf) + " -");
+  const std::string html =
+      run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + quoted(pdf) + " -");
   std::vector<Word> words;
-  const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  const std::regex word(
+      R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     std::string text = m[5];
     for (auto [entity, c] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
-      for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::string(entity).size(), c);
+      for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+        text.replace(at, std::string(entity).size(), c);
     words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), text});
   }
   return words;
@@ -110,7 +112,8 @@ struct Picture {
   std::vector<unsigned char> rgb;
   std::array<int, 3> at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {255, 255, 255};
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
   // The pixel of a point given in pt.
@@ -137,7 +140,8 @@ inline Picture renderPage(const std::string& pdf, int page, double dpi, const Te
 
 // Whether a pixel is within `tolerance` of a colour given as 0..1 components.
 inline bool near(const std::array<int, 3>& px, double r, double g, double b, int tolerance = 40) {
-  return std::abs(px[0] - static_cast<int>(r * 255)) <= tolerance && std::abs(px[1] - static_cast<int>(g * 255)) <= tolerance &&
+  return std::abs(px[0] - static_cast<int>(r * 255)) <= tolerance &&
+         std::abs(px[1] - static_cast<int>(g * 255)) <= tolerance &&
          std::abs(px[2] - static_cast<int>(b * 255)) <= tolerance;
 }
 

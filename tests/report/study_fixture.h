@@ -36,7 +36,8 @@ shape = "sphere"
 diameter = 2
 )";
 
-inline const char* kSlopeFile = "2,150,100,105\r\n1,1,.85,.3,0,100,100,40\r\n2,.5,.8,.25,100,40,200,0\r\n\"FIXTURE CUT\"\r\n";
+inline const char* kSlopeFile =
+    "2,150,100,105\r\n1,1,.85,.3,0,100,100,40\r\n2,.5,.8,.25,100,40,200,0\r\n\"FIXTURE CUT\"\r\n";
 
 class SqlWriter {
  public:
@@ -107,14 +108,16 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   createStudyTables(db);
   std::string toml = kStudyToml;
   for (std::size_t at; (at = toml.find('\'')) != std::string::npos;) toml.replace(at, 1, "''");
-  db.exec("INSERT INTO study VALUES ('study_file', '" + toml + "'), ('version', 'rocksim_study 1.0.0'),"
+  db.exec("INSERT INTO study VALUES ('study_file', '" + toml +
+          "'), ('version', 'rocksim_study 1.0.0'),"
           " ('command_line', 'rocksim_study run fixture.toml --db study.sqlite');");
   const std::string digest = "'" + fnv1a(kSlopeFile) + "'";
-  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " + digest +
-          "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
-  db.exec("INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL),"
-          " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7),"
-          " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL);");
+  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " +
+          digest + "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
+  db.exec(
+      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL),"
+      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7),"
+      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL);");
   db.exec("BEGIN");
   for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
     const double v = kCase1Speeds[i];
@@ -146,7 +149,8 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
             num((x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100)) + 1) + ");");
   }
   for (int rock = 1; rock <= 10; ++rock)
-    db.exec("INSERT INTO stops VALUES (1, " + std::to_string(rock) + ", 'stopped', " + std::to_string(150 + rock * 4) + ");");
+    db.exec("INSERT INTO stops VALUES (1, " + std::to_string(rock) + ", 'stopped', " + std::to_string(150 + rock * 4) +
+            ");");
   db.exec("COMMIT");
   return path;
 }

@@ -132,8 +132,9 @@ TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
   const std::vector<std::string> us = linesOf(squeezed(test::pdfText(f.report(UnitSystem::us, {}, "us.pdf"))));
   const std::vector<std::string> si = linesOf(squeezed(test::pdfText(f.report(UnitSystem::si, {}, "si.pdf"))));
   // The lines of the title blocks and tables, not the figures' axes (whose ticks fall where they fall).
-  const std::vector<std::string> prefixes = {"Rock ",  "Start velocity", "Analysis position", "Collector at",
-                                             "speed (", "bounce height (", "kinetic energy (", "5 % of", "Passed:"};
+  const std::vector<std::string> prefixes = {"Rock ",   "Start velocity",  "Analysis position", "Collector at",
+                                             "speed (", "bounce height (", "kinetic energy (",  "5 % of",
+                                             "Passed:"};
   auto pick = [&](const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const std::string& l : lines)
@@ -166,8 +167,10 @@ TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
       const std::optional<double> va = number(a[k]);
       const bool percent = k + 1 < a.size() && a[k + 1] == "%";
       if (!va || percent) {
-        if (kSiOf.count(a[k]) != 0) EXPECT_EQ(b[k], kSiOf.at(a[k]).first);
-        else EXPECT_EQ(b[k], a[k]);
+        if (kSiOf.count(a[k]) != 0)
+          EXPECT_EQ(b[k], kSiOf.at(a[k]).first);
+        else
+          EXPECT_EQ(b[k], a[k]);
         continue;
       }
       std::string unit = table ? rowUnit : "";
@@ -250,8 +253,10 @@ std::pair<Axis, Axis> axesOf(const std::vector<Word>& region) {
   auto fit = [](const std::vector<Word>& labels, bool horizontal) {
     Axis axis;
     if (labels.size() < 2) return axis;
-    const Word& lo = *std::min_element(labels.begin(), labels.end(), [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
-    const Word& hi = *std::max_element(labels.begin(), labels.end(), [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
+    const Word& lo = *std::min_element(labels.begin(), labels.end(),
+                                       [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
+    const Word& hi = *std::max_element(labels.begin(), labels.end(),
+                                       [](auto& p, auto& q) { return std::stod(p.text) < std::stod(q.text); });
     const double plo = horizontal ? lo.cx() : lo.cy();
     const double phi = horizontal ? hi.cx() : hi.cy();
     axis.b = (phi - plo) / (std::stod(hi.text) - std::stod(lo.text));
@@ -291,7 +296,7 @@ TEST(StudyReport, TheSlopeIsDrawnToScaleThroughItsEndPoints) {
     bool surface;
   };
   const Point points[] = {
-      {0, 100, true},   {100, 40, true},  {200, 0, true},  {50, 70, true}, {150, 20, true},
+      {0, 100, true},   {100, 40, true},  {200, 0, true},  {50, 70, true},   {150, 20, true},
       {100, 60, false}, {150, 40, false}, {212, 0, false}, {200, 12, false}, {-12, 100, false},
   };
   for (const Point& p : points) {
@@ -310,10 +315,12 @@ TEST(StudyReport, AHistogramBarIsAsLongAsItsCount) {
     const std::vector<Word> words = test::pdfWords(pdf, p);
     std::optional<Word> heading;
     for (std::size_t i = 0; i + 4 < words.size(); ++i)
-      if (words[i].text == "Analysis" && words[i + 1].text == "position," && words[i + 4].text == "150") heading = words[i];
+      if (words[i].text == "Analysis" && words[i + 1].text == "position," && words[i + 4].text == "150")
+        heading = words[i];
     if (!heading) continue;
     std::vector<Word> below;
-    std::copy_if(words.begin(), words.end(), std::back_inserter(below), [&](const Word& w) { return w.yMin > heading->yMax; });
+    std::copy_if(words.begin(), words.end(), std::back_inserter(below),
+                 [&](const Word& w) { return w.yMin > heading->yMax; });
     const std::optional<Word> speed = findWord(below, "Speed");
     const std::optional<Word> height = findWord(below, "Bounce");
     ASSERT_TRUE(speed && height);
@@ -338,7 +345,8 @@ TEST(StudyReport, AHistogramBarIsAsLongAsItsCount) {
       EXPECT_NEAR(top, pic.px(y.at(bar.count)), 2);
     }
     // No rock between 14 and 20 ft/s: no bar there.
-    EXPECT_FALSE(test::near(pic.at(pic.px(x.at(17)), pic.px(y.at(0.5))), palette::bar.r, palette::bar.g, palette::bar.b));
+    EXPECT_FALSE(
+        test::near(pic.at(pic.px(x.at(17)), pic.px(y.at(0.5))), palette::bar.r, palette::bar.g, palette::bar.b));
     return;
   }
   FAIL() << "no page with the analysis position";
@@ -448,8 +456,10 @@ TEST(StudyReport, ASlopeFileGoneOrChangedIsSaidInPlaceOfTheDrawing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    if (c.slopeFile) test::writeFile(f.dir.file("FIXTURE.DAT"), *c.slopeFile);
-    else std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
+    if (c.slopeFile)
+      test::writeFile(f.dir.file("FIXTURE.DAT"), *c.slopeFile);
+    else
+      std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
     const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
     EXPECT_NE(text.find(c.said), std::string::npos) << text.substr(0, 2000);
     EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
@@ -462,9 +472,15 @@ TEST(StudyReport, FiguresOfValues) {
     const char* table;
     const char* shortForm;
   };
-  const Case cases[] = {{12.34, "12.34", "12.34"}, {2, "2.000", "2"},     {1234.4, "1234", "1234"},
-                        {0.09144, "0.09144", "0.09144"}, {-1, "-1.000", "-1"}, {-0.00001, "-0.000010", "-0.00001"},
-                        {0, "0", "0"},             {172.5, "172.5", "172.5"}, {123456.7, "123457", "123457"}};
+  const Case cases[] = {{12.34, "12.34", "12.34"},
+                        {2, "2.000", "2"},
+                        {1234.4, "1234", "1234"},
+                        {0.09144, "0.09144", "0.09144"},
+                        {-1, "-1.000", "-1"},
+                        {-0.00001, "-0.000010", "-0.00001"},
+                        {0, "0", "0"},
+                        {172.5, "172.5", "172.5"},
+                        {123456.7, "123457", "123457"}};
   for (const Case& c : cases) {
     EXPECT_EQ(formatValue(c.value), c.table) << c.value;
     EXPECT_EQ(formatShort(c.value), c.shortForm) << c.value;

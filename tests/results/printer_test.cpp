@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "support/run_error.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/run_error.h"
 
 #include <filesystem>
 #include <thread>
 
-#include "results/result_page_drawing.h"
 #include "platform/printer.h"
+#include "results/result_page_drawing.h"
 #include "results/results_fixtures.h"
 
 namespace rs {
@@ -19,13 +19,13 @@ namespace {
 
 using test::blanks;
 using test::ch;
+using test::errorCode;
+using test::expectedReport;
 using test::fileBytes;
 using test::Pager;
-using test::expectedReport;
 using test::Records;
 using test::ReportFixture;
 using test::TempDir;
-using test::errorCode;
 
 // The lines of printed bytes, each without its CR LF; a missing CR LF at the end is a fault.
 std::vector<std::string> printedLines(const std::string& bytes) {
@@ -124,7 +124,8 @@ TEST(LinePrinterTest, ReportsPrintedAtOnceNeverInterleave) {
   const std::vector<std::string> lines = printedLines(fileBytes(name));
   ASSERT_EQ(lines.size(), size_t{kPrinters * kReports * kLines});
   for (size_t i = 0; i < lines.size(); i += kLines)
-    for (size_t l = 1; l < kLines; ++l) ASSERT_EQ(lines[i + l], lines[i]) << "report from line " << i + 1 << " is mixed";
+    for (size_t l = 1; l < kLines; ++l)
+      ASSERT_EQ(lines[i + l], lines[i]) << "report from line " << i + 1 << " is mixed";
 }
 
 // A FIFO named as the printer is a real printer (a spooler reads it): the report goes through it whole,
@@ -220,8 +221,8 @@ TEST_F(HeaderPageTest, ThirteenCellsHaveAnEmptyLineUnderTheHeadingsFourteenNone)
       EXPECT_EQ(next.substr(0, 5), "    1");
     }
     EXPECT_EQ(*(lines.end() - 2), "   " + std::to_string(cells) + blanks(8) + "0.5" + blanks(10) + ".85" + blanks(12) +
-                                      ".35" + blanks(8) + std::to_string(100 * (cells - 1)) + " ," + "  40" + blanks(4) +
-                                      std::to_string(100 * cells) + " ," + "   0");
+                                      ".35" + blanks(8) + std::to_string(100 * (cells - 1)) + " ," + "  40" +
+                                      blanks(4) + std::to_string(100 * cells) + " ," + "   0");
     EXPECT_EQ(lines.back(), "\x0C");
   }
 }
@@ -282,9 +283,8 @@ TEST(PrintedReportTest, PrintingTwiceAppendsTheSameReportAgain) {
   const std::string printer = dir.file("PRINTER.PRN");
   ReportFixture run;
   Pager pager;
-  pager.answer = test::keysInOrder(
-      {ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch('2'), ch('2'), ch('1'), ch(' '), ch(' '), ch(' '),
-       ch(' '), ch(' '), ch(' '), ch('3')});
+  pager.answer = test::keysInOrder({ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch('2'), ch('2'), ch('1'),
+                                    ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch(' '), ch('3')});
   Machine m{pager, true};
   m.usePrinterFile(printer);
   showResults(m, run.input());

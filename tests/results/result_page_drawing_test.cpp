@@ -87,8 +87,8 @@ TEST_F(PageTest, TitlesStartWhereTheirLengthPutsThemHalvesToEven) {
     std::string name;
     int column;
   };
-  for (const Case& c : {Case{"ABCDEFGH.DAT", 34}, Case{"ABCDEFGHI.DAT", 34}, Case{"ABCDEFG.DAT", 34},
-                        Case{"A.DAT", 38}, Case{"AB.DAT", 37}}) {
+  for (const Case& c : {Case{"ABCDEFGH.DAT", 34}, Case{"ABCDEFGHI.DAT", 34}, Case{"ABCDEFG.DAT", 34}, Case{"A.DAT", 38},
+                        Case{"AB.DAT", 37}}) {
     summaryPageTop(m, c.name);
     EXPECT_EQ(test::firstColumn(m.textScreen(), 2), c.column) << c.name;
     EXPECT_EQ(row(2), blanks(c.column - 1) + c.name);
@@ -241,8 +241,7 @@ TEST_F(PageTest, ScaleNumbersForWindowRanges) {
     int low, high;
     std::string scale;
   };
-  for (const Case& c : {Case{20, 30, blanks(9) + "20" + blanks(8) + "30"},
-                        Case{20, 31, blanks(9) + "20    26   31"},
+  for (const Case& c : {Case{20, 30, blanks(9) + "20" + blanks(8) + "30"}, Case{20, 31, blanks(9) + "20    26   31"},
                         Case{10, 24, blanks(9) + "10     17     24"}}) {
     Records run;
     run.passRock(c.low, 1);
@@ -262,10 +261,9 @@ TEST(GraphScaleTest, StepsAndLineCounts) {
     int largest;
     int step, lines;
   };
-  for (const Case& c : {Case{false, 0, 1, 1}, Case{false, 20, 1, 21}, Case{false, 21, 2, 12},
-                        Case{false, 45, 3, 16}, Case{false, 31, 2, 16}, Case{true, 30, 2, 15},
-                        Case{true, 100, 6, 12}, Case{true, 0, 2, 0}, Case{true, 40, 2, 20},
-                        Case{true, 41, 4, 8}}) {
+  for (const Case& c : {Case{false, 0, 1, 1}, Case{false, 20, 1, 21}, Case{false, 21, 2, 12}, Case{false, 45, 3, 16},
+                        Case{false, 31, 2, 16}, Case{true, 30, 2, 15}, Case{true, 100, 6, 12}, Case{true, 0, 2, 0},
+                        Case{true, 40, 2, 20}, Case{true, 41, 4, 8}}) {
     PathProfile p;
     p.heightMax[30] = c.largest;
     p.speedMax[30] = c.largest;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "results/results_flow.h"
 #include "results/results_fixtures.h"
+#include "results/results_flow.h"
 
 namespace rs {
 namespace {
@@ -86,7 +86,8 @@ TEST_F(SequenceTest, ViewingAgainShowsTheSamePages) {
   ASSERT_EQ(pager.screens.size(), 14u);
   for (size_t i = 0; i < 6; ++i)
     for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(rowText(pager.screens[i], row), rowText(pager.screens[7 + i], row)) << "page " << i + 1 << " row " << row;
+      EXPECT_EQ(rowText(pager.screens[i], row), rowText(pager.screens[7 + i], row))
+          << "page " << i + 1 << " row " << row;
 }
 
 TEST_F(SequenceTest, NoRockPastTheAnalysisPointShowsTheMessageAndReturnsAfterAKey) {
@@ -124,12 +125,13 @@ TEST_F(SequenceTest, PrinterNotReadyUntilThePrinterTakesTheReport) {
     if (n == 6) return ch('2');
     if (firstScreen < 0) firstScreen = n;
     switch (n - firstScreen) {
-      case 0: return ch('x');                       // ignored
-      case 1: return ch(13);                        // ignored
-      case 2: return Key::extended(scan::F1);       // ignored
-      case 3: return ch(' ');                       // retried with the printer still off: the screen again
-      case 4: std::filesystem::remove(printer);     // the printer switched on
-              return ch(' ');
+      case 0: return ch('x');                  // ignored
+      case 1: return ch(13);                   // ignored
+      case 2: return Key::extended(scan::F1);  // ignored
+      case 3: return ch(' ');                  // retried with the printer still off: the screen again
+      case 4:
+        std::filesystem::remove(printer);  // the printer switched on
+        return ch(' ');
       default: return ch('3');
     }
   };

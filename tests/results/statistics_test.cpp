@@ -141,7 +141,7 @@ TEST(CellSummary, WorkedExamples) {
 
   const CellStats ten = leftBy({12, 12, 12, 12, 12, 12, 12, 12, 12, 21}, {-3});
   const CellShown w10 = showCell(ten, computeCellSummary(ten));
-  EXPECT_EQ(static_cast<double>(w10.averageExitSpeed), 12);  // 12.9 rounded down
+  EXPECT_EQ(static_cast<double>(w10.averageExitSpeed), 12);   // 12.9 rounded down
   EXPECT_EQ(static_cast<double>(w10.averageExitHeight), -1);  // -0.3 rounded down
 }
 

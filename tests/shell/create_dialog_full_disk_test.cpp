@@ -36,8 +36,9 @@ TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
   // Warning, header screen (name, location, 0 cells, analysis X and the two start heights), confirmation;
   // then, on the bad-file-name screen, the same name again, confirmed.
   TurnFrontEnd fe;
-  fe.turns = parseScript("Y\nVELD.DAT{Enter}\nNEW{Enter}\n0{Enter}\n5{Enter}\n6{Enter}\n7{Enter}\nY\n"
-                         "VELD.DAT{Enter}\nY\n");
+  fe.turns = parseScript(
+      "Y\nVELD.DAT{Enter}\nNEW{Enter}\n0{Enter}\n5{Enter}\n6{Enter}\n7{Enter}\nY\n"
+      "VELD.DAT{Enter}\nY\n");
   std::optional<FileSizeLimit> full;
   full.emplace(8);
   bool sawBadName = false;

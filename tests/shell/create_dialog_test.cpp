@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include "support/run_error.h"
 #include "support/screen_text.h"
 #include "support/turn_front_end.h"
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -88,10 +88,11 @@ class CreateDialogTest : public ::testing::Test {
   CreateOutcome outcome = CreateOutcome::Declined;
 };
 
-const std::string kTwoCells = "2,120,105,110\r\n"
-                              "1,.5,.85,.35,0,100,12.5,80.25\r\n"
-                              "2,1.5,.8,.3,12.5,80.25,150,-2\r\n"
-                              "\"UNKNOWN\"\r\n";
+const std::string kTwoCells =
+    "2,120,105,110\r\n"
+    "1,.5,.85,.35,0,100,12.5,80.25\r\n"
+    "2,1.5,.8,.3,12.5,80.25,150,-2\r\n"
+    "\"UNKNOWN\"\r\n";
 
 // Given a whole slope typed with fractions and no location, we should get the file in the item notation,
 // the lowermost start height before the uppermost, and UNKNOWN as the location.
@@ -156,22 +157,22 @@ TEST_F(CreateDialogTest, LocationEditorKeyRules) {
     std::string keys;
     std::string text;
   } cases[] = {
-      {"ab{Quote}c", "abc"},                                 // the double quote is refused
-      {"a{Left}{Up}{F1}{Del}b", "ab"},                       // two-code keys change nothing
-      {"{Tab}a{Esc}", "a"},                                  // control codes are ignored
-      {"a\xC2\xA0z", "az"},                                  // code 255 is ignored
-      {"{Backspace}{Backspace}x", "x"},                      // Backspace in an empty field does nothing
-      {"abc{Backspace}{Backspace}d", "ad"},                  // Backspace takes back the last character
-      {"Big Bend, Hwy 1 ~ 3", "Big Bend, Hwy 1 ~ 3"},        // commas and other characters are kept
-      {std::string(75, 'x'), std::string(69, 'x')},          // the 70th and later characters are refused
+      {"ab{Quote}c", "abc"},                           // the double quote is refused
+      {"a{Left}{Up}{F1}{Del}b", "ab"},                 // two-code keys change nothing
+      {"{Tab}a{Esc}", "a"},                            // control codes are ignored
+      {"a\xC2\xA0z", "az"},                            // code 255 is ignored
+      {"{Backspace}{Backspace}x", "x"},                // Backspace in an empty field does nothing
+      {"abc{Backspace}{Backspace}d", "ad"},            // Backspace takes back the last character
+      {"Big Bend, Hwy 1 ~ 3", "Big Bend, Hwy 1 ~ 3"},  // commas and other characters are kept
+      {std::string(75, 'x'), std::string(69, 'x')},    // the 70th and later characters are refused
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     const std::string name = "L" + std::to_string(++n) + ".DAT";
     fe = TurnFrontEnd{};
-    ASSERT_TRUE(run("Y\n" + name + "{Enter}\n" + c.keys + "\n{Enter}\n0{Enter}\n0{Enter}\n" +
-                    "0{Enter}\n0{Enter}\nY\n"));
+    ASSERT_TRUE(
+        run("Y\n" + name + "{Enter}\n" + c.keys + "\n{Enter}\n0{Enter}\n0{Enter}\n" + "0{Enter}\n0{Enter}\nY\n"));
     const Shot& editing = fe.shots.at(3);  // after the location keys, before Enter
     const int len = static_cast<int>(c.text.size());
     EXPECT_EQ(textAt(editing.screen, 12, 6, 70), c.text + std::string(70 - len, ' '));
@@ -313,8 +314,8 @@ TEST_F(CreateDialogTest, ANameInOtherCaseReplacesTheExistingFile) {
 TEST_F(CreateDialogTest, RefusedNamesAndReadOnlyFilesGoToTheBadFileNameScreen) {
   writeFile("KEEP.DAT", "protected\r\n");
   ASSERT_EQ(::chmod("KEEP.DAT", 0444), 0);
-  ASSERT_TRUE(run("Y\n" + headerTurns("   ", "", "0", "1", "2", "3") + "Y\n" +
-                  "a*.dat{Enter}\n" + "Y\n" +   // a wildcard
+  ASSERT_TRUE(run("Y\n" + headerTurns("   ", "", "0", "1", "2", "3") + "Y\n" + "a*.dat{Enter}\n" +
+                  "Y\n" +                        // a wildcard
                   "KEEP.DAT{Enter}\n" + "Y\n" +  // read-only
                   "  GOOD.DAT {Enter}\n" + "Y\n"));
   EXPECT_EQ(fileText("KEEP.DAT"), "protected\r\n");
@@ -331,10 +332,10 @@ TEST_F(CreateDialogTest, RefusedNamesAndReadOnlyFilesGoToTheBadFileNameScreen) {
 // bad-file-name screen each time, the second failure as well as the first, and after a good name the file.
 TEST_F(CreateDialogTest, EveryFailedWriteShowsTheBadFileNameScreen) {
   fs::create_directories(dir / "AFOLDER");
-  ASSERT_TRUE(run("Y\n" + headerTurns("NODIR/X.DAT", "", "0", "1", "2", "3") + "Y\n" +
-                  "AFOLDER{Enter}\n" + "x\nY\n" +  // a folder; other keys than Y and N are ignored
-                  "{Enter}\n" + "Y\n" +           // an empty name
-                  "TYPO.DAT{Enter}\n" + "N\n" +   // N: asked again, nothing written
+  ASSERT_TRUE(run("Y\n" + headerTurns("NODIR/X.DAT", "", "0", "1", "2", "3") + "Y\n" + "AFOLDER{Enter}\n" +
+                  "x\nY\n" +                     // a folder; other keys than Y and N are ignored
+                  "{Enter}\n" + "Y\n" +          // an empty name
+                  "TYPO.DAT{Enter}\n" + "N\n" +  // N: asked again, nothing written
                   "GOOD.DAT{Enter}\n" + "y\n"));
   EXPECT_EQ(fileText("GOOD.DAT"), "0,1,3,2\r\n\"UNKNOWN\"\r\n");
   EXPECT_FALSE(fileExists("TYPO.DAT"));
@@ -379,17 +380,18 @@ void expectPlaced(const TextScreen& s, const std::vector<Placed>& texts) {
 TEST_F(CreateDialogTest, WarningScreen) {
   ASSERT_FALSE(run(""));
   EXPECT_EQ(fe.shots[0].border, 2);
-  expectPlaced(shot(0), {
-      {7, 33, "IMPORTANT !!!", kScreenAttr},
-      {10, 10, "Before a new file can be made, the slope must be investigated to", kScreenAttr},
-      {11, 5, "determine the  NUMBER OF CELLS of the slope  and  their corresponding", kScreenAttr},
-      {12, 5, "SURFACE ROUGHNESS',   TANGENTIAL  COEFFICIENTS,   NORMAL  RESTITUTION", kScreenAttr},
-      {13, 5, "COEFFICIENTS, and their X-Y COORDINATES.  The ANALYSIS POSITION, and", kScreenAttr},
-      {14, 5, "INITIAL Y-ZONE COORDINATES must also be determined.", kScreenAttr},
-      {17, 15, "HAS THIS VITAL INFORMATION BEEN DETERMINED (Y/N) ?", kScreenAttr},
-      {1, 1, std::string(80, ' '), kScreenAttr},
-      {25, 1, std::string(80, ' '), kScreenAttr},
-  });
+  expectPlaced(shot(0),
+               {
+                   {7, 33, "IMPORTANT !!!", kScreenAttr},
+                   {10, 10, "Before a new file can be made, the slope must be investigated to", kScreenAttr},
+                   {11, 5, "determine the  NUMBER OF CELLS of the slope  and  their corresponding", kScreenAttr},
+                   {12, 5, "SURFACE ROUGHNESS',   TANGENTIAL  COEFFICIENTS,   NORMAL  RESTITUTION", kScreenAttr},
+                   {13, 5, "COEFFICIENTS, and their X-Y COORDINATES.  The ANALYSIS POSITION, and", kScreenAttr},
+                   {14, 5, "INITIAL Y-ZONE COORDINATES must also be determined.", kScreenAttr},
+                   {17, 15, "HAS THIS VITAL INFORMATION BEEN DETERMINED (Y/N) ?", kScreenAttr},
+                   {1, 1, std::string(80, ' '), kScreenAttr},
+                   {25, 1, std::string(80, ' '), kScreenAttr},
+               });
 }
 
 TEST_F(CreateDialogTest, HeaderScreenAtItsQuestion) {
@@ -398,27 +400,28 @@ TEST_F(CreateDialogTest, HeaderScreenAtItsQuestion) {
   EXPECT_EQ(nameEntry.cursorRow, 7);
   EXPECT_EQ(nameEntry.cursorColumn, 37);
   expectPlaced(nameEntry.screen, {{7, 36, std::string(14, ' '), kFieldAttr}});
-  expectPlaced(lastShot(), {
-      {2, 23, "CREATING NEW ROCK SLOPE DATA FILE", kScreenAttr},
-      {4, 5, "1.  Using MS-DOS rules, enter the name of the new file.", kScreenAttr},
-      {5, 5, "    (Such as:  VELDMORE.DAT )", kScreenAttr},
-      {7, 25, "FILENAME = ", kScreenAttr},
-      {7, 36, " VELD.DAT     ", kFieldAttr},
-      {9, 5, "2.  Enter the LOCATION OF THE SLOPE ( Less than 70 characters ).", kScreenAttr},
-      {11, 9, "LOCATION:", kScreenAttr},
-      {12, 6, "Cut 7" + std::string(65, ' '), kFieldAttr},
-      {14, 5, "3.  ENTER the TOTAL NUMBER OF CELLS ", kScreenAttr},
-      {14, 41, " 12   ", kFieldAttr},
-      {16, 5, "4.  ENTER ANALYSIS POSITION (Number Only) ", kScreenAttr},
-      {16, 47, " 120  ", kFieldAttr},
-      {18, 5, "5.  Enter the number of the UPPERMOST INITIAL VERTICAL Y ZONE COORDINATE.", kScreenAttr},
-      {19, 34, " 110  ", kFieldAttr},
-      {21, 5, "6.  Enter the number of the LOWERMOST INITIAL VERTICAL Y ZONE COORDINATE.", kScreenAttr},
-      {22, 34, " 105  ", kFieldAttr},
-      {24, 23, " ARE DATA ENTRIES CORRECT (Y/N) ", kFieldAttr},
-      {24, 55, "? ", kBlinkingAttr},
-      {24, 57, std::string(24, ' '), kScreenAttr},
-  });
+  expectPlaced(lastShot(),
+               {
+                   {2, 23, "CREATING NEW ROCK SLOPE DATA FILE", kScreenAttr},
+                   {4, 5, "1.  Using MS-DOS rules, enter the name of the new file.", kScreenAttr},
+                   {5, 5, "    (Such as:  VELDMORE.DAT )", kScreenAttr},
+                   {7, 25, "FILENAME = ", kScreenAttr},
+                   {7, 36, " VELD.DAT     ", kFieldAttr},
+                   {9, 5, "2.  Enter the LOCATION OF THE SLOPE ( Less than 70 characters ).", kScreenAttr},
+                   {11, 9, "LOCATION:", kScreenAttr},
+                   {12, 6, "Cut 7" + std::string(65, ' '), kFieldAttr},
+                   {14, 5, "3.  ENTER the TOTAL NUMBER OF CELLS ", kScreenAttr},
+                   {14, 41, " 12   ", kFieldAttr},
+                   {16, 5, "4.  ENTER ANALYSIS POSITION (Number Only) ", kScreenAttr},
+                   {16, 47, " 120  ", kFieldAttr},
+                   {18, 5, "5.  Enter the number of the UPPERMOST INITIAL VERTICAL Y ZONE COORDINATE.", kScreenAttr},
+                   {19, 34, " 110  ", kFieldAttr},
+                   {21, 5, "6.  Enter the number of the LOWERMOST INITIAL VERTICAL Y ZONE COORDINATE.", kScreenAttr},
+                   {22, 34, " 105  ", kFieldAttr},
+                   {24, 23, " ARE DATA ENTRIES CORRECT (Y/N) ", kFieldAttr},
+                   {24, 55, "? ", kBlinkingAttr},
+                   {24, 57, std::string(24, ' '), kScreenAttr},
+               });
   EXPECT_FALSE(fe.shots.back().cursorOn);
 }
 
@@ -427,27 +430,28 @@ TEST_F(CreateDialogTest, CellScreenAtItsQuestion) {
                    cellTurns({".5", "0.85", ".35", "100", "12.5", "80.25"})));
   const TextScreen& typing = shot(8);  // waiting for the roughness
   expectPlaced(typing, {{6, 51, "? ", kFieldAttr}, {8, 51, std::string(6, ' '), kFieldAttr}});
-  expectPlaced(lastShot(), {
-      {2, 24, "INPUT DATA FOR CELL NUMBER ", kScreenAttr},
-      {2, 51, " ", kFieldAttr},
-      {2, 52, " 1 ", kBlinkingAttr},
-      {2, 55, "  ", kFieldAttr},
-      {6, 5, "1.  SURFACE ROUGHNESS (FT.) . . . . . . . . .", kScreenAttr},
-      {6, 51, " .5   ", kFieldAttr},
-      {8, 5, "2.  TANGENTIAL COEFFICIENT  . . . . . . . . .", kScreenAttr},
-      {8, 51, " .85  ", kFieldAttr},
-      {10, 5, "3.  NORMAL COEFFICIENT OF RESTITUTION . . . .", kScreenAttr},
-      {10, 51, " .35  ", kFieldAttr},
-      {12, 5, "4.  Starting X Coordinate = PREVIOUS CELL'S ENDING X COORDINATE = 0 ", kScreenAttr},
-      {14, 5, "5.  STARTING  Y  COORDINATE . . . . . . . . .", kScreenAttr},
-      {14, 51, " 100  ", kFieldAttr},
-      {16, 5, "6.  ENDING  X  COORDINATE . . . . . . . . . .", kScreenAttr},
-      {16, 51, " 12.5 ", kFieldAttr},
-      {18, 5, "7.  ENDING  Y  COORDINATE . . . . . . . . . .", kScreenAttr},
-      {18, 51, " 80.25", kFieldAttr},
-      {22, 23, " ARE DATA ENTRIES CORRECT (Y/N) ", kFieldAttr},
-      {22, 55, "? ", kBlinkingAttr},
-  });
+  expectPlaced(lastShot(),
+               {
+                   {2, 24, "INPUT DATA FOR CELL NUMBER ", kScreenAttr},
+                   {2, 51, " ", kFieldAttr},
+                   {2, 52, " 1 ", kBlinkingAttr},
+                   {2, 55, "  ", kFieldAttr},
+                   {6, 5, "1.  SURFACE ROUGHNESS (FT.) . . . . . . . . .", kScreenAttr},
+                   {6, 51, " .5   ", kFieldAttr},
+                   {8, 5, "2.  TANGENTIAL COEFFICIENT  . . . . . . . . .", kScreenAttr},
+                   {8, 51, " .85  ", kFieldAttr},
+                   {10, 5, "3.  NORMAL COEFFICIENT OF RESTITUTION . . . .", kScreenAttr},
+                   {10, 51, " .35  ", kFieldAttr},
+                   {12, 5, "4.  Starting X Coordinate = PREVIOUS CELL'S ENDING X COORDINATE = 0 ", kScreenAttr},
+                   {14, 5, "5.  STARTING  Y  COORDINATE . . . . . . . . .", kScreenAttr},
+                   {14, 51, " 100  ", kFieldAttr},
+                   {16, 5, "6.  ENDING  X  COORDINATE . . . . . . . . . .", kScreenAttr},
+                   {16, 51, " 12.5 ", kFieldAttr},
+                   {18, 5, "7.  ENDING  Y  COORDINATE . . . . . . . . . .", kScreenAttr},
+                   {18, 51, " 80.25", kFieldAttr},
+                   {22, 23, " ARE DATA ENTRIES CORRECT (Y/N) ", kFieldAttr},
+                   {22, 55, "? ", kBlinkingAttr},
+               });
 }
 
 // Given a file made here, we should read it back with the slope reader in the run's order and roll rocks
@@ -488,8 +492,8 @@ TEST(SlopeFileBytes, ItemNotation) {
   s.startYUpper = 32767;
   s.startYLower = -32768;
   s.table.assign(2, CellEntry{});
-  s.table[1] = {Single(0), Single(1), Single(Ext(0.1L)), Single(-0.5), Single(1e7), Single(1.5e-8),
-                Single(-0.0), Single(123456.7), Single(Ext(2) / 3)};
+  s.table[1] = {Single(0),      Single(1),    Single(Ext(0.1L)), Single(-0.5),      Single(1e7),
+                Single(1.5e-8), Single(-0.0), Single(123456.7),  Single(Ext(2) / 3)};
   s.location = "A, B";
   EXPECT_EQ(slopeFileBytes(s), "1,-3,-32768,32767\r\n1,.1,-.5,1E+07,1.5E-08,0,123456.7,.6666667\r\n\"A, B\"\r\n");
 }

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "shell/interactive_program.h"
 #include "screens/slope_table_screen.h"
+#include "shell/interactive_program.h"
 
 namespace rs {
 namespace {
@@ -60,7 +60,8 @@ TEST_F(MenuSettings, FileThatDisappearedIsMadeAgain) {
 }
 
 TEST_F(MenuSettings, DamagedFileIsMadeAgain) {
-  for (const char* damaged : {"", "1,1.75,9", "1,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\"", "99999999999999999999999999999999999999999,1"}) {
+  for (const char* damaged :
+       {"", "1,1.75,9", "1,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\"", "99999999999999999999999999999999999999999,1"}) {
     writeFile("DISSAT.DAT", damaged);
     EXPECT_EQ(menu('4'), MainMenuChoice::Quit) << damaged;
     EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord) << damaged;
@@ -72,12 +73,12 @@ TEST_F(MenuSettings, DamagedFileIsMadeAgain) {
 // the monitor chosen at start-up, so the next run has a screen. The records of the three classes stand.
 TEST_F(MenuSettings, ImpossibleValuesAreADamagedFile) {
   for (const char* impossible : {
-           "1,1.75,3,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",   // screen mode 3
-           "7,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",   // a scale of 7
-           ".5,1.75,1,0,-1,0,2,1,3,2,\"TOVK\",\"\"\r\n",      // the CGA mode with the EGA scale
-           "1,1.75,9,-1,-2,0,16,6,10,1,\"TOVK\",\"\"\r\n",   // colour 16 on sixteen colours
-           ".5,1,1,0,-1,0,2,1,4,2,\"TOVK\",\"\"\r\n",        // colour 4 on four colours
-           "1,1,2,0,-2,0,1,1,1,-1,\"\",\"\"\r\n",             // colour -1
+           "1,1.75,3,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",  // screen mode 3
+           "7,1.75,9,-1,-2,0,15,6,10,1,\"TOVK\",\"\"\r\n",  // a scale of 7
+           ".5,1.75,1,0,-1,0,2,1,3,2,\"TOVK\",\"\"\r\n",    // the CGA mode with the EGA scale
+           "1,1.75,9,-1,-2,0,16,6,10,1,\"TOVK\",\"\"\r\n",  // colour 16 on sixteen colours
+           ".5,1,1,0,-1,0,2,1,4,2,\"TOVK\",\"\"\r\n",       // colour 4 on four colours
+           "1,1,2,0,-2,0,1,1,1,-1,\"\",\"\"\r\n",           // colour -1
        }) {
     writeFile("DISSAT.DAT", impossible);
     EXPECT_EQ(menu('4'), MainMenuChoice::Quit) << impossible;

@@ -43,8 +43,9 @@ class CaseRunTest : public ::testing::Test {
 // y = 99 and vy = -8, at the analysis position 10 (t = 0.5) y = 96 and vy = -16, at 15 (t = 0.75) y = 91 and
 // vy = -24; spin 20 (vx over the radius of 1 ft); all leave the slope at 20.
 TEST_F(CaseRunTest, CollectorsMeasureEachCrossingOnTheParabola) {
-  const auto cases = setUp("slopes = [\"LEVEL.DAT\"]\nrocks = 3\nstart_velocity = [20, 0]\ncollectors = [5, 15, 25]\n"
-                           "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  const auto cases = setUp(
+      "slopes = [\"LEVEL.DAT\"]\nrocks = 3\nstart_velocity = [20, 0]\ncollectors = [5, 15, 25]\n"
+      "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   ASSERT_EQ(cases.size(), 1u);
   const CaseSetup& c = cases[0];
   ASSERT_EQ(c.collectors.size(), 3u);  // 25 lies beyond the slope
@@ -79,13 +80,15 @@ TEST_F(CaseRunTest, CollectorsMeasureEachCrossingOnTheParabola) {
 // Wherever a rock goes, it has crossed every collector short of where it stopped, each once; a rock that
 // left the slope has crossed every one. Rolling rocks are measured on the surface line.
 TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
-  const auto cases = setUp("slopes = [\"ROLL.DAT\", \"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 120\nruns = 2\n"
-                           "collector_spacing = 2.5\n[[rock]]\nshape = \"sphere\"\ndiameter = [0.5, 1, 3]\n");
+  const auto cases = setUp(
+      "slopes = [\"ROLL.DAT\", \"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 120\nruns = 2\n"
+      "collector_spacing = 2.5\n[[rock]]\nshape = \"sphere\"\ndiameter = [0.5, 1, 3]\n");
   bool rolledPast = false;
   for (const CaseSetup& c : cases) {
     for (const RunTask& t : planRuns(static_cast<int64_t>(cases.size()), study)) {
       if (t.caseIndex != c.source.caseId - 1) continue;
-      SCOPED_TRACE(c.source.slope + " " + std::to_string(c.sim.rock.radius.value()) + " run " + std::to_string(t.runIndex));
+      SCOPED_TRACE(c.source.slope + " " + std::to_string(c.sim.rock.radius.value()) + " run " +
+                   std::to_string(t.runIndex));
       const RunRecord r = runCase(c, t);
       ASSERT_FALSE(r.error);
       ASSERT_EQ(r.stops.size(), 120u);
@@ -111,8 +114,9 @@ TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
 }
 
 TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {
-  const auto cases = setUp("slopes = [\"THREE.DAT\"]\nrocks = 10\nruns = 2\ntrajectories = 3\n"
-                           "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  const auto cases = setUp(
+      "slopes = [\"THREE.DAT\"]\nrocks = 10\nruns = 2\ntrajectories = 3\n"
+      "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   const auto tasks = planRuns(1, study);
   const RunRecord first = runCase(cases[0], tasks[0]), second = runCase(cases[0], tasks[1]);
   EXPECT_TRUE(second.paths.empty());
@@ -152,8 +156,9 @@ TEST_F(CaseRunTest, AStopAbandonsTheRunBeforeItsNextRock) {
 
 // The records of a study: the same on one thread and on several, whatever order the runs finish in.
 TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
-  const auto cases = setUp("slopes = [\"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 50\nruns = 6\ncollectors = [100]\n"
-                           "[[rock]]\nshape = \"sphere\"\ndiameter = [1, 2]\n");
+  const auto cases = setUp(
+      "slopes = [\"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 50\nruns = 6\ncollectors = [100]\n"
+      "[[rock]]\nshape = \"sphere\"\ndiameter = [1, 2]\n");
   const auto tasks = planRuns(static_cast<int64_t>(cases.size()), study);
   auto collect = [&](int jobs) {
     std::map<int64_t, RunRecord> got;
@@ -180,7 +185,8 @@ TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
 }
 
 TEST_F(CaseRunTest, SchedulerStopsOnRequestAndOnAWriterFailure) {
-  const auto cases = setUp("slopes = [\"DITCH.DAT\"]\nrocks = 400\nruns = 40\n[[rock]]\nshape = \"sphere\"\ndiameter = 1\n");
+  const auto cases =
+      setUp("slopes = [\"DITCH.DAT\"]\nrocks = 400\nruns = 40\n[[rock]]\nshape = \"sphere\"\ndiameter = 1\n");
   const auto tasks = planRuns(1, study);
   {
     std::atomic<bool> stop{false};

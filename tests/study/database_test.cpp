@@ -50,15 +50,17 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     folder.write("THREE.DAT", rs::test::threeCellSlope);
     folder.write("LEVEL.DAT", rs::test::levelSlope);
-    study = parseStudy("slopes = [\"THREE.DAT\", \"LEVEL.DAT\"]\nrocks = 4\nruns = 2\ncollectors = [30]\n"
-                      "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n",
-                      folder / "s.toml");
+    study = parseStudy(
+        "slopes = [\"THREE.DAT\", \"LEVEL.DAT\"]\nrocks = 4\nruns = 2\ncollectors = [30]\n"
+        "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n",
+        folder / "s.toml");
     for (const Case& c : expandCases(study)) setups.push_back(setUpCase(c, study));
   }
 
   // A run of case `caseId` with the given speeds at x = 30 for rocks 1.., stops at the given x (negative:
   // left the slope).
-  RunRecord record(int64_t runId, int64_t caseId, int64_t runIndex, std::vector<double> speeds, std::vector<double> stops) {
+  RunRecord record(int64_t runId, int64_t caseId, int64_t runIndex, std::vector<double> speeds,
+                   std::vector<double> stops) {
     RunRecord r;
     r.task = RunTask{runId, caseId - 1, runIndex, runSeed(study.seed, runIndex)};
     r.caseId = caseId;
@@ -124,7 +126,8 @@ TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
                                       "3|2|0|327680|4|done|∅|∅|∅|4"}));
   EXPECT_EQ(table(db, "analysis", "run_id"),
             (std::vector<std::string>{"1|2|10|3|6.5|∅|∅|∅|∅|∅|∅", "2|0|∅|∅|∅|∅|∅|∅|∅|∅|∅", "3|∅|∅|∅|∅|∅|∅|∅|∅|6|∅"}));
-  EXPECT_EQ(table(db, "passes", "run_id, rock"), (std::vector<std::string>{"1|1|30|5|0.5|1|500", "1|2|30|7|0.7|1|700"}));
+  EXPECT_EQ(table(db, "passes", "run_id, rock"),
+            (std::vector<std::string>{"1|1|30|5|0.5|1|500", "1|2|30|7|0.7|1|700"}));
   EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|stopped|12.5", "1|2|left|150"}));
   EXPECT_EQ(table(db, "paths", "run_id, rock, seq"), (std::vector<std::string>{"1|1|0|0.5|100.25", "1|1|1|0.75|99.5"}));
   EXPECT_EQ(db.recordedRuns(), (std::set<int64_t>{1, 2, 3}));
@@ -146,9 +149,9 @@ TEST(NearestRank, IsTheValueAtRankCeilingOfPTimesNOver100) {
   struct Case {
     int64_t p, n, rank;
   };
-  const Case cases[] = {{50, 1, 1},   {99, 1, 1},   {50, 2, 1},   {50, 3, 2},    {90, 10, 9},     {95, 10, 10},
-                        {98, 50, 49}, {99, 100, 99}, {99, 101, 100}, {1, 10, 1}, {100, 7, 7},
-                        {99, 3'000'000'000, 2'970'000'000}};
+  const Case cases[] = {{50, 1, 1},     {99, 1, 1},   {50, 2, 1},   {50, 3, 2},
+                        {90, 10, 9},    {95, 10, 10}, {98, 50, 49}, {99, 100, 99},
+                        {99, 101, 100}, {1, 10, 1},   {100, 7, 7},  {99, 3'000'000'000, 2'970'000'000}};
   for (const Case& c : cases) EXPECT_EQ(nearestRankIndex(c.p, c.n), c.rank) << c.p << "% of " << c.n;
   EXPECT_EQ(nearestRank({}, 50), std::nullopt);
   EXPECT_EQ(nearestRank({1, 2, 3, 4}, 50), 2.0);
@@ -234,8 +237,8 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
   r.errorRock = 1;
   db.writeRun(r);
   db.exportCsv(folder / "csv");
-  for (const char* t : {"study", "cases", "collectors", "runs", "analysis", "passes", "stops", "paths", "collector_summary",
-                        "runout", "timings"})
+  for (const char* t : {"study", "cases", "collectors", "runs", "analysis", "passes", "stops", "paths",
+                        "collector_summary", "runout", "timings"})
     EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (std::string(t) + ".csv"))) << t;
   EXPECT_EQ(slurp(folder / "csv/runs.csv"),
             "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released\r\n"

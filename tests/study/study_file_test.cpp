@@ -84,7 +84,8 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
 // A decimal becomes the single nearest to it, as the batch runner's command line reads it.
 TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
   for (const char* d : {"0.7", "1.1", "3.3333333333", "16777217", "0.1e1"}) {
-    const StudySpec s = parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
+    const StudySpec s =
+        parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
     EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), std::strtof(d, nullptr)) << d;
   }
 }
@@ -157,9 +158,12 @@ TEST(RunSeed, IsSeedPlusRunModulo2To24ForAnySeed) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {327680, 0, 327680},          {327680, 3, 327683},
-      {(1 << 24) - 1, 1, 0},        {-1, 0, (1u << 24) - 1},
-      {-1, 2, 1},                   {INT64_MAX, 1, static_cast<uint32_t>((INT64_MAX % (1 << 24) + 1) % (1 << 24))},
+      {327680, 0, 327680},
+      {327680, 3, 327683},
+      {(1 << 24) - 1, 1, 0},
+      {-1, 0, (1u << 24) - 1},
+      {-1, 2, 1},
+      {INT64_MAX, 1, static_cast<uint32_t>((INT64_MAX % (1 << 24) + 1) % (1 << 24))},
       {INT64_MIN, 0, static_cast<uint32_t>(((INT64_MIN % (1 << 24)) + (1 << 24)) % (1 << 24))},
   };
   for (const Case& c : cases) EXPECT_EQ(runSeed(c.seed, c.run), c.expected) << c.seed << " + " << c.run;
@@ -182,12 +186,12 @@ length = [2, 4]
   std::vector<std::string> seen;
   for (const Case& c : cases)
     seen.push_back(std::to_string(c.caseId) + " " + c.slope + " " + shapeName(c.rock.shape) + " " +
-                   std::to_string(static_cast<int>(c.rock.diameter.value())) + " " + std::to_string(c.rock.cylinderLength) +
-                   " " + std::to_string(static_cast<int>(*c.rock.density)));
+                   std::to_string(static_cast<int>(c.rock.diameter.value())) + " " +
+                   std::to_string(c.rock.cylinderLength) + " " + std::to_string(static_cast<int>(*c.rock.density)));
   const std::vector<std::string> expected = {
-      "1 CUT3.DAT sphere 1 0 160",  "2 CUT3.DAT sphere 1 0 170",    "3 CUT3.DAT sphere 2 0 160",
-      "4 CUT3.DAT sphere 2 0 170",  "5 CUT3.DAT cylinder 2 2 165",  "6 CUT3.DAT cylinder 2 4 165",
-      "7 cuts/B.DAT sphere 1 0 160", "8 cuts/B.DAT sphere 1 0 170",  "9 cuts/B.DAT sphere 2 0 160",
+      "1 CUT3.DAT sphere 1 0 160",    "2 CUT3.DAT sphere 1 0 170",      "3 CUT3.DAT sphere 2 0 160",
+      "4 CUT3.DAT sphere 2 0 170",    "5 CUT3.DAT cylinder 2 2 165",    "6 CUT3.DAT cylinder 2 4 165",
+      "7 cuts/B.DAT sphere 1 0 160",  "8 cuts/B.DAT sphere 1 0 170",    "9 cuts/B.DAT sphere 2 0 160",
       "10 cuts/B.DAT sphere 2 0 170", "11 cuts/B.DAT cylinder 2 2 165", "12 cuts/B.DAT cylinder 2 4 165",
   };
   EXPECT_EQ(seen, expected);
@@ -196,7 +200,8 @@ length = [2, 4]
 
 // The shards of a study together are the whole study, each run once, with the whole study's ids and seeds.
 TEST_F(StudyFileTest, ShardsPartitionTheRuns) {
-  StudySpec s = parse("slopes = [\"CUT3.DAT\"]\nruns = 5\nseed = 16777214\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  StudySpec s =
+      parse("slopes = [\"CUT3.DAT\"]\nruns = 5\nseed = 16777214\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   const std::vector<RunTask> whole = planRuns(3, s);
   ASSERT_EQ(whole.size(), 15u);
   for (size_t i = 0; i < whole.size(); ++i) {

@@ -41,9 +41,7 @@ inline std::string gridText(const Machine& m, int row, int column, int length) {
 }
 
 // The whole row of the text grid.
-inline std::string gridRow(const Machine& m, int row) {
-  return gridText(m, row, 1, m.graphicsOrNull()->textColumns());
-}
+inline std::string gridRow(const Machine& m, int row) { return gridText(m, row, 1, m.graphicsOrNull()->textColumns()); }
 
 // The text rows of what the machine shows: the text screen, or the text grid over a graphics picture.
 inline std::vector<std::string> screenRows(const Machine& m) {

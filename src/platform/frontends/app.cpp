@@ -60,9 +60,10 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   auto* w = app.add_flag("--window", window, "show the program in a window (default when a display is available)");
   auto* t = app.add_flag("--terminal", terminal, "show the program in this terminal (default without a display)");
   std::string scale = "smooth";
-  auto* sc = app.add_option("--scale", scale, "how the window scales the screen: smooth fills the window's 4:3 "
-                                              "area with lines of even thickness; integer shows each pixel as a "
-                                              "whole block of pixels (Shift+F11 switches)")
+  auto* sc = app.add_option("--scale", scale,
+                            "how the window scales the screen: smooth fills the window's 4:3 "
+                            "area with lines of even thickness; integer shows each pixel as a "
+                            "whole block of pixels (Shift+F11 switches)")
                  ->type_name("smooth|integer")
                  ->check(CLI::IsMember({"smooth", "integer"}))
                  ->capture_default_str();
@@ -72,26 +73,25 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   t->excludes(headless);
   app.set_version_flag("--version", info.name + " " + std::string(versionText()), "print the version and exit");
   app.set_help_flag("-h,--help", "print this help and exit");
-  app.footer(
-      "Files, all in the folder the program is started in:\n" + info.files +
-      "\n"
-      "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
-      "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
-      "  Window:   resizable; Alt+Enter or F11 switch full screen, Shift+F11 smooth or integer scaling, F12\n"
-      "            saves the screen as PROGRAM-NNNN.png in the current folder; closing the window or Ctrl+C\n"
-      "            ends the program.\n"
-      "  Terminal: needs at least 80 x 25; 24-bit colour when COLORTERM is truecolor or 24bit, else 256\n"
-      "            colours; F12 saves the screen as PROGRAM-NNNN.png in the current folder; Ctrl+C ends the\n"
-      "            program.\n"
-      "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
-      "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
-      "\n"
-      "Exit status: 0 when the program ends by itself, 1 after an error that ends it (the message goes to\n"
-      "standard error), 2 for a bad command line or when the headless runner cannot write its snapshots,\n"
-      "3 when a headless script runs out, 128 + N after signal N (130 for Ctrl+C).\n"
-      "\n"
-      "Examples:\n" +
-      info.examples);
+  app.footer("Files, all in the folder the program is started in:\n" + info.files +
+             "\n"
+             "With no options the program opens a window when a graphical display is available (DISPLAY or\n"
+             "WAYLAND_DISPLAY is set and a window can be opened), and runs in this terminal otherwise.\n"
+             "  Window:   resizable; Alt+Enter or F11 switch full screen, Shift+F11 smooth or integer scaling, F12\n"
+             "            saves the screen as PROGRAM-NNNN.png in the current folder; closing the window or Ctrl+C\n"
+             "            ends the program.\n"
+             "  Terminal: needs at least 80 x 25; 24-bit colour when COLORTERM is truecolor or 24bit, else 256\n"
+             "            colours; F12 saves the screen as PROGRAM-NNNN.png in the current folder; Ctrl+C ends the\n"
+             "            program.\n"
+             "  Headless: no display and a virtual clock; the keys come from SCRIPT and every screen the program\n"
+             "            waits on is written to DIR as text, attribute and (graphics) PNG snapshots.\n"
+             "\n"
+             "Exit status: 0 when the program ends by itself, 1 after an error that ends it (the message goes to\n"
+             "standard error), 2 for a bad command line or when the headless runner cannot write its snapshots,\n"
+             "3 when a headless script runs out, 128 + N after signal N (130 for Ctrl+C).\n"
+             "\n"
+             "Examples:\n" +
+             info.examples);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -122,7 +122,9 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     return runOn(m, fe, info.name, body);
   }
 
-  FrontEndChoice choice = window ? FrontEndChoice::Window : terminal ? FrontEndChoice::Terminal : FrontEndChoice::Default;
+  FrontEndChoice choice = window     ? FrontEndChoice::Window
+                          : terminal ? FrontEndChoice::Terminal
+                                     : FrontEndChoice::Default;
   std::string why;
   std::unique_ptr<FrontEnd> fe =
       makeInteractiveFrontEnd(choice, info.name, &why, scale == "integer" ? ScaleMode::Integer : ScaleMode::Smooth);

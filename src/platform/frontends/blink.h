@@ -13,9 +13,7 @@ inline constexpr double kCursorBlinkHalfSeconds = 8 / kTextRefreshHz;  // about 
 
 // Whether blinking characters show their foreground at time t (seconds of the machine's clock).
 inline bool charBlinkOn(double t) { return static_cast<long long>(std::floor(t / kCharBlinkHalfSeconds)) % 2 == 0; }
-inline bool cursorBlinkOn(double t) {
-  return static_cast<long long>(std::floor(t / kCursorBlinkHalfSeconds)) % 2 == 0;
-}
+inline bool cursorBlinkOn(double t) { return static_cast<long long>(std::floor(t / kCursorBlinkHalfSeconds)) % 2 == 0; }
 // The next moments after t at which the phases change.
 inline double nextCharBlinkChange(double t) {
   return (std::floor(t / kCharBlinkHalfSeconds) + 1) * kCharBlinkHalfSeconds;

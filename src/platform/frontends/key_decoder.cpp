@@ -11,18 +11,27 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
 
-
 // Scan code of the key a "CSI n ~" sequence names, 0 for none.
 uint8_t tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return scan::Home;
+    case 1:
+    case 7: return scan::Home;
     case 2: return scan::Ins;
     case 3: return scan::Del;
-    case 4: case 8: return scan::End;
+    case 4:
+    case 8: return scan::End;
     case 5: return scan::PgUp;
     case 6: return scan::PgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F1 + n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(scan::F1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(scan::F1 + n - 12);
     case 23: return scan::F11;
     case 24: return scan::F12;
     default: return 0;
@@ -163,8 +172,8 @@ DecodedInput decodeTerminalInput(std::string_view bytes, bool final) {
           step = {1, std::nullopt};
         } else {
           const int code = unicodeToCp437(cp);
-          step = {static_cast<size_t>(n), code > 0 ? std::optional<Key>(Key::character(static_cast<uint8_t>(code)))
-                                                   : std::nullopt};
+          step = {static_cast<size_t>(n),
+                  code > 0 ? std::optional<Key>(Key::character(static_cast<uint8_t>(code))) : std::nullopt};
         }
       }
     }

@@ -21,10 +21,10 @@ inline constexpr int kCursorFirstLine = 13;
 inline constexpr int kCursorLastLine = 14;
 
 struct Picture {
-  int width = 0;              // pixels
-  int height = 0;             // pixels
-  std::vector<uint8_t> rgb;   // width x height RGB triples, row by row from the top left
-  Rgb border{};               // colour of the space around the picture
+  int width = 0;             // pixels
+  int height = 0;            // pixels
+  std::vector<uint8_t> rgb;  // width x height RGB triples, row by row from the top left
+  Rgb border{};              // colour of the space around the picture
 
   Rgb at(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];

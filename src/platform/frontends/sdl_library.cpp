@@ -29,11 +29,11 @@ Loaded load() {
     return l;
   }
   // The handle is kept to the end: SDL's threads and exit handlers live in it.
-#define ROCKSIM_SDL_RESOLVE(name)                                                       \
-  l.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));      \
-  if (!l.functions.name) {                                                              \
-    l.why = "the SDL2 library found lacks " #name "";     \
-    return l;                                                                           \
+#define ROCKSIM_SDL_RESOLVE(name)                                                 \
+  l.functions.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+  if (!l.functions.name) {                                                        \
+    l.why = "the SDL2 library found lacks " #name "";                             \
+    return l;                                                                     \
   }
   ROCKSIM_SDL_FUNCTIONS(ROCKSIM_SDL_RESOLVE)
 #undef ROCKSIM_SDL_RESOLVE

@@ -9,6 +9,7 @@
 
 namespace rs {
 
+// clang-format off
 #define ROCKSIM_SDL_FUNCTIONS(X)                                                                      \
   X(SDL_GetVersion) X(SDL_GetError) X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem)           \
   X(SDL_GetCurrentVideoDriver) X(SDL_GetDesktopDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow)   \
@@ -18,6 +19,7 @@ namespace rs {
   X(SDL_LockSurface) X(SDL_UnlockSurface) X(SDL_ConvertPixels) X(SDL_StartTextInput) X(SDL_PollEvent)                       \
   X(SDL_WaitEventTimeout) X(SDL_PushEvent) X(SDL_GetModState) X(SDL_OpenAudioDevice)                   \
   X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_QueueAudio)
+// clang-format on
 
 struct SdlLibrary {
 #define ROCKSIM_SDL_MEMBER(name) decltype(&::name) name = nullptr;

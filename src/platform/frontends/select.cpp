@@ -39,12 +39,9 @@ std::unique_ptr<FrontEnd> terminal(const std::string& programName, std::string* 
 std::unique_ptr<FrontEnd> makeInteractiveFrontEnd(FrontEndChoice choice, const std::string& programName,
                                                   std::string* why, ScaleMode scale) {
   switch (choice) {
-    case FrontEndChoice::Window:
-      return window(programName, scale, why);
-    case FrontEndChoice::Terminal:
-      return terminal(programName, why);
-    case FrontEndChoice::Default:
-      break;
+    case FrontEndChoice::Window: return window(programName, scale, why);
+    case FrontEndChoice::Terminal: return terminal(programName, why);
+    case FrontEndChoice::Default: break;
   }
   std::string windowWhy;
   if (windowAvailable(&windowWhy)) {

@@ -3,7 +3,6 @@
 #include "platform/frontends/quiet_stderr.h"
 #include "platform/frontends/sdl_library.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -57,8 +56,8 @@ void Speaker::play(int frequencyHz, double seconds) {
   if (seconds <= 0) return;
   const auto now = std::chrono::steady_clock::now();
   const auto start = std::max(now, busyUntil_);
-  busyUntil_ = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(seconds));
+  busyUntil_ =
+      start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   if (device_ == 0) return;
   const int n = toneSampleCount(seconds, kSampleRateHz);
   std::vector<int16_t> samples(static_cast<size_t>(n));

@@ -33,7 +33,7 @@ volatile sig_atomic_t gPendingSignal = 0;  // a termination signal waiting to en
 volatile sig_atomic_t gResized = 0;        // SIGWINCH came
 volatile sig_atomic_t gContinued = 0;      // SIGCONT came: the terminal may have been reset meanwhile
 int gIn = 0, gOut = 1;
-int gWake[2] = {-1, -1};                   // written by handlers to wake a waiting poll()
+int gWake[2] = {-1, -1};  // written by handlers to wake a waiting poll()
 struct termios gSaved {};
 
 // Into the program's modes: the alternate screen, no automatic wrapping, the cursor hidden and shaped as
@@ -149,8 +149,7 @@ void sleepOrInput(int in, double seconds) {
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(int inFd, int outFd, std::string programName)
-    : name_(std::move(programName)),
-      in_(inFd), out_(outFd), painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
+    : name_(std::move(programName)), in_(inFd), out_(outFd), painter_(colourDepthFrom(std::getenv("COLORTERM"))) {
   if (!::isatty(in_) || !::isatty(out_)) throw std::runtime_error("standard input and output are not a terminal");
   if (::tcgetattr(in_, &gSaved) != 0) throw std::runtime_error("cannot read the terminal's settings");
   gIn = in_;

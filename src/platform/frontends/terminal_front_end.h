@@ -54,9 +54,9 @@ class TerminalFrontEnd : public FrontEnd {
   int rows_ = 25;
   TerminalPainter painter_;
   std::unique_ptr<Speaker> speaker_;
-  std::string input_;            // bytes read but not yet decoded (the start of a sequence)
-  double inputSince_ = 0;        // when those bytes came
-  double nextFrame_ = 0;         // poll() presents from this time on
+  std::string input_;      // bytes read but not yet decoded (the start of a sequence)
+  double inputSince_ = 0;  // when those bytes came
+  double nextFrame_ = 0;   // poll() presents from this time on
   uint64_t shownGeneration_ = ~0ull;
   bool shownBlink_ = true;
   bool shownOnce_ = false;

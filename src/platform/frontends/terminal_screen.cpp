@@ -200,7 +200,8 @@ TermCell graphicsCell(const uint8_t* pixels, int stride, int w, int h, const Rgb
 }
 
 TermFrame composeTerminalFrame(const Machine& m, int columns, int rows, bool charBlinkOn) {
-  if (columns < kMinTerminalColumns || rows < kMinTerminalRows) return tooSmall(std::max(columns, 0), std::max(rows, 0));
+  if (columns < kMinTerminalColumns || rows < kMinTerminalRows)
+    return tooSmall(std::max(columns, 0), std::max(rows, 0));
   const GraphicsScreen* g = m.graphicsOrNull();
   const Rgb border = g ? g->rgbOf(0) : pcColour(m.border());
   TermFrame f(columns, rows, TermCell{U' ', border, border});
@@ -246,8 +247,7 @@ void TerminalPainter::pen(std::string& out, const TermCell& c) {
   if (penKnown_ && c.fg == penFg_ && c.bg == penBg_) return;
   char buf[64];
   if (depth_ == ColourDepth::TrueColour) {
-    std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g,
-                  c.bg.b);
+    std::snprintf(buf, sizeof buf, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b);
   } else {
     std::snprintf(buf, sizeof buf, "\x1b[38;5;%d;48;5;%dm", nearestPalette256(c.fg), nearestPalette256(c.bg));
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -38,9 +38,16 @@ uint8_t scanOf(SDL_Keycode k, Uint16 mod) {
     case SDLK_PAGEDOWN: return scan::PgDn;
     case SDLK_INSERT: return scan::Ins;
     case SDLK_DELETE: return scan::Del;
-    case SDLK_F1: case SDLK_F2: case SDLK_F3: case SDLK_F4: case SDLK_F5:
-    case SDLK_F6: case SDLK_F7: case SDLK_F8: case SDLK_F9: case SDLK_F10:
-      return static_cast<uint8_t>(scan::F1 + (k - SDLK_F1));
+    case SDLK_F1:
+    case SDLK_F2:
+    case SDLK_F3:
+    case SDLK_F4:
+    case SDLK_F5:
+    case SDLK_F6:
+    case SDLK_F7:
+    case SDLK_F8:
+    case SDLK_F9:
+    case SDLK_F10: return static_cast<uint8_t>(scan::F1 + (k - SDLK_F1));
     default: break;
   }
   if (numLock) return 0;
@@ -58,7 +65,6 @@ uint8_t scanOf(SDL_Keycode k, Uint16 mod) {
     default: return 0;
   }
 }
-
 
 // Source rows compared and drawn together when looking for what changed.
 constexpr int kBandRows = 16;
@@ -104,9 +110,12 @@ WindowFrontEnd::WindowFrontEnd(const std::string& title, int width, int height, 
     sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
-    throw std::runtime_error("cannot open the display " + std::string(x && *x ? x : w && *w ? w : "") +
-                             (driver.empty() ? std::string(": no video driver") : ": SDL offers only its " + driver +
-                                                                                       " driver, which shows no window"));
+    throw std::runtime_error("cannot open the display " +
+                             std::string(x && *x   ? x
+                                         : w && *w ? w
+                                                   : "") +
+                             (driver.empty() ? std::string(": no video driver")
+                                             : ": SDL offers only its " + driver + " driver, which shows no window"));
   }
   // On X11 the window's pixels go to the display as they are (shared memory), only the parts that changed;
   // a texture of the whole window drawn by OpenGL at every update would cost far more, most of all where
@@ -160,9 +169,7 @@ int WindowFrontEnd::outputHeight() const {
   return s ? s->h : 0;
 }
 
-bool WindowFrontEnd::fullScreen() const {
-  return sdl_->SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-}
+bool WindowFrontEnd::fullScreen() const { return sdl_->SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 void WindowFrontEnd::toggleFullScreen() {
   sdl_->SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -183,22 +190,17 @@ void WindowFrontEnd::saveScreen(const Machine& m) {
 
 void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      throw ProgramExit{0};
+    case SDL_QUIT: throw ProgramExit{0};
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          throw ProgramExit{0};
+        case SDL_WINDOWEVENT_CLOSE: throw ProgramExit{0};
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-          dirty_ = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_RESTORED: dirty_ = true; break;
+        default: break;
       }
       break;
     case SDL_TEXTINPUT: {
@@ -248,8 +250,7 @@ void WindowFrontEnd::handleEvent(Machine& m, const SDL_Event& e) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -281,7 +282,8 @@ bool WindowFrontEnd::draw(const Machine& m, bool charBlink, bool cursorBlink) {
                        : (uint32_t{rgb.r} << 16) | (uint32_t{rgb.g} << 8) | rgb.b;
     }
     const Rgb& b = frame_.border;
-    borderPixel_ = direct ? sdl.SDL_MapRGB(s->format, b.r, b.g, b.b) : (uint32_t{b.r} << 16) | (uint32_t{b.g} << 8) | b.b;
+    borderPixel_ =
+        direct ? sdl.SDL_MapRGB(s->format, b.r, b.g, b.b) : (uint32_t{b.r} << 16) | (uint32_t{b.g} << 8) | b.b;
     lutSurface_ = s;
   }
   const bool whole = dirty_ || !layoutValid_ || coloursChanged || !sameSource;

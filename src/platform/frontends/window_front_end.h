@@ -31,8 +31,7 @@ class WindowFrontEnd : public FrontEnd {
   // Opens the window; std::runtime_error when SDL cannot be loaded, no display can be reached or SDL could
   // only offer a driver that shows nothing to anyone (unless SDL_VIDEODRIVER asks for that driver). width
   // and height 0: a size that suits the desktop.
-  explicit WindowFrontEnd(const std::string& title, int width = 0, int height = 0,
-                          ScaleMode scale = ScaleMode::Smooth);
+  explicit WindowFrontEnd(const std::string& title, int width = 0, int height = 0, ScaleMode scale = ScaleMode::Smooth);
   ~WindowFrontEnd() override;
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -76,9 +75,9 @@ class WindowFrontEnd : public FrontEnd {
   SDL_Window* window_ = nullptr;
   ScaleMode scale_;
   Scaler scaler_;
-  IndexedPicture frame_;       // the picture being drawn
-  IndexedPicture shown_;       // the picture the window shows
-  bool layoutValid_ = false;   // the window shows shown_ whole at the scaler's layout
+  IndexedPicture frame_;      // the picture being drawn
+  IndexedPicture shown_;      // the picture the window shows
+  bool layoutValid_ = false;  // the window shows shown_ whole at the scaler's layout
   int layoutW_ = 0, layoutH_ = 0;
   uint32_t lut_[16] = {};
   uint32_t borderPixel_ = 0;
