@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "engine/simulation.h"
+#include "files/file_digest.h"
 #include "files/slope_file.h"
 #include "platform/errors.h"
 #include "report/report_error.h"
@@ -204,18 +205,6 @@ StudyInfo readInfo(const Database& db) {
   return info;
 }
 
-// 64-bit FNV-1a of a file's bytes as 16 hex digits, as the study records each slope file's.
-std::string digestOf(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
 std::string fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -243,7 +232,7 @@ ReportSlope readSlope(const std::string& slope, const std::string& digest, const
     out.problem = "slope file " + slope + " not found";
     return out;
   }
-  if (!digest.empty() && digestOf(fileBytes(*found)) != digest) {
+  if (!digest.empty() && fileDigest(fileBytes(*found)) != digest) {
     out.problem = "slope file " + found->string() + " is not the one the study ran (its contents have changed)";
     return out;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/file_digest.h"
 #include "files/slope_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -77,18 +78,6 @@ std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& stud
   return out;
 }
 
-// 64-bit FNV-1a, written as 16 hex digits: tells whether two databases read the same slope file.
-std::string digestOf(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
 }  // namespace
 
 CaseSetup setUpCase(const Case& c, const StudySpec& study) {
@@ -98,7 +87,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.trajectories = study.trajectories;
   Simulation& sim = s.sim;
   try {
-    s.slopeDigest = digestOf(readFile(c.slopePath.string()));
+    s.slopeDigest = fileDigest(readFile(c.slopePath.string()));
   } catch (const RunError&) {
   }
   try {

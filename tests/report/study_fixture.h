@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_digest.h"
 #include "report_tools.h"
 
 namespace rs::test {
@@ -64,18 +65,6 @@ inline std::string num(double v) {
   return buf;
 }
 
-// The digest a study records of each slope file: 64-bit FNV-1a of its bytes, 16 hex digits.
-inline std::string fnv1a(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
 inline void createStudyTables(SqlWriter& db) {
   db.exec(R"(
     CREATE TABLE study(key TEXT PRIMARY KEY, value TEXT);
@@ -111,7 +100,7 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   db.exec("INSERT INTO study VALUES ('study_file', '" + toml +
           "'), ('version', 'rocksim_study 1.0.0'),"
           " ('command_line', 'rocksim_study run fixture.toml --db study.sqlite');");
-  const std::string digest = "'" + fnv1a(kSlopeFile) + "'";
+  const std::string digest = "'" + fileDigest(kSlopeFile) + "'";
   db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " +
           digest + "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
   db.exec(
