@@ -62,6 +62,21 @@ int main(int argc, char** argv) {
   namespace st = rs::study;
   CLI::App app{"rocksim_study: runs a study of slopes, rocks and runs into an SQLite database, and reports it as PDF"};
   app.require_subcommand(1);
+  app.footer(
+      "Examples:\n"
+      "  rocksim_study run CORRIDOR.toml --db corridor.sqlite --jobs 8\n"
+      "  rocksim_study run CORRIDOR.toml --db part1.sqlite --shard 1/3     (and 2/3, 3/3 elsewhere)\n"
+      "  rocksim_study merge corridor.sqlite part1.sqlite part2.sqlite part3.sqlite\n"
+      "  rocksim_study report corridor.sqlite --pdf corridor.pdf --units si\n"
+      "  rocksim_study print PRINTER.PRN --pdf printed.pdf\n"
+      "\n"
+      "Files: run reads the study file and the slope files it names (relative to the study file, names\n"
+      "matched without regard to case) and writes the database given with --db; merge, export, report and\n"
+      "print read their inputs and write only the outputs named. None of them reads DISSAT.DAT or\n"
+      "ROCKSIZE.DAT or writes PRINTER.PRN. Give a subcommand --help for its options.\n"
+      "\n"
+      "Exit status: 0 when everything asked was done (runs that met a run-time error count as done: they\n"
+      "are recorded), 2 for a usage or study-file error (nothing written), 1 for any other failure.");
   app.set_version_flag("--version", st::programVersion(), "print the program's version and exit");
 
   st::RunCommand run;

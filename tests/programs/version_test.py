@@ -104,6 +104,15 @@ for exe in programs:
     check(f"{name} --version", p.returncode == 0 and re.fullmatch(pattern, line) is not None,
           f"status {p.returncode}, {line!r}")
 
+# Each program's --help: what it does, an example and which files it reads and writes, on standard output.
+for exe in programs:
+    name = os.path.basename(exe)
+    p = subprocess.run([exe, "--help"], capture_output=True, text=True, timeout=60)
+    check(f"{name} --help status", p.returncode == 0 and p.stderr == "", (p.returncode, p.stderr))
+    check(f"{name} --help example", re.search(r"^Examples?:$", p.stdout, re.M) is not None, p.stdout[:200])
+    check(f"{name} --help files", re.search(r"^Files\b", p.stdout, re.M) is not None and "DISSAT.DAT" in p.stdout,
+          p.stdout[:200])
+
 shutil.rmtree(work, ignore_errors=True)
 shutil.rmtree(env["HOME"], ignore_errors=True)
 sys.exit(1 if failed else 0)
