@@ -3,16 +3,9 @@
 the text form, usage errors, output that cannot be written, memory. Usage: batch_test.py path/to/rocksim_batch"""
 import json, os, resource, signal, subprocess, sys, tempfile
 
+from checks import check, finish
+
 exe = os.path.abspath(sys.argv[1])
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global failed
-    if not ok:
-        failed += 1
-        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
-
 
 work = tempfile.mkdtemp(prefix="batch-")
 
@@ -168,5 +161,4 @@ else:
         check(f"out of memory: error 7 {form}", status == 1 and err.strip() == "error 7: Out of memory", (status, err))
     os.remove(big)
 
-print("batch tests:", "all passed" if not failed else f"{failed} failed")
-sys.exit(1 if failed else 0)
+finish("batch tests")

@@ -13,15 +13,10 @@ import subprocess
 import sys
 import tempfile
 
+from checks import check, finish
+
 exe = os.path.abspath(sys.argv[1])
 scripts = os.path.abspath(sys.argv[2])
-failed = []
-
-
-def check(name, ok, detail=""):
-    if not ok:
-        failed.append(name)
-        print(f"FAIL {name}{': ' + detail if detail else ''}")
 
 
 class Run:
@@ -126,5 +121,4 @@ check("declined: Quit from the menu ends the program", r.status == 0, f"status {
 expect_files("declined", r, {})
 back_at_menu("declined", r, WARNING)
 
-print(f"{len(failed)} failed")
-sys.exit(1 if failed else 0)
+finish("slope file creation")

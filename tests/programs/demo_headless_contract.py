@@ -4,18 +4,10 @@ rocksim or rocksim_auto, told apart by the executable's name: the demonstration 
 section quits at the start of the first cycle and expects the demonstration's DISSAT.DAT."""
 import os, re, subprocess, sys, tempfile
 
+from checks import check, finish
+
 exe = os.path.abspath(sys.argv[1])
 demo = os.path.basename(exe).startswith("rocksim_auto")
-passed, failed = 0, 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
-        print(f"FAIL {name}{': ' + detail if detail else ''}")
 
 
 def run(script):
@@ -76,5 +68,4 @@ work, snaps, status = run("2\n4\n")
 p = os.path.join(work, "DISSAT.DAT")
 check("type-ahead during the title selects CGA", os.path.exists(p) and open(p, "rb").read().startswith(b".5,1,1,"))
 
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+finish("headless contract")

@@ -6,21 +6,14 @@ there: --version, a headless run of an installed sample slope, a batch run.
 Usage: package_test.py BUILD_DIR CPACK PROJECT_VERSION SOURCE_DIR PROGRAM..."""
 import glob, gzip, json, os, re, shutil, subprocess, sys, tempfile
 
+from checks import check, finish
+
 build, cpack, version, source = (os.path.abspath(a) if i != 2 else a for i, a in enumerate(sys.argv[1:5]))
 programs = sys.argv[5:]
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global failed
-    if not ok:
-        failed += 1
-        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
 
 
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, timeout=300, **kw)
-
 
 work = tempfile.mkdtemp(prefix="package-")
 out = os.path.join(work, "out")
@@ -155,4 +148,4 @@ if glob.glob(os.path.join(build, "python", "rocksim.*.so")):
 files = [os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs]
 print(f"package {os.path.basename(deb)}: {os.path.getsize(deb)} bytes, {len(files)} files")
 shutil.rmtree(work, ignore_errors=True)
-sys.exit(1 if failed else 0)
+finish("package test")

@@ -5,17 +5,10 @@ errors and exit statuses of inputs that are not a study database or a printed re
 Usage: report_test.py path/to/rocksim_study SOURCE_DIR"""
 import math, os, re, shutil, sqlite3, subprocess, sys, tempfile
 
+from checks import check, finish
+
 exe = os.path.abspath(sys.argv[1])
 source = os.path.abspath(sys.argv[2])
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global failed
-    if not ok:
-        failed += 1
-        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
-
 
 work = tempfile.mkdtemp(prefix="report-")
 
@@ -169,5 +162,4 @@ for args, status, said in [
     check(f"{' '.join(args)} no PDF", not os.path.exists(out))
 
 shutil.rmtree(work)
-print("report_test:", "FAILED" if failed else "all passed")
-sys.exit(1 if failed else 0)
+finish("report_test")

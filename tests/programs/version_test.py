@@ -6,17 +6,10 @@ then each built program's --version.
 Usage: version_test.py SOURCE_DIR PROJECT_VERSION PROGRAM..."""
 import os, re, shutil, subprocess, sys, tempfile
 
+from checks import check, finish
+
 source, project_version, programs = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3:]
 script = os.path.join(source, "cmake", "make_version.cmake")
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global failed
-    if not ok:
-        failed += 1
-        print(f"FAIL {name}{': ' + str(detail) if detail else ''}")
-
 
 env = dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@t", GIT_COMMITTER_NAME="t",
            GIT_COMMITTER_EMAIL="t@t", GIT_CONFIG_NOSYSTEM="1", HOME=tempfile.mkdtemp(prefix="version-home-"))
@@ -38,7 +31,6 @@ def made(src, out):
     text = open(out).read()
     m = re.search(r'return "(.*)";', text)
     return m.group(1) if m else text
-
 
 work = tempfile.mkdtemp(prefix="version-")
 out = os.path.join(work, "version.cpp")
@@ -115,4 +107,4 @@ for exe in programs:
 
 shutil.rmtree(work, ignore_errors=True)
 shutil.rmtree(env["HOME"], ignore_errors=True)
-sys.exit(1 if failed else 0)
+finish("version test")
