@@ -87,6 +87,11 @@ add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_D
          $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
 set_tests_properties(study_report PROPERTIES TIMEOUT 600)
 if(TARGET rocksim_python)
+  # The package as pip and python3 -m build make it from a copy of the tree, and the module for every other
+  # CPython >= 3.9 of the machine.
+  add_test(NAME python_package COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/programs/python_package_test.py
+           ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(python_package PROPERTIES TIMEOUT 1800)
   # The Python module's tests (pytest, with Debian's python3), one ctest per file so that they run side by side.
   file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/python/test_*.py)
   foreach(test_file ${python_tests})

@@ -51,7 +51,8 @@ const char* shapeText(int shape) {
 
 constexpr const char* rockDoc = R"(A rock: its shape, dimensions and density.
 
-Rock(shape, diameter, *, length=None, thickness=None, density=165)
+Rock(shape: str, diameter: float, *, length: float | None = None, thickness: float | None = None,
+     density: float = 165)
 
 shape      "sphere", "cylinder" or "disk"
 diameter   ft, greater than 0 (the cylinder's and the disk's diameter too)
@@ -70,7 +71,9 @@ void bindRock(py::module_& m) {
       .def(py::init([](py::object shape, py::object diameter, py::object length, py::object thickness,
                        py::object density) { return rockOf(shape, diameter, length, thickness, density); }),
            py::arg("shape"), py::arg("diameter"), py::kw_only(), py::arg("length") = py::none(),
-           py::arg("thickness") = py::none(), py::arg("density") = 165)
+           py::arg("thickness") = py::none(), py::arg("density") = 165,
+           "__init__(self, shape: str, diameter: float, *, length: float | None = None, thickness: float | None = "
+           "None, density: float = 165) -> None\n\nA rock of that shape and size: see help(rocksim.Rock).")
       .def_property_readonly(
           "shape", [](const RockData& r) { return shapeText(r.choice.shape); }, "\"sphere\", \"cylinder\" or \"disk\".")
       .def_property_readonly(

@@ -4,6 +4,7 @@
 
 #include "engine/model.h"
 #include "engine/run_setup.h"
+#include "python/initialised.h"
 
 namespace rs::python {
 
@@ -17,3 +18,5 @@ struct RockData {
 void bindRock(py::module_& m);
 
 }  // namespace rs::python
+
+ROCKSIM_PYTHON_GUARDED_TYPE(rs::python::RockData)

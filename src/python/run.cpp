@@ -14,11 +14,27 @@
 #include "files/slope_file.h"
 #include "python/arguments.h"
 #include "python/errors.h"
+#include "python/initialised.h"
 #include "python/interrupt.h"
 #include "python/rock.h"
 #include "python/slope.h"
 #include "python/table.h"
 #include "study/case_run.h"
+
+namespace rs::python {
+
+// What a run gave, as rocksim.RunResult holds it.
+struct RunResult {
+  py::object analysis, summary, cells, profile, stopCounts, settings;
+  py::object passes, stops, paths;
+  long long rocks = 0;
+  long long seed = 0;
+  py::object storeError = py::none();
+};
+
+}  // namespace rs::python
+
+ROCKSIM_PYTHON_GUARDED_TYPE(rs::python::RunResult)
 
 namespace rs::python {
 
@@ -48,14 +64,6 @@ py::object pythonOf(const Json& j) {
     default: return py::none();
   }
 }
-
-struct RunResult {
-  py::object analysis, summary, cells, profile, stopCounts, settings;
-  py::object passes, stops, paths;
-  long long rocks = 0;
-  long long seed = 0;
-  py::object storeError = py::none();
-};
 
 const TableColumns passColumns = {{"rock", "<i8"},       {"collector_x_ft", "<f8"},
                                   {"speed_fps", "<f8"},  {"bounce_height_ft", "<f8"},
@@ -119,7 +127,7 @@ std::vector<double> collectorsArg(py::handle collectors) {
 }
 
 RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
-                 py::object startVelocity, py::object collectorsObj, py::object keepPathsArg, bool keepRolling) {
+                 py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg, bool keepRolling) {
   // The arguments, all checked before anything is read or run.
   const bool fromFile = !py::isinstance<SlopeData>(slopeArg);
   std::string slopeFile;
@@ -133,7 +141,9 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   }
   if (!py::isinstance<RockData>(rockArg)) throwTypeError("rock must be a rocksim.Rock");
   const RockData& rock = py::cast<const RockData&>(rockArg);
-  const int rocks = static_cast<int>(wholeArg(rocksArg, "rocks", 0, 32767));
+  // A count of rocks is rounded to a whole number, halves to even, as rocksim_batch --rocks and the study
+  // file's rocks take it.
+  const int rocks = cintArg(rocksArg, "rocks", 0);
   const long long seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
   if (!py::isinstance<py::sequence>(startVelocity) || py::isinstance<py::str>(startVelocity) ||
       py::len(startVelocity) != 2)
@@ -142,7 +152,7 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   const Single vx = singleArg(velocity[0], "start_velocity[0]");
   const Single vy = singleArg(velocity[1], "start_velocity[1]");
   const std::vector<double> xs = collectorsArg(collectorsObj);
-  const long long keepPaths = wholeArg(keepPathsArg, "keep_paths", 0, std::numeric_limits<long long>::max());
+  const long long keepPaths = wholeArg(trajectoriesArg, "trajectories", 0, std::numeric_limits<long long>::max());
 
   // The set-up of rocksim_batch, then the collectors on the slope it set up.
   study::CaseSetup setup;
@@ -174,13 +184,19 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   const int n = sim.slope.cellCount;
   const double first = sim.slope.cells[1].beginX, last = sim.slope.cells[static_cast<size_t>(n)].endX;
   for (double x : xs) {
-    if (!(first < x && x <= last))
+    if (!(first < x && x <= last) && x != static_cast<int>(sim.slope.analysisX))
       throwValueError("collectors: " + std::string(py::repr(py::float_(x))) +
                       " ft is not on the slope, which runs from X " + std::to_string(static_cast<int>(first)) + " to " +
                       std::to_string(static_cast<int>(last)) + " ft");
+  }
+  // The analysis position is always a collector, as in a study, wherever it lies.
+  std::vector<double> all(xs);
+  all.push_back(static_cast<int>(sim.slope.analysisX));
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  for (double x : all)
     setup.collectors.push_back(
         study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
-  }
 
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
   study::RunRecord rec;
@@ -248,34 +264,14 @@ py::dict toPandas(const RunResult& r) {
   return out;
 }
 
-constexpr const char* runDoc = R"(Rolls rocks down a slope: the run of rocksim_batch, with collectors and kept paths.
+constexpr const char* runDoc =
+    R"(_run(slope, rock, *, rocks, seed, start_velocity, collectors, trajectories, keep_rolling)
 
-slope           a Slope (read_slope(), or made in Python) or a slope data file's name
-rock            a Rock
-rocks           rocks to roll, 0..32767 (0 ends the set-up with RunError 11, as in the programs)
-seed            the random generator's state at the start, any integer, taken modulo 2**24 (the
-                default is the programs' own start); rocksim_batch --seed takes the same
-start_velocity  (vx, vy) in ft/s, each rock's starting velocity: horizontal, and vertical with up positive
-collectors      X positions in ft on the slope (beginning of the first cell < x <= end of the last):
-                each rock's first crossing of each is measured, as the analysis position measures it
-keep_paths      how many rocks (the first ones) whose paths are kept, in RunResult.paths
-keep_rolling    False: a 16-bit store of the run's figures passing its range (RunError 6 or 9) ends
-                the run, as in the programs. True: the run goes on, passes, stops and paths complete, and
-                the figures of the stores (analysis, summary, cells, profile, stop_counts) are None,
-                RunResult.store_error saying why
-
-The run is exactly rocksim_batch's (one run of SLOPE with --rocks, --seed, --vx, --vy and the rock's
-options): the same rocks on the same paths, and RunResult.analysis the same as its --json gives. The
-GIL is released while the rocks roll, so runs in several Python threads use several cores; Ctrl+C
-stops a run between two rocks.
-
-Raises RunError for a run-time error (with .rock, the rock in motion) or a slope file that cannot be
-read (with the programs' code and .file); TypeError or ValueError, naming the argument, for a bad
-argument.)";
+One run, as rocksim.run() makes each of its runs (see help(rocksim.run)).)";
 
 constexpr const char* resultDoc = R"(What a run gave.
 
-analysis     dict: the figures at the slope's analysis position exactly as rocksim_batch --json gives
+analysis     dict or None (capture_error): the figures at the slope's analysis position exactly as rocksim_batch --json gives
              them in runs[0].analysis: passCount (rocks measured), heightMax (ft), speedMax, speedMin
              (ft/s; speedMin 1000 when no rock passed), spinAtSpeedMax (rad/s), speedSum (ft/s),
              speedSqSum (ft²/s²), heightSum (ft), heightHistogram (rocks per whole ft of bounce height,
@@ -288,7 +284,8 @@ cells        list of dicts, one per cell: the exit figures at each cell's end (e
 profile      dict: heightMax (ft) and speedMax (ft/s) along the slope, 63 columns of its length
 stop_counts  list: rocks stopped per 10 ft interval, entry k for X from 10k to 10k + 10 ft
 settings     dict: rockCount, startVX, startVY (ft/s) and startYStep (ft) as the run was set up
-passes       numpy structured array, one row per rock and collector crossed, by rock then collector:
+passes       numpy structured array, one row per rock and collector crossed, by rock then collector
+             (the analysis position is always a collector):
                rock                 the rock's number, from 1
                collector_x_ft       ft, the collector's X
                speed_fps            ft/s, the rock's speed there
@@ -299,11 +296,14 @@ stops        numpy structured array, one row per rock:
                rock                 the rock's number
                outcome              "stopped" (came to rest) or "left" (left the slope past its last cell)
                x_ft                 ft, where it stopped, or the last cell's end where it left
-paths        list of (x, y) pairs of numpy arrays (ft), one per kept rock (rock 1 first): the points the
-             run screen plots
+paths        list of (x, y) pairs of numpy arrays (ft), one per kept rock (rock 1 first, as many as
+             trajectories asked for): the points the run screen plots
 rocks        the rocks rolled
 seed         the generator state the run started from (0 .. 2**24 - 1)
-store_error  None, or with keep_rolling=True the code (6 or 9) of the store that failed
+capture_error  None, or the code (6 Overflow or 9 Subscript out of range) of the 16-bit store of the
+             figures that failed: the run went on (keep_rolling=True), analysis, summary, cells, profile
+             and stop_counts are None, passes, stops and paths are complete (the study database's
+             analysis.capture_error)
 
 to_pandas() gives the tables as pandas DataFrames.)";
 
@@ -329,10 +329,21 @@ void bindRun(py::module_& m) {
       .def_readonly("paths", &RunResult::paths, "list of (x, y) numpy arrays in ft, one per kept rock.")
       .def_readonly("rocks", &RunResult::rocks, "The rocks rolled.")
       .def_readonly("seed", &RunResult::seed, "The generator state the run started from (0 .. 2**24 - 1).")
-      .def_readonly("store_error", &RunResult::storeError,
-                    "None, or with keep_rolling=True the code (6 or 9) of the store that failed.")
+      .def_readonly("capture_error", &RunResult::storeError,
+                    "None, or the code (6 or 9) of the 16-bit store of the figures that failed (keep_rolling=True).")
+      .def_property_readonly(
+          "store_error",
+          [](const RunResult& r) {
+            if (PyErr_WarnEx(PyExc_DeprecationWarning,
+                             "RunResult.store_error is now capture_error, as in the study database", 1) < 0)
+              throw py::error_already_set();
+            return r.storeError;
+          },
+          "Former name of capture_error.")
       .def("to_pandas", &toPandas,
-           R"(The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of the arrays),
+           R"(to_pandas(self) -> dict[str, pandas.DataFrame]
+
+The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of the arrays),
 "paths" (one row per point: rock, seq from 0 along the path, x_ft, y_ft). ImportError without pandas.)")
       .def(py::pickle(
           [](const RunResult& r) {
@@ -361,9 +372,9 @@ void bindRun(py::module_& m) {
                " passes, " + std::to_string(py::len(r.paths)) + " paths>";
       });
 
-  m.def("run", &runOne, py::arg("slope"), py::arg("rock"), py::kw_only(), py::arg("rocks") = 100,
+  m.def("_run", &runOne, py::arg("slope"), py::arg("rock"), py::kw_only(), py::arg("rocks") = 100,
         py::arg("seed") = RandomGenerator::startSeed, py::arg("start_velocity") = py::make_tuple(1, -1),
-        py::arg("collectors") = py::tuple(), py::arg("keep_paths") = 0, py::arg("keep_rolling") = false, runDoc);
+        py::arg("collectors") = py::tuple(), py::arg("trajectories") = 0, py::arg("keep_rolling") = true, runDoc);
 }
 
 }  // namespace rs::python

@@ -125,7 +125,8 @@ SlopeData slopeOf(py::handle cells, py::handle analysisX, py::handle startYLow, 
 constexpr const char* slopeDoc =
     R"(A slope: straight cells from the top of the slope down, as a slope data file holds them.
 
-Slope(cells, *, analysis_x_ft, start_y_low_ft, start_y_high_ft, location="")
+Slope(cells: CellRows, *, analysis_x_ft: float, start_y_low_ft: float, start_y_high_ft: float,
+      location: str = "")
 
 cells            the cells in order: a structured array with the fields of Slope.cells, or a sequence
                  of rows (roughness_ft, tangential, restitution, begin_x_ft, begin_y_ft, end_x_ft,
@@ -162,7 +163,9 @@ void bindSlope(py::module_& m) {
       .def(py::init([](py::object cells, py::object analysisX, py::object startYLow, py::object startYHigh,
                        py::object location) { return slopeOf(cells, analysisX, startYLow, startYHigh, location); }),
            py::arg("cells"), py::kw_only(), py::arg("analysis_x_ft"), py::arg("start_y_low_ft"),
-           py::arg("start_y_high_ft"), py::arg("location") = "")
+           py::arg("start_y_high_ft"), py::arg("location") = "",
+           "__init__(self, cells: CellRows, *, analysis_x_ft: float, start_y_low_ft: float, start_y_high_ft: float, "
+           "location: str = \"\") -> None\n\nA slope of those cells: see help(rocksim.Slope).")
       .def_property_readonly("cells", &cellsArray, cellsDoc)
       .def_property_readonly(
           "cell_count", [](const SlopeData& d) { return d.cells.size(); }, "The number of cells.")
@@ -205,7 +208,9 @@ void bindSlope(py::module_& m) {
         }
       },
       py::arg("file"),
-      R"(Reads a slope data file into a Slope.
+      R"(read_slope(file: str | os.PathLike[str]) -> Slope
+
+Reads a slope data file into a Slope.
 
 file   the file's name (str or os.PathLike); its letters are matched without regard to case, and "\" or
        "/" separate folders, as the programs find it

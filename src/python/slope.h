@@ -7,6 +7,7 @@
 
 #include "engine/run_setup.h"
 #include "engine/simulation.h"
+#include "python/initialised.h"
 
 namespace rs::python {
 
@@ -39,3 +40,5 @@ class SlopeDataSource final : public SlopeSource {
 void bindSlope(py::module_& m);
 
 }  // namespace rs::python
+
+ROCKSIM_PYTHON_GUARDED_TYPE(rs::python::SlopeData)

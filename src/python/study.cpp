@@ -53,28 +53,14 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
   return py::str(cmd.db.string());
 }
 
-constexpr const char* studyDoc = R"(Runs a study file into an SQLite database, as `rocksim_study run` does.
+constexpr const char* studyDoc = R"(_study(study_file, *, db, jobs, shard, overwrite, resume) -> str
 
-study_file  the study file (TOML): its slopes, rocks, runs, seed, start velocity, collectors and kept
-            trajectories (see the rocksim_study manual page)
-db          the database to write (SQLite); it must not exist unless overwrite or resume is given
-jobs        runs at a time on separate threads, 1..4096; 0 (the default) for every core. The database
-            does not depend on it
-shard       None for the whole study, or "K/N" or (K, N): only the runs i with i mod N = K - 1, for
-            studies split over machines (rocksim_study merge joins the shards' databases)
-overwrite   replace an existing database
-resume      add the runs an existing database of the same study lacks
-
-Returns the database's name. Quiet: no progress is shown. The GIL is released while the study runs;
-Ctrl+C ends it after the runs in progress, with whole runs only in the database (resume=True runs the
-rest), and raises KeyboardInterrupt. Raises StudyError with rocksim_study's message and exit status
-for a fault of the study file or of the arguments (status 2, nothing written) or any other failure
-(status 1); TypeError or ValueError, naming the argument, for an argument of the wrong kind or range.)";
+The run of a study behind rocksim.study() (see help(rocksim.study)): returns the database's name.)";
 
 }  // namespace
 
 void bindStudy(py::module_& m) {
-  m.def("study", &runStudy, py::arg("study_file"), py::kw_only(), py::arg("db"), py::arg("jobs") = 0,
+  m.def("_study", &runStudy, py::arg("study_file"), py::kw_only(), py::arg("db"), py::arg("jobs") = 0,
         py::arg("shard") = py::none(), py::arg("overwrite") = false, py::arg("resume") = false, studyDoc);
 }
 

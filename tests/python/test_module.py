@@ -12,16 +12,19 @@ import pytest
 import rocksim
 
 DOCUMENTED = {
-    rocksim.run: ["slope", "rock", "rocks", "seed", "start_velocity", "collectors", "keep_paths", "keep_rolling"],
+    rocksim.run: ["slope", "rock", "rocks", "runs", "seed", "start_velocity", "collectors", "trajectories",
+                  "keep_rolling"],
     rocksim.study: ["study_file", "db", "jobs", "shard", "overwrite", "resume"],
     rocksim.read_slope: ["file"],
     rocksim.Rock: ["shape", "diameter", "length", "thickness", "density"],
     rocksim.Slope: ["cells", "analysis_x_ft", "start_y_low_ft", "start_y_high_ft", "location"],
     rocksim.RunResult: ["analysis", "summary", "cells", "profile", "stop_counts", "settings", "passes", "stops",
-                        "paths", "rocks", "seed", "store_error", "rock", "collector_x_ft", "speed_fps",
+                        "paths", "rocks", "seed", "capture_error", "rock", "collector_x_ft", "speed_fps",
                         "bounce_height_ft", "spin_rad_s", "kinetic_energy_ftlb", "outcome", "x_ft"],
     rocksim.RunError: ["code", "message", "rock", "file"],
     rocksim.StudyError: ["status", "message"],
+    rocksim.Study: ["path", "tables()", "table(name)", "query(sql, params)", "info()"],
+    rocksim.percentile: ["method"],
 }
 
 UNITS = {
@@ -87,17 +90,22 @@ def test_cmake_install_puts_the_module_where_python_finds_it(tmp_path, prefix, f
                        env=dict(os.environ, DESTDIR=str(root)), timeout=600)
     assert p.returncode == 0, p.stderr
     where = root / prefix.lstrip("/") / folder
-    modules = [m for m in os.listdir(where) if m.startswith("rocksim.") and m.endswith(".so")]
+    package = where / "rocksim"
+    modules = [m for m in os.listdir(package) if m.startswith("_rocksim.") and m.endswith(".so")]
     assert len(modules) == 1
+    assert {"__init__.py", "__init__.pyi", "py.typed"} <= set(os.listdir(package))
+    # Stripped whatever the build type: no symbol table, no debugging sections.
+    sections = subprocess.run(["readelf", "-S", str(package / modules[0])], capture_output=True, text=True).stdout
+    assert ".symtab" not in sections and ".debug_info" not in sections
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
-    p = subprocess.run([sys.executable, "-c", "import rocksim; print(rocksim.__file__)"], capture_output=True,
-                       text=True, env=dict(env, PYTHONPATH=str(where)), cwd=tmp_path, timeout=60)
+    p = subprocess.run([sys.executable, "-c", "import rocksim; print(rocksim._rocksim.__file__)"],
+                       capture_output=True, text=True, env=dict(env, PYTHONPATH=str(where)), cwd=tmp_path, timeout=60)
     assert p.returncode == 0, p.stderr
-    assert p.stdout.strip() == str(where / modules[0])
+    assert p.stdout.strip() == str(package / modules[0])
 
 
 def _run_in_worker(slope, rock, seed):
-    return rocksim.run(slope, rock, rocks=200, seed=seed, collectors=[100], keep_paths=2)
+    return rocksim.run(slope, rock, rocks=200, seed=seed, collectors=[100], trajectories=2)
 
 
 def test_slopes_rocks_and_results_go_to_other_processes(slopes):

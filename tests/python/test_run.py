@@ -38,7 +38,7 @@ def test_a_run_gives_the_figures_of_rocksim_batch(slopes, batch, name, rock, roc
     assert r.analysis == b["analysis"]
     assert (r.summary, r.cells, r.profile, r.stop_counts) == (b["summary"], b["cells"], b["path"], b["stops"])
     assert r.settings == d["settings"]
-    assert (r.rocks, r.seed, r.store_error) == (rocks, seed % 2 ** 24, None)
+    assert (r.rocks, r.seed, r.capture_error) == (rocks, seed % 2 ** 24, None)
     # The slope given by its file's name runs the same.
     by_name = rocksim.run(slopes / name.lower(), rocksim.Rock(shape, diameter, **kw), rocks=rocks, seed=seed,
                           start_velocity=velocity)
@@ -63,7 +63,7 @@ def test_the_tables_agree_with_the_runs_own_figures(slopes):
     places counted per 10 ft; the kept paths are the first rocks'."""
     slope = rocksim.read_slope(slopes / "DITCH.DAT")
     x = slope.analysis_x_ft
-    r = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=800, collectors=[x, 172.5, 60], keep_paths=7)
+    r = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=800, collectors=[x, 172.5, 60], trajectories=7)
     p = r.passes
     assert p.dtype.names == ("rock", "collector_x_ft", "speed_fps", "bounce_height_ft", "spin_rad_s",
                              "kinetic_energy_ftlb")
@@ -92,8 +92,8 @@ def test_the_tables_agree_with_the_runs_own_figures(slopes):
 def test_paths_are_kept_for_the_first_rocks_only(slopes):
     slope = rocksim.read_slope(slopes / "THREE.DAT")
     rock = rocksim.Rock("sphere", 2)
-    few = rocksim.run(slope, rock, rocks=5, keep_paths=2)
-    more = rocksim.run(slope, rock, rocks=5, keep_paths=50)
+    few = rocksim.run(slope, rock, rocks=5, trajectories=2)
+    more = rocksim.run(slope, rock, rocks=5, trajectories=50)
     assert len(few.paths) == 2 and len(more.paths) == 5
     for a, b in zip(few.paths, more.paths):
         assert a[0].tobytes() == b[0].tobytes() and a[1].tobytes() == b[1].tobytes()
@@ -101,7 +101,7 @@ def test_paths_are_kept_for_the_first_rocks_only(slopes):
 
 
 def test_to_pandas_gives_the_tables_as_data_frames(slopes):
-    r = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 2), rocks=50, collectors=[160], keep_paths=3)
+    r = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 2), rocks=50, collectors=[160], trajectories=3)
     frames = r.to_pandas()
     assert list(frames["passes"].columns) == list(r.passes.dtype.names)
     assert frames["passes"]["speed_fps"].tolist() == r.passes["speed_fps"].tolist()
@@ -123,13 +123,14 @@ def test_a_run_time_error_names_the_rock_in_motion(slopes, batch):
     d, status, _ = batch(level, "--diameter", 2, "--rocks", 342, "--vx", 20, "--vy", 0)
     assert status == 1 and d["error"]["code"] == 6
     with pytest.raises(rocksim.RunError) as e:
-        rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0))
+        rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0), keep_rolling=False)
     assert (e.value.code, e.value.message, e.value.rock) == (6, "Overflow", 342)
     assert str(e.value) == "error 6: Overflow (rock 342)"
-    # Kept rolling, the run goes on without its stores' figures.
-    r = rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0), collectors=[10],
-                    keep_rolling=True)
-    assert r.store_error == 6
+    # By default the run goes on without its stores' figures, as a study's does.
+    r = rocksim.run(level, rocksim.Rock("sphere", 2), rocks=342, start_velocity=(20, 0), collectors=[10])
+    assert r.capture_error == 6
+    with pytest.warns(DeprecationWarning, match="capture_error"):
+        assert r.store_error == 6
     assert (r.analysis, r.summary, r.cells, r.profile, r.stop_counts) == (None,) * 5
     assert len(r.stops) == 342 and len(r.passes) == 342
     assert np.all(r.passes["bounce_height_ft"] == 96)
@@ -157,7 +158,7 @@ def test_a_missing_slope_file_raises_53_with_its_name(slopes):
 @pytest.mark.parametrize("kwargs,error,named", [
     (dict(rocks=-1), ValueError, "rocks"),
     (dict(rocks=40000), ValueError, "rocks"),
-    (dict(rocks=1.5), TypeError, "rocks"),
+    (dict(rocks="5"), TypeError, "rocks"),
     (dict(rocks=True), TypeError, "rocks"),
     (dict(seed="7"), TypeError, "seed"),
     (dict(seed=7.0), TypeError, "seed"),
@@ -170,7 +171,11 @@ def test_a_missing_slope_file_raises_53_with_its_name(slopes):
     (dict(collectors=[0]), ValueError, "collectors"),
     (dict(collectors=["a"]), TypeError, "collectors[0]"),
     (dict(collectors=5), TypeError, "collectors"),
-    (dict(keep_paths=-1), ValueError, "keep_paths"),
+    (dict(trajectories=-1), ValueError, "trajectories"),
+    (dict(trajectories=1.0), TypeError, "trajectories"),
+    (dict(runs=0), ValueError, "runs"),
+    (dict(runs=2.0), TypeError, "runs"),
+    (dict(runs=2, seed=7.0), TypeError, "seed"),
     (dict(slope=42), TypeError, "slope"),
     (dict(rock="sphere"), TypeError, "rock"),
 ])
@@ -210,10 +215,64 @@ def test_runs_in_threads_give_the_results_of_runs_one_after_another(slopes):
     def one(case):
         slope, rock, rocks, seed, velocity = case
         r = rocksim.run(slope, rock, rocks=rocks, seed=seed, start_velocity=velocity, collectors=[100],
-                        keep_paths=2)
+                        trajectories=2)
         return r.analysis, r.passes.tobytes(), r.stops.tobytes(), [(x.tobytes(), y.tobytes()) for x, y in r.paths]
 
     serial = [one(c) for c in work]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         threaded = list(pool.map(one, work))
     assert threaded == serial
+
+
+@pytest.mark.parametrize("rocks", [1.5, 2.5, 7.49, 3])
+def test_a_count_of_rocks_is_rounded_as_rocksim_batch_rounds_it(slopes, batch, rocks):
+    """Halves to even, as --rocks and the study file's rocks take it."""
+    d, status, err = batch(slopes / "DITCH.DAT", "--diameter", 2, "--rocks", rocks)
+    assert status == 0, err
+    r = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 2), rocks=rocks)
+    assert r.rocks == d["settings"]["rockCount"] == len(r.stops)
+    assert r.analysis == d["runs"][0]["analysis"]
+
+
+def test_the_analysis_position_is_always_a_collector(slopes):
+    slope = rocksim.read_slope(slopes / "DITCH.DAT")
+    r = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=100, collectors=[172.5])
+    assert sorted(set(r.passes["collector_x_ft"])) == [slope.analysis_x_ft, 172.5]
+    assert (r.passes["collector_x_ft"] == slope.analysis_x_ft).sum() == r.analysis["passCount"]
+    alone = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=100)
+    assert set(alone.passes["collector_x_ft"]) == {slope.analysis_x_ft}
+
+
+@pytest.mark.parametrize("seed", [5, 2 ** 24 - 2])
+def test_runs_are_seeded_as_a_study_seeds_them(slopes, seed):
+    """Run r from (seed + r) mod 2**24, paths of the first run only: the runs of a study's case."""
+    slope = rocksim.read_slope(slopes / "THREE.DAT")
+    rock = rocksim.Rock("sphere", 2)
+    runs = rocksim.run(slopes / "THREE.DAT", rock, rocks=60, runs=3, seed=seed, collectors=[75.5], trajectories=2)
+    assert [r.seed for r in runs] == [(seed + k) % 2 ** 24 for k in range(3)]
+    for k, r in enumerate(runs):
+        alone = rocksim.run(slope, rock, rocks=60, seed=(seed + k) % 2 ** 24, collectors=[75.5],
+                            trajectories=2 if k == 0 else 0)
+        assert r.analysis == alone.analysis and r.passes.tobytes() == alone.passes.tobytes()
+        assert len(r.paths) == (2 if k == 0 else 0)
+    assert runs[0].passes.tobytes() != runs[1].passes.tobytes()
+
+
+def test_keep_paths_is_the_former_name_of_trajectories(slopes):
+    with pytest.warns(DeprecationWarning, match="trajectories"):
+        r = rocksim.run(slopes / "THREE.DAT", rocksim.Rock("sphere", 2), rocks=5, keep_paths=3)
+    assert len(r.paths) == 3
+
+
+@pytest.mark.parametrize("cls", [rocksim.RunResult, rocksim.Rock, rocksim.Slope])
+def test_an_object_made_by_new_alone_is_refused_not_read(cls):
+    """T.__new__(T) without __init__ holds no value: every property, method and repr raises TypeError."""
+    o = cls.__new__(cls)
+    names = [n for n in dir(cls) if not n.startswith("_") and n != "store_error"] + ["__repr__", "__getstate__"]
+    for name in names:
+        with pytest.raises(TypeError, match="__new__"):
+            attr = getattr(o, name)
+            if callable(attr):
+                attr()
+    with pytest.raises(TypeError, match="__new__"):
+        repr(o)

@@ -1,4 +1,5 @@
 """rocksim.study: the database of rocksim_study run, its runs the same as rocksim.run's, and its errors."""
+import math
 import sqlite3
 
 import numpy as np
@@ -31,7 +32,7 @@ def rows(db, sql, *args):
 def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
     study_file = slopes.write("s.toml", STUDY)
     db = rocksim.study(study_file, db=slopes / "s.sqlite", jobs=3)
-    assert db == str(slopes / "s.sqlite")
+    assert isinstance(db, rocksim.Study) and db.path == str(slopes / "s.sqlite")
     cases = rows(db, "SELECT case_id, slope, diameter_ft FROM cases ORDER BY case_id")
     assert len(cases) == 4
     for case_id, slope_name, diameter in cases:
@@ -39,7 +40,7 @@ def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
         for run_id, run_index, seed in rows(db, "SELECT run_id, run_index, seed FROM runs WHERE case_id = ?", case_id):
             r = rocksim.run(slope, rocksim.Rock("sphere", diameter), rocks=80, seed=16777215 + run_index,
                             start_velocity=(2, -0.5), collectors=[75.5, slope.analysis_x_ft],
-                            keep_paths=3 if run_index == 0 else 0)
+                            trajectories=3 if run_index == 0 else 0)
             assert r.seed == seed
             passes = rows(db, "SELECT rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb"
                               " FROM passes WHERE run_id = ? ORDER BY rock, collector_x_ft", run_id)
@@ -110,3 +111,54 @@ def test_bad_study_arguments_are_named(slopes, kwargs, error, named):
         rocksim.study(args.pop("study_file"), **args)
     assert named in str(e.value)
     assert not (slopes / "x.sqlite").exists()
+
+
+def test_a_study_gives_its_tables_as_data_frames(slopes):
+    pd = pytest.importorskip("pandas")
+    s = rocksim.study(slopes.write("s.toml", STUDY), db=slopes / "s.sqlite", jobs=2)
+    assert {"cases", "runs", "analysis", "passes", "stops", "paths", "collector_summary", "runout"} <= set(s.tables())
+    for name in ["cases", "runs", "analysis", "passes", "stops", "paths", "collectors", "collector_summary", "runout"]:
+        frame = getattr(s, name)()
+        assert isinstance(frame, pd.DataFrame)
+        # pandas gives NULL as NaN in a column of numbers.
+        table = [[None if isinstance(v, float) and math.isnan(v) else v for v in r] for r in frame.values.tolist()]
+        assert table == [list(r) for r in rows(s, f"SELECT * FROM {name}")], name
+        assert frame.equals(s.table(name))
+    assert list(s.passes().columns) == ["run_id", "rock", "collector_x_ft", "speed_fps", "bounce_height_ft",
+                                        "spin_rad_s", "kinetic_energy_ftlb"]
+    heights = s.query("SELECT height_p95 FROM collector_summary WHERE case_id = ?", [1])
+    assert len(heights) == len(rows(s, "SELECT * FROM collectors WHERE case_id = 1"))
+    assert s.info()["runs_per_case"] == "2"
+    # Any table or view by name; one the database lacks is named.
+    with pytest.raises(LookupError, match="design_summary"):
+        s.design_summary()
+    with pytest.raises(LookupError, match="nosuch"):
+        s.table("nosuch")
+    # Opened again from its file, read only.
+    again = rocksim.Study(slopes / "s.sqlite")
+    assert again.cases().equals(s.cases())
+    with pytest.raises(sqlite3.OperationalError):
+        again.connect().execute("DELETE FROM runs")
+    with pytest.raises(FileNotFoundError):
+        rocksim.Study(slopes / "none.sqlite")
+
+
+def test_percentile_gives_the_studys_figures_and_the_interpolated_ones(slopes):
+    s = rocksim.study(slopes.write("s.toml", STUDY), db=slopes / "s.sqlite")
+    checked = 0
+    for case_id, x, p50, p90, p95, p99 in rows(s, "SELECT case_id, collector_x_ft, speed_p50, speed_p90, speed_p95,"
+                                                  " speed_p99 FROM collector_summary"):
+        speeds = [v for (v,) in rows(s, "SELECT speed_fps FROM passes JOIN runs USING(run_id)"
+                                        " WHERE case_id = ? AND collector_x_ft = ?", case_id, x)]
+        assert [rocksim.percentile(speeds, p) for p in (50, 90, 95, 99)] == [p50, p90, p95, p99]
+        if speeds:
+            checked += 1
+            for p in (50, 90, 95, 99):
+                assert rocksim.percentile(speeds, p) == np.percentile(speeds, p, method="inverted_cdf")
+                assert rocksim.percentile(speeds, p, method="linear") == pytest.approx(np.percentile(speeds, p))
+    assert checked > 0
+    assert rocksim.percentile([], 50) is None
+    with pytest.raises(ValueError, match="method"):
+        rocksim.percentile([1.0], 50, method="midpoint")
+    with pytest.raises(ValueError):
+        rocksim.percentile([1.0], 0)
