@@ -10,6 +10,7 @@
 
 #include "batch/batch_json.h"
 #include "engine/random.h"
+#include "engine/slope_extent.h"
 #include "files/file_names.h"
 #include "files/slope_file.h"
 #include "python/arguments.h"
@@ -181,13 +182,10 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
     }
   }
   const Simulation& sim = setup.sim;
-  const int n = sim.slope.cellCount;
-  const double first = sim.slope.cells[1].beginX, last = sim.slope.cells[static_cast<size_t>(n)].endX;
+  const SlopeExtent extent = slopeExtent(sim.slope);
   for (double x : xs) {
-    if (!(first < x && x <= last) && x != static_cast<int>(sim.slope.analysisX))
-      throwValueError("collectors: " + std::string(py::repr(py::float_(x))) +
-                      " ft is not on the slope, which runs from X " + std::to_string(static_cast<int>(first)) + " to " +
-                      std::to_string(static_cast<int>(last)) + " ft");
+    if (!extent.contains(x) && x != static_cast<int>(sim.slope.analysisX))
+      throwValueError("collectors: " + offSlopeText(x, extent));
   }
   // The analysis position is always a collector, as in a study, wherever it lies.
   std::vector<double> all(xs);
@@ -195,8 +193,9 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   for (double x : all)
-    setup.collectors.push_back(
-        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
+    setup.collectors.push_back(study::Collector{x, study::surfaceElevationAt(sim, x),
+                                                x == static_cast<int>(sim.slope.analysisX),
+                                                std::find(xs.begin(), xs.end(), x) != xs.end()});
 
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
   study::RunRecord rec;
