@@ -194,7 +194,8 @@ def test_a_collector_may_take_the_slope_s_ends_and_nothing_beyond(slopes, x, on_
     if on_slope:
         r = rocksim.run(slope, rocksim.Rock("sphere", 1), rocks=20, collectors=[x])
         if x == 0:
-            assert len(r.passes) == 20  # every rock released crosses the first x
+            # every rock released crosses the first x
+            assert (r.passes["collector_x_ft"] == 0).sum() == 20
     else:
         with pytest.raises(ValueError) as e:
             rocksim.run(slope, rocksim.Rock("sphere", 1), rocks=20, collectors=[x])

@@ -124,9 +124,9 @@ def test_a_study_gives_its_tables_as_data_frames(slopes):
         table = [[None if isinstance(v, float) and math.isnan(v) else v for v in r] for r in frame.values.tolist()]
         assert table == [list(r) for r in rows(s, f"SELECT * FROM {name}")], name
         assert frame.equals(s.table(name))
-    assert list(s.passes().columns) == ["run_id", "rock", "collector_x_ft", "speed_fps", "bounce_height_ft",
-                                        "spin_rad_s", "kinetic_energy_ftlb"]
-    heights = s.query("SELECT height_p95 FROM collector_summary WHERE case_id = ?", [1])
+    assert {"run_id", "rock", "collector_x_ft", "speed_fps", "bounce_height_ft", "spin_rad_s",
+            "kinetic_energy_ftlb"} <= set(s.passes().columns)
+    heights = s.query("SELECT height_p95_ft FROM collector_summary WHERE case_id = ?", [1])
     assert len(heights) == len(rows(s, "SELECT * FROM collectors WHERE case_id = 1"))
     assert s.info()["runs_per_case"] == "2"
     # Any table or view by name; one the database lacks is named.
@@ -146,9 +146,9 @@ def test_a_study_gives_its_tables_as_data_frames(slopes):
 def test_percentile_gives_the_studys_figures_and_the_interpolated_ones(slopes):
     s = rocksim.study(slopes.write("s.toml", STUDY), db=slopes / "s.sqlite")
     checked = 0
-    for case_id, x, p50, p90, p95, p99 in rows(s, "SELECT case_id, collector_x_ft, speed_p50, speed_p90, speed_p95,"
-                                                  " speed_p99 FROM collector_summary"):
-        speeds = [v for (v,) in rows(s, "SELECT speed_fps FROM passes JOIN runs USING(run_id)"
+    for case_id, x, p50, p90, p95, p99 in rows(s, "SELECT case_id, collector_x_ft, speed_p50_fps, speed_p90_fps,"
+                                                  " speed_p95_fps, speed_p99_fps FROM collector_summary"):
+        speeds = [v for (v,) in rows(s, "SELECT speed_fps FROM passes"
                                         " WHERE case_id = ? AND collector_x_ft = ?", case_id, x)]
         assert [rocksim.percentile(speeds, p) for p in (50, 90, 95, 99)] == [p50, p90, p95, p99]
         if speeds:
