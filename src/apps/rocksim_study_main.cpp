@@ -19,6 +19,7 @@
 
 #include "report/commands.h"
 #include "study/commands.h"
+#include "view/view_server.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
 
   rs::ReportCommands reports;
   rs::addReportCommands(app, reports);
+  rs::view::ViewCommand view;
+  CLI::App* viewCmd = rs::view::addViewCommand(app, view);
 
   try {
     app.parse(argc, argv);
@@ -124,6 +127,10 @@ int main(int argc, char** argv) {
     run.commandLine = line;
     catchInterrupts();
     return st::runStudy(run, std::cerr, interrupted, isatty(STDERR_FILENO) == 1);
+  }
+  if (*viewCmd) {
+    catchInterrupts();
+    return rs::view::serveStudies(view, std::cout, std::cerr, interrupted);
   }
   if (*mergeCmd) {
     std::vector<std::filesystem::path> inputs(mergeIn.begin(), mergeIn.end());
