@@ -55,6 +55,8 @@ class Database {
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     db_.reset(db);
     if (rc != SQLITE_OK) fail("cannot open it");
+    // A study still being run holds its lock for a moment when it switches journals: wait for it.
+    sqlite3_busy_timeout(db, 10000);
   }
 
   [[noreturn]] void fail(const std::string& what) const {

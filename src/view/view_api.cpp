@@ -66,7 +66,9 @@ bool parseId(const std::string& text, int64_t& id) {
 
 Answer notFound() { return {404, "application/json", R"({"error":"not found"})", {}}; }
 
-Answer jsonAnswer(const json& j) { return {200, "application/json", j.dump(-1, ' ', false, json::error_handler_t::replace), {}}; }
+Answer jsonAnswer(const json& j) {
+  return {200, "application/json", j.dump(-1, ' ', false, json::error_handler_t::replace), {}};
+}
 
 // A figure that may be missing: JSON null when it is.
 json optional(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
@@ -85,6 +87,7 @@ class Counts {
     const int rc = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     conn_.reset(raw);
     if (rc != SQLITE_OK) throw ReportError(db.string() + ": cannot open it");
+    sqlite3_busy_timeout(raw, 10000);
   }
   // The first column of the first row of `sql`; none when there is no row, it is NULL or the query fails.
   std::optional<int64_t> single(const char* sql) const {
@@ -185,8 +188,8 @@ json caseSummary(const ReportCase& c, const std::vector<double>& detail) {
             {"analysisXFt", c.analysisXFt},
             {"rocks", c.rocks()},
             {"runsDone", c.runs.size()},
-            {"runsWithErrors", std::count_if(c.runs.begin(), c.runs.end(),
-                                             [](const ReportRun& r) { return r.status != "done"; })}};
+            {"runsWithErrors",
+             std::count_if(c.runs.begin(), c.runs.end(), [](const ReportRun& r) { return r.status != "done"; })}};
   json at = json::array();
   for (const CollectorSummary& s : c.collectors)
     if (std::find(detail.begin(), detail.end(), s.xFt) != detail.end()) at.push_back(collectorJson(s));
@@ -198,11 +201,12 @@ json caseDetail(const StudyData& data, const ReportCase& c) {
   const std::vector<double> detail = detailCollectors(data.info, c);
   json j = caseSummary(c, detail);
   json cells = json::array();
-  for (const ReportCell& cell : c.slopeShape.cells) cells.push_back({cell.beginXFt, cell.beginYFt, cell.endXFt, cell.endYFt});
+  for (const ReportCell& cell : c.slopeShape.cells)
+    cells.push_back({cell.beginXFt, cell.beginYFt, cell.endXFt, cell.endYFt});
   j["slopeShape"] = {{"name", c.slope},
-                {"cells", cells},
-                {"startYFt", {c.slopeShape.startYLowFt, c.slopeShape.startYHighFt}},
-                {"problem", c.slopeShape.problem}};
+                     {"cells", cells},
+                     {"startYFt", {c.slopeShape.startYLowFt, c.slopeShape.startYHighFt}},
+                     {"problem", c.slopeShape.problem}};
   json all = json::array();
   for (const CollectorSummary& s : c.collectors) all.push_back(collectorJson(s));
   j["envelope"] = all;
@@ -296,13 +300,13 @@ bool parseTarget(std::string_view target, Target& out) {
   const size_t q = target.find('?');
   const std::string_view path = target.substr(0, q);
   size_t begin = 1;
-  while (begin <= path.size()) {
+  while (path.size() > 1 && begin <= path.size()) {
     size_t end = path.find('/', begin);
     if (end == std::string_view::npos) end = path.size();
     std::string segment;
     if (!decode(path.substr(begin, end - begin), false, segment)) return false;
     if (segment == ".." || segment.find('/') != std::string::npos) return false;
-    if (!segment.empty() || end != path.size()) out.segments.push_back(segment);
+    out.segments.push_back(segment);
     begin = end + 1;
   }
   if (q != std::string_view::npos) {
@@ -333,7 +337,8 @@ Answer ViewApi::answer(std::string_view method, std::string_view target) const {
   } catch (const ReportUsageError&) {
     return notFound();
   } catch (const std::exception& e) {
-    return {500, "application/json", json({{"error", e.what()}}).dump(-1, ' ', false, json::error_handler_t::replace), {}};
+    return {
+        500, "application/json", json({{"error", e.what()}}).dump(-1, ' ', false, json::error_handler_t::replace), {}};
   }
 }
 

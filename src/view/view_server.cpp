@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <chrono>
 #include <cstdlib>
-#include <httplib.h>
 #include <thread>
 
 #include "view/view_api.h"
@@ -110,8 +110,8 @@ int serveStudies(const ViewCommand& command, std::ostream& out, std::ostream& er
     err << "rocksim_study: warning: listening on " << command.bind
         << ", reachable from other machines; anyone who reaches it can read these studies\n";
   const std::string url = urlOf(command.bind, port);
-  out << "rocksim_study: serving " << command.databases.size() << (command.databases.size() == 1 ? " study" : " studies")
-      << " at " << url << " (Ctrl+C ends)" << std::endl;
+  out << "rocksim_study: serving " << command.databases.size()
+      << (command.databases.size() == 1 ? " study" : " studies") << " at " << url << " (Ctrl+C ends)" << std::endl;
   if (command.open) openBrowser(url, err);
   std::atomic<bool> ended{false};
   std::thread watcher([&] {
