@@ -1,6 +1,7 @@
 #include "view/view_api.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -328,12 +329,45 @@ bool parseTarget(std::string_view target, Target& out) {
 
 ViewApi::ViewApi(std::vector<fs::path> databases) : databases_(std::move(databases)) {}
 
+std::string ViewApi::stateOf(const fs::path& db) const {
+  std::string state;
+  for (const char* suffix : {"", "-wal"}) {
+    struct stat st {};
+    if (::stat((db.string() + suffix).c_str(), &st) == 0)
+      state += std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+               std::to_string(st.st_mtim.tv_nsec) + ';';
+    else
+      state += "-;";
+  }
+  return state;
+}
+
 Answer ViewApi::answer(std::string_view method, std::string_view target) const {
   if (method != "GET" && method != "HEAD") return {405, "application/json", R"({"error":"method not allowed"})", {}};
   Target t;
   if (!parseTarget(target, t)) return notFound();
   try {
-    return route(t);
+    // The answers about one database are kept while its files stay as they were.
+    int64_t d = 0;
+    const bool aboutOne = t.segments.size() >= 3 && t.segments[0] == "api" && t.segments[1] == "studies" &&
+                          parseId(t.segments[2], d) && d < static_cast<int64_t>(databases_.size());
+    if (!aboutOne) return route(t);
+    const std::string key(target);
+    const std::string state = stateOf(databases_[static_cast<size_t>(d)]);
+    {
+      std::lock_guard<std::mutex> lock(keptMutex_);
+      auto it = kept_.find(key);
+      if (it != kept_.end() && it->second.state == state) return it->second.answer;
+    }
+    Answer a = route(t);
+    // Only what is quick to send again and sure to be the same: answers of a database that was not
+    // changing while they were made.
+    if (a.status == 200 && a.body.size() < (16u << 20) && stateOf(databases_[static_cast<size_t>(d)]) == state) {
+      std::lock_guard<std::mutex> lock(keptMutex_);
+      if (kept_.size() >= 256) kept_.clear();
+      kept_[key] = {state, a};
+    }
+    return a;
   } catch (const ReportUsageError&) {
     return notFound();
   } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,19 @@ class ViewApi {
 
  private:
   Answer route(const Target& target) const;
+  // What a database's files are now (sizes and modification times of it and its write-ahead log): an
+  // answer made from the same state is the same answer.
+  std::string stateOf(const std::filesystem::path& db) const;
+
   std::vector<std::filesystem::path> databases_;
+  // Answers by target, with the state of the database they were made from; many pages polling one study
+  // then cost one reading per change of the database, not one per page.
+  struct Kept {
+    std::string state;
+    Answer answer;
+  };
+  mutable std::mutex keptMutex_;
+  mutable std::map<std::string, Kept> kept_;
 };
 
 }  // namespace rs::view
