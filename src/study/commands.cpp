@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "engine/model.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/number_form.h"
 #include "platform/version.h"
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
+#include "study/section_file.h"
 
 namespace rs::study {
 
@@ -278,6 +281,50 @@ int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
     err << "rocksim_study: " << e.what() << "\n";
     return exitFailure;
   }
+}
+
+int writeSectionSlope(const fs::path& sectionFile, const fs::path& dat, const std::string& name, bool list,
+                      std::ostream& out, std::ostream& err) {
+  std::vector<GeneratedSlope> slopes;
+  try {
+    slopes = readSectionFile(sectionFile);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  if (list) {
+    for (const GeneratedSlope& g : slopes) {
+      out << g.name << ": " << g.file.cellCount << " cells, toe at " << g.design.toeX << " ft, catchment edge at "
+          << g.design.ditchEdgeX << " ft\n";
+      for (const std::string& n : g.notes) out << "  note: " << n << "\n";
+    }
+    return exitDone;
+  }
+  const GeneratedSlope* pick = nullptr;
+  if (name.empty() && slopes.size() == 1) pick = &slopes[0];
+  for (const GeneratedSlope& g : slopes)
+    if (!name.empty() && g.name == name) pick = &g;
+  if (!pick) {
+    err << "rocksim_study: " << sectionFile.string() << ": "
+        << (name.empty() ? "makes " + std::to_string(slopes.size()) + " slopes; choose one with --name:"
+                         : "no slope named \"" + name + "\"; the slopes are:")
+        << "\n";
+    for (const GeneratedSlope& g : slopes) err << "  " << g.name << "\n";
+    return exitUsage;
+  }
+  std::error_code ec;
+  if (fs::equivalent(sectionFile, dat, ec)) {
+    err << "rocksim_study: --dat " << dat.string() << " is the section file itself\n";
+    return exitUsage;
+  }
+  try {
+    writeFile(dat.string(), sectionSlopeBytes(*pick));
+  } catch (const RunError& e) {
+    err << "rocksim_study: cannot write " << dat.string() << ": " << errorMessage(e.code()) << "\n";
+    return exitFailure;
+  }
+  for (const std::string& n : pick->notes) err << "rocksim_study: note: " << n << "\n";
+  return exitDone;
 }
 
 }  // namespace rs::study

@@ -385,6 +385,34 @@ thickness = 0.7
             self.assertEqual(values[(run_id, rock, x)], speed)
         self.assertEqual(self.study("export", self.path("none.sqlite"), "--csv", self.path("csv2")).returncode, 1)
 
+    # -- slopes made from a section ----------------------------------------------------------------------------
+
+    def test_slope_writes_a_section_as_a_slope_file_the_batch_runner_runs(self):
+        one = self.write("cut.toml", '[[section]]\nname = "cut"\nface_height = 60\nface_ratio = 0.25\n'
+                                     'catchment_width = 30\ncatchment_slope = "6H:1V"\n')
+        out = self.path("CUT.DAT")
+        p = self.study("slope", one, "--dat", out)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        # The same cells written by hand run the same rocks.
+        hand = self.write("HAND.DAT", '2,45,61,61\r\n1,1,.85,.3,0,60,15,0\r\n2,.5,.75,.2,15,0,45,5\r\n"CUT"\r\n')
+        made, written = (self.batch(f, "--diameter", 1, "--rocks", 30) for f in (out, hand))
+        del made["slopeFile"], written["slopeFile"]
+        self.assertEqual(made, written)
+        # A vertical face is made 1 ft wide, and the program says so.
+        many = self.write("many.toml", '[[section]]\nname = "g"\nface_height = [40, 60]\ncatchment_width = 40\n')
+        p = self.study("slope", many, "--dat", out)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("choose one with --name", p.stderr)
+        self.assertIn("g face_height=60", p.stderr)
+        p = self.study("slope", many, "--dat", out, "--name", "g face_height=60")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("1 ft wide", p.stderr)
+        with open(out, newline="") as f:
+            self.assertEqual(f.read().split("\r\n")[1], "1,1,.85,.3,0,60,1,0")
+        p = self.study("slope", many, "--list")
+        self.assertEqual(p.stdout.splitlines()[0], "g face_height=40: 2 cells, toe at 1 ft, catchment edge at 41 ft")
+        self.assertEqual(self.study("slope", many, "--dat", many, "--name", "g face_height=40").returncode, 2)
+
 
 if __name__ == "__main__":
     STUDY, BATCH, EXAMPLES = (os.path.abspath(a) for a in sys.argv[1:4])
