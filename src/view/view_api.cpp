@@ -1,6 +1,5 @@
 #include "view/view_api.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include "report/study_data.h"
 #include "report/study_report.h"
 #include "report/units.h"
+#include "studydb/csv.h"
+#include "studydb/database.h"
 #include "view/page_assets.h"
 
 namespace fs = std::filesystem;
@@ -80,41 +81,20 @@ json percentiles(const Percentiles& p) {
   return a;
 }
 
-// A read-only connection for the few counts the viewer asks beside the report's reader.
-class Counts {
- public:
-  explicit Counts(const fs::path& db) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    conn_.reset(raw);
-    if (rc != SQLITE_OK) throw ReportError(db.string() + ": cannot open it");
-    sqlite3_busy_timeout(raw, 10000);
-  }
-  // The first column of the first row of `sql`; none when there is no row, it is NULL or the query fails.
-  std::optional<int64_t> single(const char* sql) const {
-    sqlite3_stmt* s = nullptr;
-    std::optional<int64_t> v;
-    if (sqlite3_prepare_v2(conn_.get(), sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
-        sqlite3_column_type(s, 0) != SQLITE_NULL)
-      v = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    return v;
-  }
-
- private:
-  struct Closer {
-    void operator()(sqlite3* d) const { sqlite3_close(d); }
-  };
-  std::unique_ptr<sqlite3, Closer> conn_;
-};
+// The first column of the first row of `sql`; none when there is no row or it is NULL.
+std::optional<int64_t> single(const studydb::Database& db, const char* sql) {
+  studydb::Statement s(db, sql);
+  if (!s.step()) return std::nullopt;
+  return s.optInteger(0);
+}
 
 // The progress of a study: the runs in its database of the runs it has (all cases, all runs, its shard).
 json progress(const fs::path& db) {
   json out = {{"runsDone", nullptr}, {"runsTotal", nullptr}};
-  const Counts counts(db);
-  if (auto done = counts.single("SELECT count(*) FROM runs")) out["runsDone"] = *done;
-  auto cases = counts.single("SELECT CAST(value AS INTEGER) FROM study WHERE key = 'case_count'");
-  auto runs = counts.single("SELECT CAST(value AS INTEGER) FROM study WHERE key = 'runs_per_case'");
+  const studydb::Database conn = studydb::Database::openReadOnly(db);
+  if (auto done = single(conn, "SELECT count(*) FROM runs")) out["runsDone"] = *done;
+  auto cases = single(conn, "SELECT CAST(value AS INTEGER) FROM study WHERE key = 'case_count'");
+  auto runs = single(conn, "SELECT CAST(value AS INTEGER) FROM study WHERE key = 'runs_per_case'");
   if (cases && runs) out["runsTotal"] = *cases * *runs;
   return out;
 }
@@ -127,8 +107,7 @@ json studyInfo(const StudyInfo& info) {
           {"studyFile", info.studyFile},
           {"seed", info.seed ? json(*info.seed) : json(nullptr)},
           {"startVxFps", optional(info.startVxFps)},
-          {"startVyFps", optional(info.startVyFps)},
-          {"namedCollectorsFt", info.namedCollectorsFt}};
+          {"startVyFps", optional(info.startVyFps)}};
 }
 
 json rockOf(const ReportCase& c) {
@@ -291,8 +270,9 @@ Answer reportPdf(const fs::path& db, const std::map<std::string, std::string>& q
 void checkStudyDatabase(const fs::path& db) {
   std::error_code ec;
   if (!fs::is_regular_file(db, ec)) throw ReportError(db.string() + ": no such study database");
-  if (!Counts(db).single("SELECT count(*) FROM cases"))
-    throw ReportError(db.string() + " is not a study database (it has no cases table)");
+  // Opening checks that it is a study database of this schema version.
+  const studydb::Database conn = studydb::Database::openReadOnly(db);
+  (void)single(conn, "SELECT count(*) FROM cases");
 }
 
 bool parseTarget(std::string_view target, Target& out) {
@@ -395,7 +375,7 @@ Answer ViewApi::route(const Target& t) const {
   if (!parseId(s[2], d) || d >= static_cast<int64_t>(databases_.size())) return notFound();
   const fs::path& db = databases_[static_cast<size_t>(d)];
   if (s.size() == 3) {
-    const StudyData data = loadStudy(db.string());
+    const StudyData data = loadStudy(db.string(), {}, StudyDepth::overview);
     json cases = json::array();
     for (const ReportCase& c : data.cases) cases.push_back(caseSummary(c, detailCollectors(data.info, c)));
     json j = {{"id", d}, {"file", db.filename().string()}, {"info", studyInfo(data.info)}, {"cases", cases}};
@@ -404,6 +384,16 @@ Answer ViewApi::route(const Target& t) const {
   }
   if (s.size() == 4 && s[3] == "progress") return jsonAnswer(progress(db));
   if (s.size() == 4 && s[3] == "report.pdf") return reportPdf(db, t.query);
+  if (s.size() == 5 && s[3] == "tables") {
+    const std::string& file = s[4];
+    const size_t dot = file.rfind(".csv");
+    if (dot == std::string::npos || dot + 4 != file.size()) return notFound();
+    const std::string name = file.substr(0, dot);
+    if (!studydb::isExportable(name)) return notFound();
+    std::ostringstream csv;
+    studydb::writeCsv(studydb::Database::openReadOnly(db), name, csv);
+    return {200, "text/csv; charset=utf-8", csv.str(), db.stem().string() + "-" + file};
+  }
   if (s.size() == 5 && s[3] == "cases") {
     int64_t c = 0;
     if (!parseId(s[4], c)) return notFound();

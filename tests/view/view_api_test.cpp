@@ -146,24 +146,23 @@ TEST_F(ViewApiTest, TheFiguresSentAreTheDatabases) {
   ASSERT_NE(at80, nullptr);
   EXPECT_EQ((*at80)["passes"].get<double>(),
             sqlValue(db, "SELECT passes FROM collector_summary WHERE case_id = 2 AND collector_x_ft = 80"));
-  EXPECT_EQ((*at80)["speedFps"][5].get<double>(),
-            sqlValue(db,
-                     "SELECT max(speed_fps) FROM passes JOIN runs USING(run_id) WHERE case_id = 2 AND "
-                     "collector_x_ft = 80"));
+  EXPECT_EQ((*at80)["speedFps"][5].get<double>(), sqlValue(db,
+                                                           "SELECT max(speed_fps) FROM passes WHERE case_id = 2 AND "
+                                                           "collector_x_ft = 80"));
   // The histogram holds every pass at the collector, and its top bin ends at the largest speed.
   for (const json& h : c["histograms"]) {
     if (h["xFt"] != 80.0) continue;
     int64_t sum = 0;
     for (const json& n : h["speedFps"]["counts"]) sum += n.get<int64_t>();
     EXPECT_EQ(static_cast<double>(sum), sqlValue(db,
-                                                 "SELECT count(*) FROM passes JOIN runs USING(run_id) WHERE "
+                                                 "SELECT count(*) FROM passes WHERE "
                                                  "case_id = 2 AND collector_x_ft = 80"));
     EXPECT_EQ(h["speedFps"]["high"].get<double>(), (*at80)["speedFps"][5].get<double>());
   }
   EXPECT_EQ(static_cast<double>(c["runs"].size()), sqlValue(db, "SELECT count(*) FROM runs WHERE case_id = 2"));
   EXPECT_EQ(static_cast<double>(c["paths"].size()),
             sqlValue(db,
-                     "SELECT count(DISTINCT run_id * 100000 + rock) FROM paths JOIN runs USING(run_id) WHERE "
+                     "SELECT count(DISTINCT run_id * 100000 + rock) FROM paths WHERE "
                      "case_id = 2"));
   EXPECT_EQ(c["slopeShape"]["cells"].size(), 3u);
 }
