@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -117,6 +118,10 @@ TEST_F(ViewApiTest, AnswersEachRouteAndNotFoundForAnythingElse) {
       {"GET", "/api/studies/0/cases/1/x", 404, "application/json"},
       {"GET", "/api/studies/0/report.pdf?units=cgs", 404, "application/json"},
       {"GET", "/api/studies/0/report.pdf?paper=a3", 404, "application/json"},
+      {"GET", "/api/studies/0/tables/passes.csv", 200, "text/csv; charset=utf-8"},
+      {"GET", "/api/studies/0/tables/design_figures.csv", 200, "text/csv; charset=utf-8"},
+      {"GET", "/api/studies/0/tables/passes", 404, "application/json"},
+      {"GET", "/api/studies/0/tables/passes.csv.csv", 404, "application/json"},
       {"GET", "/api/studies/0/tables/sqlite_master.csv", 404, "application/json"},
       {"GET", "/api/other", 404, "application/json"},
       {"GET", "/index.html", 404, "application/json"},
@@ -165,6 +170,11 @@ TEST_F(ViewApiTest, TheFiguresSentAreTheDatabases) {
                      "SELECT count(DISTINCT run_id * 100000 + rock) FROM paths WHERE "
                      "case_id = 2"));
   EXPECT_EQ(c["slopeShape"]["cells"].size(), 3u);
+  // The CSV of a table: its header, then a line per row.
+  const std::string csv = api.answer("GET", "/api/studies/0/tables/runs.csv").body;
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")).substr(0, 6), "run_id");
+  EXPECT_EQ(static_cast<double>(std::count(csv.begin(), csv.end(), '\n') - 1),
+            sqlValue(db, "SELECT count(*) FROM runs"));
 }
 
 TEST_F(ViewApiTest, LeavesTheDatabaseAsItWas) {

@@ -316,9 +316,9 @@ function drawCase(target, study, c) {
                   el("td", {}, r.errorRock ?? ""), el("td", { class: "text" }, r.errorMessage)));
     parts.push(t);
   }
-  parts.push(el("p", {}, el("a", { href: `/api/studies/${study.id}/tables/passes.csv` }, "passes.csv"), " · ",
-                el("a", { href: `/api/studies/${study.id}/tables/collector_summary.csv` }, "collector_summary.csv"), " · ",
-                el("a", { href: `/api/studies/${study.id}/tables/runout.csv` }, "runout.csv")));
+  const csv = ["design_figures", "collector_summary", "runout", "passes", "stops", "runs_with_errors"];
+  parts.push(el("p", {}, "CSV of the database: ",
+                ...csv.flatMap((t, i) => [i ? " · " : "", el("a", { href: `/api/studies/${study.id}/tables/${t}.csv` }, `${t}.csv`)])));
   target.replaceChildren(...parts);
 }
 
