@@ -21,7 +21,7 @@ const std::vector<std::string> studyContentTables = {
 
 namespace {
 
-constexpr const char* schemaVersion = "1";
+constexpr const char* schemaVersion = "2";
 
 // The summary columns of one quantity: q_p50 .. q_p99, q_max.
 std::string summaryColumns(const std::string& q) {
@@ -40,13 +40,15 @@ std::string schemaSql() {
          " surface_y_ft REAL NOT NULL, is_analysis INTEGER NOT NULL, PRIMARY KEY(case_id, collector_x_ft)) WITHOUT ROWID;\n"
          "CREATE TABLE runs(run_id INTEGER PRIMARY KEY, case_id INTEGER NOT NULL REFERENCES cases, run_index INTEGER NOT NULL,"
          " seed INTEGER NOT NULL, rocks INTEGER NOT NULL, status TEXT NOT NULL CHECK(status IN ('done', 'error')),"
-         " error_code INTEGER, error_message TEXT, error_rock INTEGER, rocks_released INTEGER NOT NULL);\n"
+         " error_code INTEGER, error_message TEXT, error_rock INTEGER, rocks_released INTEGER NOT NULL,"
+         " analysis_below_surface INTEGER NOT NULL DEFAULT 0);\n"
          "CREATE INDEX runs_by_case ON runs(case_id, run_index);\n"
          "CREATE TABLE analysis(run_id INTEGER PRIMARY KEY REFERENCES runs, pass_count INTEGER, speed_max INTEGER,"
          " speed_min INTEGER, average_speed REAL, speed_deviation REAL, height_max INTEGER, average_height INTEGER,"
          " kinetic_energy_max REAL, capture_error INTEGER, spin_at_speed_max REAL);\n"
          "CREATE TABLE passes(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL, collector_x_ft REAL NOT NULL,"
          " speed_fps REAL NOT NULL, bounce_height_ft REAL NOT NULL, spin_rad_s REAL NOT NULL, kinetic_energy_ftlb REAL NOT NULL,"
+         " translational_energy_ftlb REAL NOT NULL, rotational_energy_ftlb REAL NOT NULL,"
          " PRIMARY KEY(run_id, rock, collector_x_ft)) WITHOUT ROWID;\n"
          "CREATE TABLE stops(run_id INTEGER NOT NULL REFERENCES runs, rock INTEGER NOT NULL,"
          " outcome TEXT NOT NULL CHECK(outcome IN ('stopped', 'left')), x_ft REAL NOT NULL, PRIMARY KEY(run_id, rock)) WITHOUT ROWID;\n"
@@ -170,7 +172,7 @@ class Transaction {
 // most of the cost of a row. `bind(q, first, row)` binds one row's `columns` values from parameter `first`.
 template <class Row, class Bind>
 void insertRows(sqlite3* db, const std::string& table, int columns, const std::vector<Row>& rows, Bind bind) {
-  constexpr size_t perStatement = 64;  // 64 rows of up to 7 values: below SQLite's limit of parameters
+  constexpr size_t perStatement = 64;  // 64 rows of up to 9 values: below SQLite's limit of parameters
   auto sql = [&](size_t n) {
     std::string one = "(?";
     for (int c = 1; c < columns; ++c) one += ", ?";
@@ -357,14 +359,14 @@ void StudyDatabase::writeRun(const RunRecord& run) {
     Statement q(
         db_,
         "INSERT INTO runs(run_id, case_id, run_index, seed, rocks, status, error_code, error_message, error_rock,"
-        " rocks_released) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " rocks_released, analysis_below_surface) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, run.task.runId)
         .bind(2, run.caseId)
         .bind(3, run.task.runIndex)
         .bind(4, static_cast<int64_t>(run.task.seed));
     q.bind(5, run.rocks).bind(6, std::string(run.error ? "error" : "done"));
     if (run.error) q.bind(7, run.errorCode).bind(8, run.errorMessage);
-    q.bind(9, run.errorRock).bind(10, run.rocksReleased);
+    q.bind(9, run.errorRock).bind(10, run.rocksReleased).bind(11, run.analysisBelowSurface);
     q.run();
   }
   if (run.analysis || run.captureError) {
@@ -383,10 +385,13 @@ void StudyDatabase::writeRun(const RunRecord& run) {
   }
   const int64_t id = run.task.runId;
   insertRows(
-      db_, "passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)", 7,
-      run.passes, [&](Statement& q, int c, const PassRow& p) {
+      db_,
+      "passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb,"
+      " translational_energy_ftlb, rotational_energy_ftlb)",
+      9, run.passes, [&](Statement& q, int c, const PassRow& p) {
         q.bind(c, id).bind(c + 1, p.rock).bind(c + 2, p.collectorX).bind(c + 3, p.speed).bind(c + 4, p.bounceHeight);
-        q.bind(c + 5, p.spin).bind(c + 6, p.kineticEnergy);
+        q.bind(c + 5, p.spin).bind(c + 6, p.kineticEnergy).bind(c + 7, p.translationalEnergy);
+        q.bind(c + 8, p.rotationalEnergy);
       });
   insertRows(db_, "stops(run_id, rock, outcome, x_ft)", 4, run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, e.rock).bindStatic(c + 2, e.left ? "left" : "stopped").bind(c + 3, e.x);

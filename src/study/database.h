@@ -7,10 +7,12 @@
 //         slope_digest)
 //   collectors(case_id, collector_x_ft, surface_y_ft, is_analysis)
 //   runs(run_id, case_id, run_index, seed, rocks, status, error_code, error_message, error_rock,
-//        rocks_released)                                   status 'done' or 'error'
+//        rocks_released, analysis_below_surface)           status 'done' or 'error'; analysis_below_surface:
+//                                                          the analysis measurements below the surface line
 //   analysis(run_id, pass_count, speed_max, speed_min, average_speed, speed_deviation, height_max,
 //            average_height, kinetic_energy_max, capture_error, spin_at_speed_max)
-//   passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb)
+//   passes(run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb,
+//          translational_energy_ftlb, rotational_energy_ftlb)   where the rock really is at x (case_run.h)
 //   stops(run_id, rock, outcome, x_ft)                     outcome 'stopped' or 'left'
 //   paths(run_id, rock, seq, x_ft, y_ft)
 //   collector_summary(case_id, collector_x_ft, rocks, passes, speed_p50 .. speed_max, height_p50 ..

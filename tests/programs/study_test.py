@@ -5,6 +5,7 @@ export.
 
     study_test.py ROCKSIM_STUDY ROCKSIM_BATCH EXAMPLES_DIR
 """
+import collections
 import csv
 import json
 import math
@@ -107,7 +108,7 @@ thickness = 0.7
         db = self.path("s.sqlite")
         cases = query(db, "SELECT case_id, slope, shape, diameter_ft, length_ft, thickness_ft, density_pcf, weight_lb FROM cases")
         self.assertEqual(len(cases), 8)
-        compared = 0
+        compared = belowSeen = 0
         for case_id, slope, shape, diameter, length, thickness, density, weight in cases:
             rock = ["--shape", shape, "--diameter", repr(f32(diameter)), "--density", density, "--vx", 2, "--vy", -0.5]
             if length is not None:
@@ -135,16 +136,18 @@ thickness = 0.7
                     self.assertEqual(row[5:7], (a["heightMax"], s["averageHeight"]), where)
                     self.assertEqual(f32(row[7]), f32(s["kineticEnergyMax"]), where)
                     self.assertIsNone(row[8])
-                # The collector at the analysis position counts the same rocks, and its largest speed rounds to
-                # speed_max.
+                # The collector at the analysis position counts the same rocks where they really are: only the
+                # analysis measurements below the surface line (a step that met the ground first) may differ.
                 ax = query(db, "SELECT analysis_x_ft FROM cases WHERE case_id = ?", case_id)[0][0]
+                below = query(db, "SELECT analysis_below_surface FROM runs WHERE run_id = ?", run_id)[0][0]
                 speeds = [r[0] for r in query(db, "SELECT speed_fps FROM passes WHERE run_id = ? AND collector_x_ft = ?",
                                               run_id, ax)]
-                self.assertEqual(len(speeds), a["passCount"], where)
-                if speeds:
-                    self.assertEqual(cint(max(speeds)), a["speedMax"], where)
-                    self.assertEqual(sorted(cint(v) for v in speeds),
-                                     sorted(v for v, n in enumerate(a["speedHistogram"]) for _ in range(n)), where)
+                self.assertLessEqual(abs(len(speeds) - a["passCount"]), below, where)
+                faithful = collections.Counter(v for v, n in enumerate(a["speedHistogram"]) for _ in range(n))
+                true = collections.Counter(cint(v) for v in speeds)
+                differing = sum(((faithful - true) + (true - faithful)).values())
+                self.assertLessEqual(differing, 2 * below, where)
+                belowSeen += below > 0
                 # Stopping places, per 10-ft interval.
                 stops = [0] * len(d["runs"][0]["stops"])
                 for (x,) in query(db, "SELECT x_ft FROM stops WHERE run_id = ? AND outcome = 'stopped'", run_id):
@@ -154,6 +157,7 @@ thickness = 0.7
                 self.assertEqual(ended, 60, where)
                 compared += 1
         self.assertGreater(compared, 10)
+        self.assertGreater(belowSeen, 0)
 
     def test_a_run_time_error_is_recorded_and_the_study_goes_on(self):
         """A cell with a normal coefficient of 0 divides by zero at the first rebound on it (error 11)."""
