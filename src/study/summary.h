@@ -24,11 +24,11 @@
 
 #include "study/case_run.h"
 #include "study/percentiles.h"
+#include "studydb/schema.h"
 
 namespace rs::study {
 
-// The percentiles kept per collector: the value at rank ⌈p·n/100⌉ of the n sorted values.
-inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};
+using studydb::summaryPercentiles;
 inline constexpr size_t summaryFigureCount = std::size(summaryPercentiles) + 1;  // and the largest
 
 // The bytes of values that the open cases may hold in memory together, and where the rest go.
