@@ -76,10 +76,8 @@ struct InvariantCase {
 // leaving the last cell, the histograms count exactly the rocks measured, no rock is measured twice.
 TEST(Determinism, Invariants) {
   const InvariantCase cases[] = {
-      {"three cells", kThree},
-      {"ditch with a rising far side", test::ditchSlope},
-      {"rolling", test::rollingSlope},
-      {"steep face above a ditch", test::steepSlope},
+      {"three cells", kThree},          {"ditch with a rising far side", test::ditchSlope},
+      {"rolling", test::rollingSlope},  {"steep face above a ditch", test::steepSlope},
       {"forty cells", test::longSlope},
   };
   for (const InvariantCase& c : cases) {
