@@ -1,5 +1,6 @@
 #include "batch/batch_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,14 @@ namespace rs::batch {
 
 namespace {
 
-// A single with 9 significant digits.
+// A single with 9 significant digits (as %.9g writes it, in any locale).
 Json single(Ext v) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(static_cast<float>(v)));
-  return Json(std::strtod(buf, nullptr));
+  const auto w =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(static_cast<float>(v)), std::chars_format::general, 9);
+  double d = 0;
+  std::from_chars(buf, w.ptr, d);
+  return Json(d);
 }
 
 // A whole number held in extended precision (a floored figure): an integer while it fits 64 bits.

@@ -8,36 +8,35 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/shapes.h"
+#include "platform/number_text.h"
 #include "platform/version.h"
 
 namespace rs::batch {
 
 namespace {
 
-// A real typed on the command line: the whole text a finite decimal number.
+// A real typed on the command line: the whole text one finite decimal number, in the forms a slope file's
+// items take (a D exponent included; blanks around it; no hex, no "inf").
 std::optional<long double> realOf(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const long double v = std::strtold(begin, &end);
-  if (text.empty() || end == begin || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow) return std::nullopt;
+  return n.real;
 }
 
 // The value entered into a single: the decimal rounded once to the nearest float.
 std::optional<float> singleOf(const std::string& text) {
-  if (!realOf(text)) return std::nullopt;
-  const float f = std::strtof(text.c_str(), nullptr);
-  if (!std::isfinite(f)) return std::nullopt;
-  return f;
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow || n.singleOverflow) return std::nullopt;
+  return n.single;
 }
 
 // A 16-bit whole number as the PC stores an entered real: CINT, halves to even.
 std::optional<int> cintOf(const std::string& text) {
-  const auto v = realOf(text);
-  if (!v) return std::nullopt;
-  const long double r = std::nearbyintl(*v);
-  if (r < -32768.0L || r > 32767.0L) return std::nullopt;
-  return static_cast<int>(r);
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow) return std::nullopt;
+  if (n.rounded < -32768.0L || n.rounded > 32767.0L) return std::nullopt;
+  return static_cast<int>(n.rounded);
 }
 
 std::optional<long long> wholeOf(const std::string& text) {
@@ -118,7 +117,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--shape", shape, "rock shape: sphere, cylinder or disk (default sphere)")
       ->type_name("SHAPE")
       ->check(validator([](std::string& text) -> std::string {
-        return text == "sphere" || text == "cylinder" || text == "disk" ? "" : "not sphere, cylinder or disk: " + text;
+        return shapeOf(text) ? "" : std::string("not ") + shapeNameList + ": " + text;
       }));
   auto* thicknessOption =
       app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
@@ -171,7 +170,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
   BatchOptions o;
   o.slopeFile = slopeFile;
-  o.shape = shape == "disk" ? shapeDisk : shape == "cylinder" ? shapeCylinder : shapeSphere;
+  o.shape = shapeOf(shape).value_or(shapeSphere);
   if (o.shape == shapeDisk && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
   if (o.shape == shapeCylinder && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
   if (o.shape != shapeDisk && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
