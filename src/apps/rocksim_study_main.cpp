@@ -6,6 +6,7 @@
 //   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME] [--list]
 //   rocksim_study report DB.sqlite --pdf OUT.pdf [--units us|si] [--case N ...] [--svg DIR] [--png DIR] [--paper P]
 //   rocksim_study print PRINTER.PRN --pdf OUT.pdf [--paper a4|letter]
+//   rocksim_study view DB.sqlite [DB2.sqlite ...] [--port N] [--bind ADDR] [--open]
 //
 // The exit statuses are those of platform/exit_status.h.
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "report/commands.h"
 #include "study/commands.h"
 #include "study/program.h"
+#include "view/view_server.h"
 
 int main(int argc, char** argv) {
   namespace st = rs::study;
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
       {"slope", "write a slope made by a [[section]] table as a slope data file", st::defineSlope},
       {"report", "write a study's database as a PDF report with its figures", rs::defineReport},
       {"print", "lay out a printed report (PRINTER.PRN) as the line printer did, as a PDF", rs::definePrint},
+      {"view", "serve a page to look at studies in a web browser", rs::view::defineView},
   };
   CLI::App app{st::programDescription};
   app.require_subcommand(1);

@@ -2,31 +2,15 @@
 #include "study/program.h"
 
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <memory>
 #include <vector>
 
+#include "platform/interrupts.h"
 #include "study/commands.h"
 
 namespace rs::study {
 
 namespace {
-
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// Ctrl+C (or a batch system's SIGTERM): finish the runs in progress no further, keep the whole ones. A second
-// signal ends the program at once; the database still holds whole runs only.
-extern "C" void onInterrupt(int) { interrupted.store(true); }
-
-void catchInterrupts() {
-  struct sigaction sa {};
-  sa.sa_handler = onInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
 
 // --shard K/N, checked as the line is parsed.
 CLI::Validator shardCheck() {
@@ -78,8 +62,7 @@ CommandRunner defineRun(CLI::App& c) {
     if (!o->shard.empty()) parseShard(o->shard, run.shard);
     run.db = o->db;
     run.commandLine = ctx.commandLine;
-    catchInterrupts();
-    return runStudy(run, ctx.err, interrupted, ctx.errIsTerminal);
+    return runStudy(run, ctx.err, catchInterrupts(), ctx.errIsTerminal);
   };
 }
 
