@@ -1,11 +1,15 @@
 #include "study/commands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -20,6 +24,7 @@
 #include "study/progress.h"
 #include "study/scheduler.h"
 #include "study/section_file.h"
+#include "study/summary.h"
 
 namespace rs::study {
 
@@ -54,6 +59,13 @@ std::string caseName(const Case& c) {
   return s + ", " + std::to_string(static_cast<int>(c.rock.density.value_or(Int16(165)))) + " lb/ft3";
 }
 
+// A value's exact hexadecimal form, the same in every locale.
+std::string hexText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::hex);
+  return std::string(buf, r.ptr);
+}
+
 // Everything that decides a study's cases, so that --resume can tell whether they are still the same.
 std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   std::string s;
@@ -61,14 +73,10 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   for (const CaseSetup& c : setups) {
     const RockChoice& r = c.source.rock;
     s += c.source.slope + "|" + c.slopeDigest + "|" + std::to_string(static_cast<int>(r.shape));
-    std::snprintf(buf, sizeof buf, "|%a|%a|%d|%d|", static_cast<double>(r.diameter.value()),
-                  static_cast<double>(r.thickness.value()), r.cylinderLength,
-                  static_cast<int>(r.density.value_or(Int16(165))));
-    s += buf;
-    for (const Collector& k : c.collectors) {
-      std::snprintf(buf, sizeof buf, "%a,", k.x);
-      s += buf;
-    }
+    s += "|" + hexText(r.diameter.value()) + "|" + hexText(r.thickness.value()) + "|" +
+         std::to_string(r.cylinderLength) + "|" + std::to_string(static_cast<int>(r.density.value_or(Int16(165)))) +
+         "|";
+    for (const Collector& k : c.collectors) s += hexText(k.x) + ",";
     s += "\n";
   }
   uint64_t h = 14695981039346656037ull;
@@ -79,6 +87,70 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
 }
+
+// The bytes of crossing values that the open cases may hold in memory; the rest wait in a scratch file.
+constexpr int64_t valueBudget = int64_t{32} << 20;
+
+// The cases whose runs are all made in this invocation, and their values while they are open: filled on the
+// workers (each case under its own lock), a case's summary made by the worker that adds its last run.
+class OpenCases {
+ public:
+  OpenCases(const std::vector<CaseSetup>& setups, const std::map<int64_t, int64_t>& perCase, int64_t runs,
+            ValueBudget& budget)
+      : setups_(setups), budget_(budget) {
+    for (const auto& [id, n] : perCase)
+      if (n == runs) whole_.insert(id);
+    runs_ = runs;
+  }
+
+  void add(const RunRecord& rec) {
+    if (!whole_.count(rec.caseId)) return;
+    Open* o = nullptr;
+    {
+      std::lock_guard lock(m_);
+      std::unique_ptr<Open>& slot = open_[rec.caseId];
+      if (!slot) {
+        slot = std::make_unique<Open>();
+        slot->values = std::make_unique<CaseValues>(setups_[static_cast<size_t>(rec.caseId - 1)], &budget_);
+        slot->toCome = runs_;
+      }
+      o = slot.get();
+    }
+    std::unique_lock caseLock(o->m);
+    o->values->add(rec);
+    if (--o->toCome > 0) return;
+    CaseSummary summary = o->values->summarize();
+    o->values.reset();
+    caseLock.unlock();
+    std::lock_guard lock(m_);
+    done_.emplace(rec.caseId, std::move(summary));
+    open_.erase(rec.caseId);
+  }
+
+  // The summary of a case whose runs have all been added (none for a case not made whole here).
+  std::optional<CaseSummary> take(int64_t caseId) {
+    std::lock_guard lock(m_);
+    auto it = done_.find(caseId);
+    if (it == done_.end()) return std::nullopt;
+    CaseSummary s = std::move(it->second);
+    done_.erase(it);
+    return s;
+  }
+
+ private:
+  struct Open {
+    std::mutex m;
+    std::unique_ptr<CaseValues> values;
+    int64_t toCome = 0;
+  };
+  const std::vector<CaseSetup>& setups_;
+  ValueBudget& budget_;
+  std::set<int64_t> whole_;
+  int64_t runs_ = 0;
+  std::mutex m_;
+  std::map<int64_t, std::unique_ptr<Open>> open_;
+  std::map<int64_t, CaseSummary> done_;
+};
 
 // The time now, UTC, ISO 8601 to the second: "2027-01-02T15:04:05Z".
 std::string utcNow() {
@@ -242,8 +314,6 @@ PendingRuns pendingRuns(const std::vector<RunTask>& plan, const std::set<int64_t
 }
 
 // Runs the pending runs on the jobs asked for, writing each run as it ends; returns how many were written.
-// The summaries of a case whose runs are all made now are made from the records as its last run is
-// written, while the other runs go on; the others' (a resumed study) from the database at the end.
 int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, const PendingRuns& pending,
                    const RunCommand& cmd, const StudySpec& study, std::atomic<bool>& stop, std::ostream& err,
                    bool progressIsTerminal) {
@@ -256,25 +326,44 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
   int jobs = cmd.jobs;
   if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t written = 0;
-  std::map<int64_t, CaseValues> open;
-  std::map<int64_t, int64_t> toCome = pending.perCase;
-  std::set<int64_t> summarized;
-  for (const auto& [id, n] : pending.perCase)
-    if (n == study.runs) open.emplace(id, CaseValues(setups[static_cast<size_t>(id - 1)]));
-  runParallel(setups, pending.tasks, jobs, stop, [&](RunRecord&& rec) {
-    db.writeRun(rec);
-    ++written;
+  ValueBudget budget(valueBudget, cmd.db.parent_path());
+  // The summaries of a case whose runs are all made now are made from the records on the worker that
+  // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
+  // the end. A study that records summaries only writes each case's runs with its summaries, at once.
+  OpenCases open(setups, pending.perCase, study.runs, budget);
+  const bool summaryOnly = study.record == RecordLevel::Summary;
+  std::map<int64_t, int64_t> toWrite = pending.perCase;
+  std::map<int64_t, std::vector<RunRecord>> held;
+  RunSink sink;
+  sink.finished = [&](RunRecord& rec) {
+    open.add(rec);
+    if (summaryOnly) {
+      std::vector<PassRow>().swap(rec.passes);
+      std::vector<StopRow>().swap(rec.stops);
+    }
+  };
+  sink.write = [&](RunRecord&& rec) {
+    const int64_t caseId = rec.caseId;
     progress.runWritten(rec);
-    auto values = open.find(rec.caseId);
-    if (values == open.end()) return;
-    values->second.add(rec);
-    if (--toCome[rec.caseId] > 0) return;
-    db.writeCaseSummary(rec.caseId, values->second);
-    summarized.insert(rec.caseId);
-    open.erase(values);
-  });
+    const bool last = --toWrite[caseId] == 0;
+    std::optional<CaseSummary> summary;
+    if (last) summary = open.take(caseId);
+    if (summaryOnly) {
+      std::vector<RunRecord>& runs = held[caseId];
+      runs.push_back(std::move(rec));
+      if (!last) return;
+      db.writeRuns(runs, summary ? &*summary : nullptr);
+      written += static_cast<int64_t>(runs.size());
+      held.erase(caseId);
+    } else {
+      db.writeRun(rec);
+      ++written;
+      if (summary) db.writeCaseSummary(*summary);
+    }
+  };
+  runParallel(setups, pending.tasks, jobs, stop, sink);
   progress.finish();
-  db.writeSummaries(study.runs, summarized);
+  db.writeSummaries(study.runs, &budget);
   return written;
 }
 
@@ -292,6 +381,11 @@ int finishRun(StudyDatabase& db, const RunCommand& cmd, int64_t have, int64_t pl
 }  // namespace
 
 int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
+#ifdef __GLIBC__
+  // The records and values are large blocks made on one thread and freed on another: from their own
+  // mappings they go back to the system when freed, instead of staying in each worker's heap.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   CheckedRun checked;
   if (const std::optional<int> refused = checkRun(cmd, err, checked)) return *refused;
   try {
@@ -348,7 +442,8 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
       d.copyCasesFrom(inputs.front());
       for (const fs::path& in : inputs) d.mergeRunsFrom(in, in.string());
     });
-    db.writeSummaries(runsPerCase);
+    ValueBudget budget(valueBudget, out.parent_path());
+    db.writeSummaries(runsPerCase, &budget);
     const int64_t have = static_cast<int64_t>(db.recordedRuns().size());
     if (have < total) {
       err << "rocksim_study: " << out.string() << " holds " << have << " of the study's " << total
