@@ -135,86 +135,99 @@ std::vector<double> collectorsArg(py::handle collectors) {
   return xs;
 }
 
-RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
-                 py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg, bool keepRolling) {
-  // The arguments, all checked before anything is read or run.
-  const bool fromFile = !py::isinstance<SlopeData>(slopeArg);
-  std::string slopeFile;
-  const SlopeData* slopeData = nullptr;
-  if (fromFile) {
+// The arguments of run(), all checked before anything is read or run.
+struct RunArguments {
+  std::string slopeFile;                 // the slope file's name, when the slope is one
+  const SlopeData* slopeData = nullptr;  // else the Slope
+  const RockData* rock = nullptr;
+  int rocks = 0;
+  long long seed = 0;
+  Single vx, vy;
+  std::vector<double> collectors;
+  long long trajectories = 0;
+  bool keepRolling = true;
+};
+
+RunArguments runArguments(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
+                          py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg,
+                          bool keepRolling) {
+  RunArguments a;
+  if (!py::isinstance<SlopeData>(slopeArg)) {
     if (!py::isinstance<py::str>(slopeArg) && !py::hasattr(slopeArg, "__fspath__"))
       throwTypeError("slope must be a rocksim.Slope or a slope file's name");
-    slopeFile = pathArg(slopeArg, "slope");
+    a.slopeFile = pathArg(slopeArg, "slope");
   } else {
-    slopeData = &py::cast<const SlopeData&>(slopeArg);
+    a.slopeData = &py::cast<const SlopeData&>(slopeArg);
   }
   if (!py::isinstance<RockData>(rockArg)) throwTypeError("rock must be a rocksim.Rock");
-  const RockData& rock = py::cast<const RockData&>(rockArg);
+  a.rock = &py::cast<const RockData&>(rockArg);
   // A count of rocks is rounded to a whole number, halves to even, as rocksim_batch --rocks and the study
   // file's rocks take it.
-  const int rocks = cintArg(rocksArg, "rocks", 0);
-  const long long seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
+  a.rocks = cintArg(rocksArg, "rocks", 0);
+  a.seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
   if (!py::isinstance<py::sequence>(startVelocity) || py::isinstance<py::str>(startVelocity) ||
       py::len(startVelocity) != 2)
     throwTypeError("start_velocity must be a pair (vx, vy) of velocities in ft/s");
   const py::sequence velocity = py::reinterpret_borrow<py::sequence>(startVelocity);
-  const Single vx = singleArg(velocity[0], "start_velocity[0]");
-  const Single vy = singleArg(velocity[1], "start_velocity[1]");
-  const std::vector<double> xs = collectorsArg(collectorsObj);
-  const long long keepPaths = wholeArg(trajectoriesArg, "trajectories", 0, std::numeric_limits<long long>::max());
+  a.vx = singleArg(velocity[0], "start_velocity[0]");
+  a.vy = singleArg(velocity[1], "start_velocity[1]");
+  a.collectors = collectorsArg(collectorsObj);
+  a.trajectories = wholeArg(trajectoriesArg, "trajectories", 0, std::numeric_limits<long long>::max());
+  a.keepRolling = keepRolling;
+  return a;
+}
 
-  // The set-up of rocksim_batch, then the collectors on the slope it set up.
+// The set-up of rocksim_batch (without the GIL), then the collectors on the slope it set up.
+study::CaseSetup caseSetupOf(const RunArguments& a) {
   study::CaseSetup setup;
   setup.source.caseId = 1;
-  setup.rocks = rocks;
-  setup.trajectories = static_cast<int>(std::min<long long>(keepPaths, rocks));
-  setup.storeFailure = keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
+  setup.rocks = a.rocks;
+  setup.trajectories = static_cast<int>(std::min<long long>(a.trajectories, a.rocks));
+  setup.storeFailure = a.keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
   {
     py::gil_scoped_release released;
     RunChoice choice;
-    choice.rock = rock.choice;
-    choice.rockCount = Int16(rocks);
-    choice.startVX = vx;
-    choice.startVY = vy;
+    choice.rock = a.rock->choice;
+    choice.rockCount = Int16(a.rocks);
+    choice.startVX = a.vx;
+    choice.startVY = a.vy;
     try {
-      if (fromFile) {
-        SlopeFileReader reader(existingPath(slopeFile));
+      if (!a.slopeData) {
+        SlopeFileReader reader(existingPath(a.slopeFile));
         SlopeFileSource source(reader);
         setUpRun(setup.sim, source, choice);
       } else {
-        SlopeDataSource source(*slopeData);
+        SlopeDataSource source(*a.slopeData);
         setUpRun(setup.sim, source, choice);
       }
     } catch (const RunError& e) {
-      throw ModuleRunError{e.code(), std::nullopt, slopeFile};
+      throw ModuleRunError{e.code(), std::nullopt, a.slopeFile};
     }
   }
   const Simulation& sim = setup.sim;
   const SlopeExtent extent = slopeExtent(sim.slope);
-  for (double x : xs) {
-    if (!extent.contains(x) && x != static_cast<int>(sim.slope.analysisX))
-      throwValueError("collectors: " + offSlopeText(x, extent));
-  }
+  const double analysisX = static_cast<int>(sim.slope.analysisX);
+  for (double x : a.collectors)
+    if (!extent.contains(x) && x != analysisX) throwValueError("collectors: " + offSlopeText(x, extent));
   // The analysis position is always a collector, as in a study, wherever it lies.
-  std::vector<double> all(xs);
-  all.push_back(static_cast<int>(sim.slope.analysisX));
+  std::vector<double> all(a.collectors);
+  all.push_back(analysisX);
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   for (double x : all)
-    setup.collectors.push_back(study::Collector{x, study::surfaceElevationAt(sim, x),
-                                                x == static_cast<int>(sim.slope.analysisX),
-                                                std::find(xs.begin(), xs.end(), x) != xs.end()});
+    setup.collectors.push_back(
+        study::Collector{x, study::surfaceElevationAt(sim, x), x == analysisX,
+                         std::find(a.collectors.begin(), a.collectors.end(), x) != a.collectors.end()});
+  return setup;
+}
 
-  const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
-  study::RunRecord rec;
-  Simulation end;
-  runWithoutGil([&](std::atomic<bool>& stop) { rec = study::runCase(setup, task, &stop, &end); });
-  if (rec.error) throw ModuleRunError{rec.errorCode, rec.errorRock, {}};
-
+// What run() returns: the figures of rocksim_batch --json (none when a store failed), and the records.
+RunResult resultOf(const RunArguments& a, const study::CaseSetup& setup, const study::RunRecord& rec,
+                   const Simulation& end) {
   RunResult r;
-  r.rocks = rocks;
-  r.seed = seed;
-  r.settings = pythonOf(batch::settingsJson(sim));
+  r.rocks = a.rocks;
+  r.seed = a.seed;
+  r.settings = pythonOf(batch::settingsJson(setup.sim));
   if (rec.captureError) {
     r.storeError = py::int_(*rec.captureError);
     r.analysis = r.summary = r.cells = r.profile = r.stopCounts = py::none();
@@ -236,6 +249,19 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   r.stops = stopsArray(rec.stops);
   r.paths = pathsList(rec.paths, setup.trajectories);
   return r;
+}
+
+RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
+                 py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg, bool keepRolling) {
+  const RunArguments a =
+      runArguments(slopeArg, rockArg, rocksArg, seedArg, startVelocity, collectorsObj, trajectoriesArg, keepRolling);
+  const study::CaseSetup setup = caseSetupOf(a);
+  const study::RunTask task{1, 0, 0, static_cast<uint32_t>(a.seed)};
+  study::RunRecord rec;
+  Simulation end;
+  runWithoutGil([&](std::atomic<bool>& stop) { rec = study::runCase(setup, task, &stop, &end); });
+  if (rec.error) throw ModuleRunError{rec.errorCode, rec.errorRock, {}};
+  return resultOf(a, setup, rec, end);
 }
 
 py::dict toPandas(const RunResult& r) {
@@ -279,8 +305,8 @@ One run, as rocksim.run() makes each of its runs (see help(rocksim.run)).)";
 
 constexpr const char* resultDoc = R"(What a run gave.
 
-analysis     dict or None (capture_error): the figures at the slope's analysis position exactly as rocksim_batch --json gives
-             them in runs[0].analysis: passCount (rocks measured), heightMax (ft), speedMax, speedMin
+analysis     dict, or None (see capture_error): the figures at the slope's analysis position exactly
+             as rocksim_batch --json gives them in runs[0].analysis: passCount (rocks measured), heightMax (ft), speedMax, speedMin
              (ft/s; speedMin 1000 when no rock passed), spinAtSpeedMax (rad/s), speedSum (ft/s),
              speedSqSum (ft²/s²), heightSum (ft), heightHistogram (rocks per whole ft of bounce height,
              0..100), speedHistogram (rocks per whole ft/s, 0..150)
@@ -293,7 +319,8 @@ profile      dict: heightMax (ft) and speedMax (ft/s) along the slope, 63 column
 stop_counts  list: rocks stopped per 10 ft interval, entry k for X from 10k to 10k + 10 ft
 settings     dict: rockCount, startVX, startVY (ft/s) and startYStep (ft) as the run was set up
 passes       numpy structured array, one row per rock and collector crossed, by rock then collector
-             (the analysis position is always a collector), where the rock really is at x (on its path after any contact short of x; never below the
+             (the analysis position is always a collector), where the rock really is at x (on its
+             path after any contact short of x; never below the
              surface line; a rolling rock is on it):
                rock                       the rock's number, from 1
                collector_x_ft             ft, the collector's X
