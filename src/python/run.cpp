@@ -306,7 +306,8 @@ One run, as rocksim.run() makes each of its runs (see help(rocksim.run)).)";
 constexpr const char* resultDoc = R"(What a run gave.
 
 analysis     dict, or None (see capture_error): the figures at the slope's analysis position exactly
-             as rocksim_batch --json gives them in runs[0].analysis: passCount (rocks measured), heightMax (ft), speedMax, speedMin
+             as rocksim_batch --json gives them in runs[0].analysis: passCount (rocks measured),
+             heightMax (ft), speedMax, speedMin
              (ft/s; speedMin 1000 when no rock passed), spinAtSpeedMax (rad/s), speedSum (ft/s),
              speedSqSum (ft²/s²), heightSum (ft), heightHistogram (rocks per whole ft of bounce height,
              0..100), speedHistogram (rocks per whole ft/s, 0..150)
