@@ -13,6 +13,16 @@ namespace {
 
 using rs::test::ScratchFolder;
 
+// The fixed values of a list that draws none.
+std::vector<int> fixedOf(const std::vector<Spread<int>>& values) {
+  std::vector<int> out;
+  for (const Spread<int>& v : values) {
+    EXPECT_FALSE(v.drawn());
+    out.push_back(v.fixed);
+  }
+  return out;
+}
+
 class StudyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,11 +72,11 @@ thickness = 0.5
   ASSERT_EQ(s.rockTables.size(), 3u);
   EXPECT_EQ(s.rockTables[0].shape, 3);
   EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
-  EXPECT_EQ(s.rockTables[0].densities, std::vector<int>{165});
+  EXPECT_EQ(fixedOf(s.rockTables[0].densities), std::vector<int>{165});
   EXPECT_EQ(s.rockTables[1].shape, 2);
-  EXPECT_EQ(s.rockTables[1].lengths, (std::vector<int>{2, 4}));  // 3.5 rounded half to even, as CINT does
-  EXPECT_EQ(s.rockTables[1].densities, std::vector<int>{170});
-  EXPECT_EQ(s.rockTables[2].thicknesses.at(0).value(), 0.5f);
+  EXPECT_EQ(fixedOf(s.rockTables[1].lengths), (std::vector<int>{2, 4}));  // 3.5 rounded half to even, as CINT does
+  EXPECT_EQ(fixedOf(s.rockTables[1].densities), std::vector<int>{170});
+  EXPECT_EQ(s.rockTables[2].thicknesses.at(0).fixed.value(), 0.5f);
 }
 
 TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
@@ -86,7 +96,7 @@ TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
   for (const char* d : {"0.7", "1.1", "3.3333333333", "16777217", "0.1e1"}) {
     const StudySpec s =
         parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
-    EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), std::strtof(d, nullptr)) << d;
+    EXPECT_EQ(s.rockTables[0].diameters.at(0).fixed.value(), std::strtof(d, nullptr)) << d;
   }
 }
 
