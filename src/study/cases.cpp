@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/slope_extent.h"
 #include "files/file_digest.h"
 #include "files/slope_file.h"
 #include "platform/errors.h"
@@ -135,6 +136,8 @@ std::vector<Case> expandCases(const StudySpec& study) {
 }
 
 Ext surfaceElevationAt(const Simulation& sim, double x) {
+  if (sim.slope.cellCount >= 1 && x == static_cast<int>(sim.slope.cells[1].beginX))
+    return Ext(static_cast<int>(sim.slope.cells[1].beginY));
   Ext y = 0;
   for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
     const SlopeCell& c = sim.slope.cells[static_cast<size_t>(i)];
@@ -149,10 +152,11 @@ Ext surfaceElevationAt(const Simulation& sim, double x) {
 
 namespace {
 
-std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& study) {
-  const int n = sim.slope.cellCount;
-  const double first = sim.slope.cells[1].beginX;
-  const double last = sim.slope.cells[static_cast<size_t>(n)].endX;
+void placeCollectors(CaseSetup& s, const StudySpec& study) {
+  const Simulation& sim = s.sim;
+  const SlopeExtent extent = slopeExtent(sim.slope);
+  const double first = extent.firstX;
+  const double last = extent.lastX;
   std::vector<double> xs(study.collectors);
   if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
@@ -164,12 +168,16 @@ std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& stud
   xs.push_back(analysisX);
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<Collector> out;
+  const auto named = [&](double x) {
+    return std::find(study.collectors.begin(), study.collectors.end(), x) != study.collectors.end();
+  };
   for (double x : xs) {
-    if (!(first < x && x <= last) && x != analysisX) continue;
-    out.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX});
+    if (!extent.contains(x) && x != analysisX) {
+      s.offSlope.push_back(x);
+      continue;
+    }
+    s.collectors.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX, named(x)});
   }
-  return out;
 }
 
 }  // namespace
@@ -182,6 +190,10 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.studySeed = study.seed;
   Simulation& sim = s.sim;
   std::string bytes;
+  if (c.section) {
+    s.design = study.sections[*c.section].design;
+    s.designNotes = study.sections[*c.section].notes;
+  }
   try {
     bytes = c.section ? sectionSlopeBytes(study.sections[*c.section]) : readFile(c.slopePath.string());
     s.slopeDigest = fileDigest(bytes);
@@ -196,7 +208,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
     SlopeFileReader reader = c.section ? SlopeFileReader::fromBytes(bytes) : SlopeFileReader(c.slopePath.string());
     SlopeFileSource source(reader);
     setUpRun(sim, source, choice);
-    s.collectors = collectorsOf(sim, study);
+    placeCollectors(s, study);
     if (!c.draws.empty()) {
       SlopeData& d = s.slopeData;
       d.analysisX = sim.slope.analysisX;
@@ -255,7 +267,8 @@ uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, S
       case Target::Normal: slope.cells[static_cast<size_t>(v.cell - 1)].normalCoeff = single(); break;
     }
     // A run's own values (rock 0) are kept with its first rock.
-    if (perRock == (rock > 0) || (rock == 1 && !perRock)) draws.push_back(DrawRow{perRock ? rock : 0, v.name, stored});
+    if (perRock == (rock > 0) || (rock == 1 && !perRock))
+      draws.push_back(DrawRow{perRock ? rock : 0, v.target, v.cell, false, stored});
   }
   if (rock > 0) choice.rockCount = Int16(1);
   SlopeDataSource source(slope);
@@ -273,7 +286,7 @@ uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, S
   }
   sim.settings.startYStep = Single(y - low);
   const uint32_t seed = rockStream.engineSeed(seedItem);
-  draws.push_back(DrawRow{rock, "seed", static_cast<double>(seed)});
+  draws.push_back(DrawRow{rock, Target::Diameter, 0, true, static_cast<double>(seed)});
   return seed;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "engine/model.h"
+#include "engine/slope_extent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number_form.h"
@@ -63,6 +65,7 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
                   static_cast<double>(r.thickness.value()), r.cylinderLength,
                   static_cast<int>(r.density.value_or(Int16(165))));
     s += buf;
+    if (!c.source.draws.empty()) s += "draws " + c.source.spreadText() + "|";
     for (const Collector& k : c.collectors) {
       std::snprintf(buf, sizeof buf, "%a,", k.x);
       s += buf;
@@ -76,6 +79,33 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   }
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+// The time now, UTC, ISO 8601 to the second: "2027-01-02T15:04:05Z".
+std::string utcNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// A single's shortest exact decimal form.
+std::string singleText(Single v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v.value());
+  return std::string(buf, r.ptr);
+}
+
+// The study file's collectors that lie off a slope: a warning on `err` for each slope and x, once.
+void warnOffSlope(const std::vector<CaseSetup>& setups, std::ostream& err) {
+  std::set<std::pair<std::string, double>> told;
+  for (const CaseSetup& s : setups)
+    for (double x : s.offSlope)
+      if (told.emplace(s.source.slope, x).second)
+        err << "rocksim_study: warning: " << s.source.slope << ": collector at "
+            << offSlopeText(x, slopeExtent(s.sim.slope)) << ": not measured there\n";
 }
 
 void removeDatabaseFiles(const fs::path& db) {
@@ -131,10 +161,16 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     return exitUsage;
   }
 
+  std::vector<CaseSetup> setups;
+  setups.reserve(cases.size());
   try {
-    std::vector<CaseSetup> setups;
-    setups.reserve(cases.size());
     for (const Case& c : cases) setups.push_back(setUpCase(c, study));
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  try {
+    warnOffSlope(setups, err);
     const std::string fingerprint = casesFingerprint(setups);
     const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(cases.size()), study, cmd.shard);
 
@@ -165,6 +201,11 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
           {"case_count", std::to_string(cases.size())},
           {"shard", shardText(cmd.shard)},
           {"cases_fingerprint", fingerprint},
+          {"seed", std::to_string(study.seed)},
+          {"rocks_per_run", std::to_string(study.rocks)},
+          {"start_velocity_x_fps", singleText(study.startVX)},
+          {"start_velocity_y_fps", singleText(study.startVY)},
+          {"started_utc", utcNow()},
       };
       db = createDatabase(cmd.db, info, [&](StudyDatabase& d) { d.writeCases(setups); });
     }
@@ -209,6 +250,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     progress.finish();
     db->writeSummaries(study.runs, summarized);
     const int64_t have = static_cast<int64_t>(recorded.size()) + written;
+    if (have == static_cast<int64_t>(plan.size())) db->setStudyInfo({{"finished_utc", utcNow()}});
     if (have < static_cast<int64_t>(plan.size())) {
       err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()
           << "; --resume runs the others\n";
@@ -239,9 +281,13 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     std::map<std::string, std::string> first;
     std::string shards;
     for (const fs::path& in : inputs) {
-      std::map<std::string, std::string> info = StudyDatabase::open(in).studyInfo();
-      if (first.empty())
-        first = info;
+      std::map<std::string, std::string> info = StudyDatabase::openReadOnly(in).studyInfo();
+      if (first.empty()) first = info;
+      // The merged study started with its first shard and ended with its last.
+      if (!info["started_utc"].empty() && info["started_utc"] < first["started_utc"])
+        first["started_utc"] = info["started_utc"];
+      if (!info["finished_utc"].empty() && info["finished_utc"] > first["finished_utc"])
+        first["finished_utc"] = info["finished_utc"];
       else if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
         throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       shards += info["command_line"] + "\n";
@@ -275,7 +321,7 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
 
 int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
   try {
-    StudyDatabase::open(db).exportCsv(dir);
+    StudyDatabase::openReadOnly(db).exportCsv(dir);
     return exitDone;
   } catch (const std::exception& e) {
     err << "rocksim_study: " << e.what() << "\n";
