@@ -125,6 +125,17 @@ std::optional<mode_t> replaceableFile(const std::string& name) {
   return st.st_mode & 07777;
 }
 
+// Whether the file `name` (which exists) can be kept as `backup`: there is no such backup yet, or it is a
+// regular file that may be replaced. A read-only backup, a folder or a device of that name is left as it
+// is, and so is the file itself when the backup's name leads to it (X.BAK kept as X.BAK).
+bool backupReplaceable(const std::string& name, const std::string& backup) {
+  struct stat b {};
+  if (::stat(backup.c_str(), &b) != 0) return errno == ENOENT;
+  struct stat f {};
+  if (::stat(name.c_str(), &f) == 0 && f.st_dev == b.st_dev && f.st_ino == b.st_ino) return false;
+  return S_ISREG(b.st_mode) && (b.st_mode & 0222) != 0;
+}
+
 // Writes the bytes to a new temporary file beside `name` with the given permission bits; returns its name.
 std::string writeTemporary(const std::string& name, const std::string& bytes, mode_t mode) {
   std::string tmpl = temporaryPrefix(name) + std::to_string(::getpid()) + ".XXXXXX";
@@ -170,6 +181,9 @@ void keepBackup(const std::string& name, const std::string& backup) {
     ::unlink(linkName.c_str());
     raise(errorCodeForErrno(e));
   }
+  // A rename between two names of one file does nothing: should the backup have become a link to the file
+  // meanwhile, the temporary name would stay behind.
+  ::unlink(linkName.c_str());
 }
 
 class DiskAppendStream : public AppendStream {
@@ -242,11 +256,12 @@ class DiskFileSystem : public FileSystem {
     const std::string dir = folderOf(name);
     if (!dir.empty() && !isFolder(dir)) raise(err::PathNotFound);
     const std::optional<mode_t> existing = replaceableFile(name);
-    if (existing && !backupName.empty()) replaceableFile(backupName);
+    // A backup that cannot be replaced never stops the file from being written; it stays as it was.
+    const bool backUp = existing && !backupName.empty() && backupReplaceable(name, backupName);
     removeStaleTemporaries(name);
     const std::string tmp = writeTemporary(name, bytes, existing ? *existing : usualMode());
     try {
-      if (existing && !backupName.empty()) keepBackup(name, backupName);
+      if (backUp) keepBackup(name, backupName);
       if (::rename(tmp.c_str(), name.c_str()) != 0) raise(errorCodeForErrno(errno));
     } catch (...) {
       ::unlink(tmp.c_str());

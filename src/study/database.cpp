@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "study/percentiles.h"
 #include "study/study_file.h"
+#include "studydb/csv.h"
 
 namespace rs::study {
 
@@ -49,30 +50,6 @@ void insertRows(studydb::Database& db, const studydb::Table& table, const std::v
     Statement rest(db, sql(rows.size() - i));
     for (size_t k = 0; i + k < rows.size(); ++k) bind(rest, static_cast<int>(k) * columns + 1, rows[i + k]);
     rest.run();
-  }
-}
-
-// The CSV form of one field: NULL empty, reals in their shortest exact form, text quoted when it must be.
-std::string csvField(const Statement& q, int col) {
-  switch (q.type(col)) {
-    case SQLITE_NULL: return "";
-    case SQLITE_INTEGER: return std::to_string(q.integer(col));
-    case SQLITE_FLOAT: {
-      char buf[64];
-      auto r = std::to_chars(buf, buf + sizeof buf, q.real(col));
-      return std::string(buf, r.ptr);
-    }
-    default: {
-      const std::string t = q.utf8Text(col);
-      if (t.find_first_of(",\"\r\n") == std::string::npos && (t.empty() || (t.front() != ' ' && t.back() != ' ')))
-        return t;
-      std::string quoted = "\"";
-      for (char c : t) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-      }
-      return quoted + "\"";
-    }
   }
 }
 
@@ -452,13 +429,7 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       if (!out) throw DatabaseError(temp.string() + ": cannot write");
-      Statement q(db_, "SELECT " + table.columnList() + " FROM " + table.name + " ORDER BY " + table.key);
-      for (int c = 0; c < q.columns(); ++c) out << (c ? "," : "") << q.name(c);
-      out << "\r\n";
-      while (q.step()) {
-        for (int c = 0; c < q.columns(); ++c) out << (c ? "," : "") << csvField(q, c);
-        out << "\r\n";
-      }
+      studydb::writeCsv(db_, table.name, out);
       out.flush();
       if (!out) throw DatabaseError(temp.string() + ": cannot write");
     }
