@@ -162,7 +162,7 @@ void StudyDatabase::writeRun(const RunRecord& run) {
         .bind(4, static_cast<int64_t>(run.task.seed));
     q.bind(5, run.rocks).bind(6, std::string(run.error ? "error" : "done"));
     if (run.error) q.bind(7, run.errorCode).bind(8, run.errorMessage);
-    q.bind(9, run.errorRock).bind(10, run.rocksReleased);
+    q.bind(9, run.errorRock).bind(10, run.rocksReleased).bind(11, run.analysisBelowSurface);
     q.run();
   }
   if (run.analysis || run.captureError) {
@@ -181,6 +181,7 @@ void StudyDatabase::writeRun(const RunRecord& run) {
   insertRows(db_, studydb::table("passes"), run.passes, [&](Statement& q, int c, const PassRow& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
     q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
+    q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
   });
   insertRows(db_, studydb::table("stops"), run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
