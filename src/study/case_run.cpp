@@ -36,12 +36,15 @@ class StudyObserver final : public RunObserver {
   // `sim` is the simulation that runs (its rock and cells); `rockOffset` numbers the rocks of a simulation of
   // one rock alone as the rocks of its run.
   StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
-                const std::atomic<bool>* stop, int64_t rockOffset = 0)
+                const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
       : sim_(sim),
         collectors_(setup.collectors),
         out_(out),
         stop_(stop),
-        keepPaths_(task.runIndex == 0 ? setup.trajectories : 0),
+        pacer_(pacer),
+        keepPaths_(setup.everyPath      ? setup.rocks
+                   : task.runIndex == 0 ? setup.trajectories
+                                        : 0),
         radius_(sim.rock.radius),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
         analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
@@ -54,6 +57,7 @@ class StudyObserver final : public RunObserver {
 
   void rockStarted(int rocksToCome, int rockIndex) override {
     (void)rocksToCome;
+    if (pacer_) pacer_->recordGrew(recordBytes(out_));
     rock_ = rockOffset_ + rockIndex;
     out_.rocksReleased = rock_;
     std::fill(done_.begin(), done_.end(), false);
@@ -216,6 +220,7 @@ class StudyObserver final : public RunObserver {
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
+  RunPacer* const pacer_;
   const int keepPaths_;
   const Single radius_;
   const int analysisX_;
@@ -249,6 +254,12 @@ AnalysisFigures figuresOf(const Simulation& sim) {
 
 }  // namespace
 
+int64_t recordBytes(const RunRecord& run) {
+  return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
+                              run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
+                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow));
+}
+
 namespace {
 
 void sortPasses(RunRecord& out) {
@@ -267,7 +278,8 @@ void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
 
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
 // run-time error (recorded).
-bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, const std::atomic<bool>* stop) {
+bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, const std::atomic<bool>* stop,
+                RunPacer* pacer) {
   Simulation sim;
   uint32_t seed = 0;
   try {
@@ -277,7 +289,7 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
     return false;
   }
   RandomGenerator random(seed);
-  StudyObserver observer(setup, sim, task, out, stop, k - 1);
+  StudyObserver observer(setup, sim, task, out, stop, pacer, k - 1);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
   } catch (const QuitKeyPressed&) {
@@ -291,7 +303,8 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
 
 }  // namespace
 
-RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop, Simulation* keepStores) {
+RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop, Simulation* keepStores,
+                  RunPacer* pacer) {
   const double cpu0 = threadCpuSeconds();
   RunRecord out;
   out.task = task;
@@ -307,7 +320,7 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
     // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
     for (int64_t k = 1; k <= setup.rocks; ++k) {
       if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
-      if (!runOneRock(setup, task, k, out, stop)) break;
+      if (!runOneRock(setup, task, k, out, stop, pacer)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
     sortPasses(out);
@@ -328,7 +341,7 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       return out;
     }
   }
-  StudyObserver observer(setup, sim, task, out, stop);
+  StudyObserver observer(setup, sim, task, out, stop, pacer);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;
@@ -361,7 +374,7 @@ RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
     recordError(out, *setup.setupError, std::nullopt);
     return out;
   }
-  if (runOneRock(setup, task, rock, out, nullptr)) out.rocksReleased = 1;
+  if (runOneRock(setup, task, rock, out, nullptr, nullptr)) out.rocksReleased = 1;
   sortPasses(out);
   return out;
 }

@@ -84,15 +84,29 @@ struct RunRecord {
   double cpuSeconds = 0;         // the thread's CPU time for the run
 };
 
+// The bytes a record holds (its rows' storage included), as the scheduler bounds them.
+int64_t recordBytes(const RunRecord& run);
+
+// Told before each rock of a run how many bytes its record holds by then; it may make the run wait there
+// (the scheduler's bound on the memory of the records in flight and queued).
+class RunPacer {
+ public:
+  virtual void recordGrew(int64_t bytes) = 0;
+
+ protected:
+  ~RunPacer() = default;
+};
+
 // Thrown by runCase when `stop` was set: the run was abandoned between two rocks and nothing of it is kept.
 struct RunInterrupted {};
 
 // Runs one task of a case. When `stop` becomes true the run is abandoned before its next rock
-// (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given.
-// A case that draws values for every rock runs each rock as a simulation of its own (one rock, the rock's
-// values, its own generator state); its record has no analysis figures.
+// (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given; `pacer`
+// is told of the record's growth before each rock. A case that draws values for every rock runs each rock as
+// a simulation of its own (one rock, the rock's values, its own generator state); its record has no analysis
+// figures.
 RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop = nullptr,
-                  Simulation* keepStores = nullptr);
+                  Simulation* keepStores = nullptr, RunPacer* pacer = nullptr);
 
 // Rock `rock` of a task of a case that draws for every rock, alone: the same rows (passes, stops, paths, its
 // draws) as the rock has in its run's record.

@@ -188,6 +188,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.rocks = study.rocks;
   s.trajectories = study.trajectories;
   s.studySeed = study.seed;
+  s.everyPath = study.record == RecordLevel::All;
   Simulation& sim = s.sim;
   std::string bytes;
   if (c.section) {
@@ -293,7 +294,9 @@ uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, S
 std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard) {
   std::vector<RunTask> tasks;
   const int64_t total = caseCount * study.runs;
-  for (int64_t i = shard.k - 1; i < total; i += shard.n) {
+  const bool byCase = study.record == RecordLevel::Summary;
+  for (int64_t i = 0; i < total; ++i) {
+    if ((byCase ? i / study.runs : i) % shard.n != shard.k - 1) continue;
     const int64_t r = i % study.runs;
     tasks.push_back(RunTask{i + 1, i / study.runs, r, runSeed(study.seed, r)});
   }
