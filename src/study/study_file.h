@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shapes.h"
 #include "platform/numbers.h"
 #include "study/draws.h"
 #include "study/section.h"
@@ -123,8 +124,5 @@ StudySpec parseStudy(const std::string& text, const std::filesystem::path& file)
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
-
-// "sphere", "cylinder" or "disk".
-const char* shapeName(int shape);
 
 }  // namespace rs::study
