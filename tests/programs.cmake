@@ -97,3 +97,8 @@ if(TARGET rocksim_python)
       "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;ROCKSIM_BUILD=${CMAKE_BINARY_DIR};MPLBACKEND=Agg")
   endforeach()
 endif()
+# rocksim_study against hostile names and files: outputs naming inputs, special files, full disks, limits,
+# deep study text, two runs on one database.
+add_test(NAME study_safety COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_safety_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_safety PROPERTIES TIMEOUT 900)

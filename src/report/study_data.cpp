@@ -18,6 +18,7 @@
 #include "files/file_digest.h"
 #include "files/slope_file.h"
 #include "platform/errors.h"
+#include "platform/toml_nesting.h"
 #include "report/report_error.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,7 @@ std::string lower(std::string s) {
 
 // The study file's own values, from its text as the study table keeps it.
 void readStudyFile(const std::string& text, StudyInfo& info) {
+  if (tomlNestingDepth(text) > maxTomlNesting) return;
   toml::table doc;
   try {
     doc = toml::parse(text);
@@ -159,7 +161,7 @@ void readStudyFile(const std::string& text, StudyInfo& info) {
 }
 
 bool looksLikeStudyFile(const std::string& text) {
-  if (text.find("slopes") == std::string::npos) return false;
+  if (text.find("slopes") == std::string::npos || tomlNestingDepth(text) > maxTomlNesting) return false;
   try {
     toml::table doc = toml::parse(text);
     return doc.contains("slopes");

@@ -55,11 +55,20 @@ Ext surfaceElevationAt(const Simulation& sim, double x) {
 
 namespace {
 
-std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& study) {
+std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& study, const std::string& slope) {
   const int n = sim.slope.cellCount;
   const double first = sim.slope.cells[1].beginX;
   const double last = sim.slope.cells[static_cast<size_t>(n)].endX;
   std::vector<double> xs(study.collectors);
+  // Counted before any is made: a spacing typed far too small would take every byte and never end.
+  if (study.collectorSpacing > 0 &&
+      (last - first) / study.collectorSpacing > static_cast<double>(maxCollectorsPerSlope)) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.4g", (last - first) / study.collectorSpacing);
+    throw StudyFileError(study.file.string(), 0, "collector_spacing",
+                         std::string("gives ") + count + " collectors on " + slope + ", more than the limit of " +
+                             std::to_string(maxCollectorsPerSlope) + " a slope may have");
+  }
   if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
       const double x = first + static_cast<double>(k) * study.collectorSpacing;
@@ -99,7 +108,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
     SlopeFileReader reader(c.slopePath.string());
     SlopeFileSource source(reader);
     setUpRun(sim, source, choice);
-    s.collectors = collectorsOf(sim, study);
+    s.collectors = collectorsOf(sim, study, c.slope);
   } catch (const RunError& e) {
     s.setupError = e.code();
   }

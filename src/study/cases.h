@@ -78,7 +78,4 @@ struct Shard {
 // The runs of a shard, in the study's order.
 std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard = {});
 
-// The most runs a study may have (cases × runs), so that its plan fits in memory.
-inline constexpr int64_t maxStudyRuns = 10'000'000;
-
 }  // namespace rs::study

@@ -44,6 +44,22 @@ int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesy
 // Writes each table of `db` as DIR/<table>.csv.
 int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err);
 
+// A run's (or a merge's) hold on its database, from before it is made or opened to the end: DB.lock beside it,
+// locked and holding the process id, removed when the run ends. A DatabaseError "DB is in use by process N"
+// when another run holds it.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const std::filesystem::path& db);
+  ~DatabaseLock();
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+ private:
+  void release(bool remove);
+  std::string name_;
+  int fd_ = -1;
+};
+
 // "rocksim_study VERSION": --version, and the version written into every database.
 std::string programVersion();
 

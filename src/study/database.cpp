@@ -1,6 +1,8 @@
 // The study database with SQLite's C interface: one prepared statement per row kind, one transaction per run.
 #include "study/database.h"
 
+#include "platform/output_file.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -234,7 +236,9 @@ std::string csvField(const Statement& q, int col) {
 
 StudyDatabase StudyDatabase::create(const fs::path& file) {
   std::error_code ec;
-  if (fs::exists(file, ec)) throw DatabaseError(file.string() + ": already exists");
+  // An empty file is a new database (the temporary file of an output); anything else is not made again.
+  if (fs::exists(file, ec) && (fs::file_size(file, ec) != 0 || ec))
+    throw DatabaseError(file.string() + ": already exists");
   StudyDatabase d(openFile(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX), file.string());
   d.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;");
   Transaction t(d.db_);
@@ -594,22 +598,20 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
   if (!fs::is_directory(dir)) throw DatabaseError(dir.string() + ": cannot make the folder");
   for (const auto& [table, order] : tableOrder()) {
     const fs::path file = dir / (table + ".csv");
-    const fs::path temp = dir / ("." + table + ".csv.part");
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) throw DatabaseError(temp.string() + ": cannot write");
+    try {
+      OutputFile out(file.string());
+      std::ostream& text = out.stream();
       Statement q(db_, "SELECT * FROM " + table + " ORDER BY " + order);
-      for (int c = 0; c < q.columns(); ++c) out << (c ? "," : "") << q.name(c);
-      out << "\r\n";
-      while (q.step()) {
-        for (int c = 0; c < q.columns(); ++c) out << (c ? "," : "") << csvField(q, c);
-        out << "\r\n";
+      for (int c = 0; c < q.columns(); ++c) text << (c ? "," : "") << q.name(c);
+      text << "\r\n";
+      while (q.step() && out.error() == 0) {
+        for (int c = 0; c < q.columns(); ++c) text << (c ? "," : "") << csvField(q, c);
+        text << "\r\n";
       }
-      out.flush();
-      if (!out) throw DatabaseError(temp.string() + ": cannot write");
+      out.commit();
+    } catch (const FileError& e) {
+      throw DatabaseError(e.what());
     }
-    fs::rename(temp, file, ec);
-    if (ec) throw DatabaseError(file.string() + ": " + ec.message());
   }
 }
 

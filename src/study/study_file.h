@@ -44,6 +44,14 @@ class StudyFileError : public std::runtime_error {
   std::string message_;
 };
 
+// The most runs a study may have (cases × runs), so that its plan fits in memory; a study file asking for
+// more (or for more cases) is refused before anything is made of it.
+inline constexpr int64_t maxStudyRuns = 10'000'000;
+// The most collectors a case may have on its slope (collector_spacing is checked against it).
+inline constexpr int64_t maxCollectorsPerSlope = 100'000;
+// The longest slope entry (a name or a glob pattern), in bytes.
+inline constexpr size_t maxSlopePatternLength = 1024;
+
 // One [[rock]] table: each dimension as the list of its values (a single value is a list of one).
 struct RockTable {
   int shape = 3;                    // engine shape number: 1 disk, 2 cylinder, 3 sphere
