@@ -3,6 +3,7 @@
 //   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
 //   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
 //   rocksim_study export DB.sqlite --csv DIR
+//   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME] [--list]
 //   rocksim_study report DB.sqlite --pdf OUT.pdf [--units us|si] [--case N ...] [--svg DIR] [--png DIR] [--paper P]
 //   rocksim_study print PRINTER.PRN --pdf OUT.pdf [--paper a4|letter]
 //
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
       "  rocksim_study merge corridor.sqlite part1.sqlite part2.sqlite part3.sqlite\n"
       "  rocksim_study report corridor.sqlite --pdf corridor.pdf --units si\n"
       "  rocksim_study print PRINTER.PRN --pdf printed.pdf\n"
+      "  rocksim_study slope CUT.toml --dat CUT.DAT\n"
       "\n"
       "Files: run reads the study file and the slope files it names (relative to the study file, names\n"
       "matched without regard to case) and writes the database given with --db; merge, export, report and\n"
@@ -101,6 +103,14 @@ int main(int argc, char** argv) {
   exportCmd->add_option("DB", exportDb, "the database")->required();
   exportCmd->add_option("--csv", csvDir, "the folder for the CSV files")->required();
 
+  std::string sectionFile, datOut, sectionName;
+  bool listSlopes = false;
+  CLI::App* slopeCmd = app.add_subcommand("slope", "write a slope made by a [[section]] table as a slope data file");
+  slopeCmd->add_option("SECTION", sectionFile, "the file of [[section]] (and [[material]]) tables")->required();
+  slopeCmd->add_option("--dat", datOut, "the slope data file to write");
+  slopeCmd->add_option("--name", sectionName, "the slope to write, when the section makes several");
+  slopeCmd->add_flag("--list", listSlopes, "list the slopes the file makes instead");
+
   rs::ReportCommands reports;
   rs::addReportCommands(app, reports);
 
@@ -124,6 +134,13 @@ int main(int argc, char** argv) {
     run.commandLine = line;
     catchInterrupts();
     return st::runStudy(run, std::cerr, interrupted, isatty(STDERR_FILENO) == 1);
+  }
+  if (*slopeCmd) {
+    if (datOut.empty() && !listSlopes) {
+      std::cerr << "rocksim_study: slope needs --dat OUT.DAT or --list\n";
+      return st::exitUsage;
+    }
+    return st::writeSectionSlope(sectionFile, datOut, sectionName, listSlopes, std::cout, std::cerr);
   }
   if (*mergeCmd) {
     std::vector<std::filesystem::path> inputs(mergeIn.begin(), mergeIn.end());

@@ -9,7 +9,8 @@ namespace rs {
 inline constexpr int maxTomlNesting = 64;
 
 // The deepest nesting in `text`: brackets and braces open at a point plus the dots of the key (or number)
-// there, outside strings and comments (a count never below the true depth). Text that is not TOML gets a depth all the same.
+// there, outside strings and comments (a count never below the true depth). Text that is not TOML gets a depth all the
+// same.
 int tomlNestingDepth(std::string_view text);
 
 }  // namespace rs

@@ -10,6 +10,7 @@
 
 #include "batch/batch_json.h"
 #include "engine/random.h"
+#include "engine/slope_extent.h"
 #include "files/file_names.h"
 #include "files/slope_file.h"
 #include "python/arguments.h"
@@ -171,15 +172,11 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
     }
   }
   const Simulation& sim = setup.sim;
-  const int n = sim.slope.cellCount;
-  const double first = sim.slope.cells[1].beginX, last = sim.slope.cells[static_cast<size_t>(n)].endX;
+  const SlopeExtent extent = slopeExtent(sim.slope);
   for (double x : xs) {
-    if (!(first < x && x <= last))
-      throwValueError("collectors: " + std::string(py::repr(py::float_(x))) +
-                      " ft is not on the slope, which runs from X " + std::to_string(static_cast<int>(first)) + " to " +
-                      std::to_string(static_cast<int>(last)) + " ft");
+    if (!extent.contains(x)) throwValueError("collectors: " + offSlopeText(x, extent));
     setup.collectors.push_back(
-        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX)});
+        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX), true});
   }
 
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
@@ -256,7 +253,7 @@ rocks           rocks to roll, 0..32767 (0 ends the set-up with RunError 11, as 
 seed            the random generator's state at the start, any integer, taken modulo 2**24 (the
                 default is the programs' own start); rocksim_batch --seed takes the same
 start_velocity  (vx, vy) in ft/s, each rock's starting velocity: horizontal, and vertical with up positive
-collectors      X positions in ft on the slope (beginning of the first cell < x <= end of the last):
+collectors      X positions in ft on the slope (beginning of the first cell <= x <= end of the last):
                 each rock's first crossing of each is measured, as the analysis position measures it
 keep_paths      how many rocks (the first ones) whose paths are kept, in RunResult.paths
 keep_rolling    False: a 16-bit store of the run's figures passing its range (RunError 6 or 9) ends

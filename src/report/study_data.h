@@ -17,12 +17,12 @@ struct ReportCell {
   double endYFt = 0;
 };
 
-// The slope of a case, read from its slope data file.
+// The slope of a case as the study set it up (from the database's cells).
 struct ReportSlope {
   std::vector<ReportCell> cells;  // in order, cell 1 first
   double startYLowFt = 0;         // ft, the release heights' first bound
   double startYHighFt = 0;        // ft, the second bound
-  std::string problem;            // why the slope could not be read (empty when it was)
+  std::string problem;            // why there is no slope to draw (empty when there is)
 };
 
 struct ReportRun {
@@ -87,7 +87,9 @@ struct ReportCase {
   // The passes at each collector the report shows in detail (the study file's collectors and the
   // analysis position), by x.
   std::map<double, std::vector<ReportPass>> passesAt;
-  int64_t rocks() const;  // rocks of all its runs
+  std::vector<double> detailXsFt;            // ft, the study file's collectors on the slope and the analysis position
+  std::vector<double> offSlopeCollectorsFt;  // ft, the study file's collectors off this slope: not measured
+  int64_t rocks() const;                     // rocks of all its runs
 };
 
 // What the study file and the program recorded about the study.
@@ -98,8 +100,7 @@ struct StudyInfo {
   std::string commandLine;
   std::string studyFile;  // the study file as it was named when the study ran
   std::optional<int64_t> seed;
-  std::optional<double> startVxFps, startVyFps;
-  std::vector<double> namedCollectorsFt;  // the collectors the study file lists
+  std::optional<double> startVxFps, startVyFps;  // the start velocity the study ran (its default included)
 };
 
 struct StudyData {
@@ -108,13 +109,14 @@ struct StudyData {
   std::vector<ReportCase> cases;  // by case_id
 };
 
-// Reads a study's database. `caseIds` empty: every case; otherwise those, in the order given (a
-// ReportError for one the database does not hold). A ReportError naming the file when it is not a study
-// database: missing, empty, damaged, or without the tables a study writes.
+// Reads a study's database, read only (its bytes and times left as they are): everything a report shows
+// comes from it, the slopes' cells included. `caseIds` empty: every case; otherwise those, in the order given
+// (a ReportError for one the database does not hold). A ReportError naming the file when it is not a study
+// database of this schema version: missing, empty, damaged, another version.
 StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds = {});
 
-// The collectors a case's report shows in detail: the study file's own that lie on the case's slope and
-// the analysis position, by x, each once.
+// The collectors a case's report shows in detail: the study file's own that lie on the case's slope (the
+// study decided which: see engine/slope_extent.h) and the analysis position, by x, each once.
 std::vector<double> detailCollectors(const StudyInfo& info, const ReportCase& c);
 
 }  // namespace rs

@@ -178,6 +178,11 @@ struct Report {
       rows.push_back({"Start velocity", "x " + formatShort(units.speed(*info.startVxFps)) + ", y " +
                                             formatShort(units.speed(*info.startVyFps)) + " " + units.speedUnit()});
     rows.push_back({"Analysis position", "x = " + len(c.analysisXFt)});
+    if (!c.offSlopeCollectorsFt.empty()) {
+      std::string xs;
+      for (double x : c.offSlopeCollectorsFt) xs += (xs.empty() ? "x = " : ", ") + len(x);
+      rows.push_back({"Off the slope", xs + ": collectors of the study file beyond this slope's ends, not measured"});
+    }
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
     rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/slope_extent.h"
 #include "files/file_digest.h"
 #include "files/slope_file.h"
 #include "platform/errors.h"
@@ -41,6 +42,8 @@ std::vector<Case> expandCases(const StudySpec& study) {
 }
 
 Ext surfaceElevationAt(const Simulation& sim, double x) {
+  if (sim.slope.cellCount >= 1 && x == static_cast<int>(sim.slope.cells[1].beginX))
+    return Ext(static_cast<int>(sim.slope.cells[1].beginY));
   Ext y = 0;
   for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
     const SlopeCell& c = sim.slope.cells[static_cast<size_t>(i)];
@@ -55,10 +58,11 @@ Ext surfaceElevationAt(const Simulation& sim, double x) {
 
 namespace {
 
-std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& study, const std::string& slope) {
-  const int n = sim.slope.cellCount;
-  const double first = sim.slope.cells[1].beginX;
-  const double last = sim.slope.cells[static_cast<size_t>(n)].endX;
+void placeCollectors(CaseSetup& s, const StudySpec& study) {
+  const Simulation& sim = s.sim;
+  const SlopeExtent extent = slopeExtent(sim.slope);
+  const double first = extent.firstX;
+  const double last = extent.lastX;
   std::vector<double> xs(study.collectors);
   // Counted before any is made: a spacing typed far too small would take every byte and never end.
   if (study.collectorSpacing > 0 &&
@@ -66,8 +70,8 @@ std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& stud
     char count[64];
     std::snprintf(count, sizeof count, "%.4g", (last - first) / study.collectorSpacing);
     throw StudyFileError(study.file.string(), 0, "collector_spacing",
-                         std::string("gives ") + count + " collectors on " + slope + ", more than the limit of " +
-                             std::to_string(maxCollectorsPerSlope) + " a slope may have");
+                         std::string("gives ") + count + " collectors on " + s.source.slope +
+                             ", more than the limit of " + std::to_string(maxCollectorsPerSlope) + " a slope may have");
   }
   if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
@@ -79,12 +83,16 @@ std::vector<Collector> collectorsOf(const Simulation& sim, const StudySpec& stud
   xs.push_back(analysisX);
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<Collector> out;
+  const auto named = [&](double x) {
+    return std::find(study.collectors.begin(), study.collectors.end(), x) != study.collectors.end();
+  };
   for (double x : xs) {
-    if (!(first < x && x <= last) && x != analysisX) continue;
-    out.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX});
+    if (!extent.contains(x) && x != analysisX) {
+      s.offSlope.push_back(x);
+      continue;
+    }
+    s.collectors.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX, named(x)});
   }
-  return out;
 }
 
 }  // namespace
@@ -108,7 +116,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
     SlopeFileReader reader(c.slopePath.string());
     SlopeFileSource source(reader);
     setUpRun(sim, source, choice);
-    s.collectors = collectorsOf(sim, study, c.slope);
+    placeCollectors(s, study);
   } catch (const RunError& e) {
     s.setupError = e.code();
   }

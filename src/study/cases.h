@@ -31,8 +31,9 @@ std::vector<Case> expandCases(const StudySpec& study);
 // One x position at which every rock's first crossing is measured.
 struct Collector {
   double x = 0;           // ft, as written (or the analysis position, or a spacing position)
-  Ext surfaceY = 0;       // ft, the slope's surface elevation at x (the cell with beginX < x <= endX; the last one)
+  Ext surfaceY = 0;       // ft, the slope's surface elevation at x (see surfaceElevationAt)
   bool analysis = false;  // the slope's own analysis position
+  bool named = false;     // one the study file lists
 };
 
 // A case made ready to run: the simulation after the same set-up as rocksim_batch (run defaults, the slope
@@ -43,9 +44,11 @@ struct CaseSetup {
   // A run-time error of the set-up (a slope file that cannot be read, a division by zero): every run of
   // the case is then recorded with it and no rock.
   std::optional<int> setupError;
-  // The collectors within the slope, beginX(1) < x <= endX(N), sorted, each once; the analysis position
-  // always among them.
+  // The collectors on the slope (its extent, both ends included: see engine/slope_extent.h), sorted, each
+  // once; the analysis position always among them.
   std::vector<Collector> collectors;
+  // The study file's collectors that lie off this slope, sorted: not measured, but recorded and reported.
+  std::vector<double> offSlope;
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
   int rocks = 0;            // rocks per run
   int trajectories = 0;     // rocks of run 0 whose paths are kept
@@ -57,8 +60,9 @@ struct CaseSetup {
 // Sets up one case for the study's rocks, start velocity and collectors.
 CaseSetup setUpCase(const Case& c, const StudySpec& study);
 
-// The elevation of the slope's surface line at x, by the formula of the analysis elevation, from the cell
-// with beginX < x <= endX (the last such cell); 0 when none has x.
+// The elevation of the slope's surface line at x, beginY - (x - beginX) × cellGradient of the cell with
+// beginX < x <= endX (the last such cell; the gradient a single, as the run holds it); cell 1's beginY at
+// the slope's first x; 0 off the slope.
 Ext surfaceElevationAt(const Simulation& sim, double x);
 
 // The study's run i (0-based over all cases and runs).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +19,17 @@
 #include <cstring>
 
 #include "engine/model.h"
+#include "engine/slope_extent.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/number_form.h"
 #include "platform/output_file.h"
 #include "platform/version.h"
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
+#include "study/section_file.h"
+#include "studydb/database.h"
 
 namespace rs::study {
 
@@ -85,6 +90,33 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   return buf;
 }
 
+// The time now, UTC, ISO 8601 to the second: "2027-01-02T15:04:05Z".
+std::string utcNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// A single's shortest exact decimal form.
+std::string singleText(Single v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v.value());
+  return std::string(buf, r.ptr);
+}
+
+// The study file's collectors that lie off a slope: a warning on `err` for each slope and x, once.
+void warnOffSlope(const std::vector<CaseSetup>& setups, std::ostream& err) {
+  std::set<std::pair<std::string, double>> told;
+  for (const CaseSetup& s : setups)
+    for (double x : s.offSlope)
+      if (told.emplace(s.source.slope, x).second)
+        err << "rocksim_study: warning: " << s.source.slope << ": collector at "
+            << offSlopeText(x, slopeExtent(s.sim.slope)) << ": not measured there\n";
+}
+
 // The journals SQLite keeps beside a database: what is left of them when a database is made or replaced (by a
 // program killed on the way) would be read into the new one. Regular files only.
 void removeJournals(const fs::path& db) {
@@ -126,18 +158,12 @@ StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std
 
 // Whether `file` is a study database (that --overwrite may replace): SQLite's, with a study table.
 bool isStudyDatabase(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(file, ec))) return false;  // SQLite would wait at a FIFO's open
-  sqlite3* db = nullptr;
-  bool study = false;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM study WHERE key = 'schema'", -1, &q, nullptr) == SQLITE_OK)
-      study = sqlite3_step(q) == SQLITE_ROW;
-    sqlite3_finalize(q);
+  try {
+    studydb::Database::openReadOnly(file);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  sqlite3_close(db);
-  return study;
 }
 
 // The input a database would take the place of, if any: the study file or one of its slope files.
@@ -227,6 +253,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     err << "rocksim_study: " << e.what() << "\n";
     return exitUsage;
   }
+  warnOffSlope(setups, err);
 
   try {
     // Held until the run ends: no other run adds to, replaces or makes this database meanwhile.
@@ -272,6 +299,11 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
           {"case_count", std::to_string(cases.size())},
           {"shard", shardText(cmd.shard)},
           {"cases_fingerprint", fingerprint},
+          {"seed", std::to_string(study.seed)},
+          {"rocks_per_run", std::to_string(study.rocks)},
+          {"start_velocity_x_fps", singleText(study.startVX)},
+          {"start_velocity_y_fps", singleText(study.startVY)},
+          {"started_utc", utcNow()},
       };
       db = createDatabase(cmd.db, info, [&](StudyDatabase& d) { d.writeCases(setups); });
     }
@@ -316,6 +348,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     progress.finish();
     db->writeSummaries(study.runs, summarized);
     const int64_t have = static_cast<int64_t>(recorded.size()) + written;
+    if (have == static_cast<int64_t>(plan.size())) db->setStudyInfo({{"finished_utc", utcNow()}});
     if (have < static_cast<int64_t>(plan.size())) {
       err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()
           << "; --resume runs the others\n";
@@ -351,9 +384,13 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     std::map<std::string, std::string> first;
     std::string shards;
     for (const fs::path& in : inputs) {
-      std::map<std::string, std::string> info = StudyDatabase::open(in).studyInfo();
-      if (first.empty())
-        first = info;
+      std::map<std::string, std::string> info = StudyDatabase::openReadOnly(in).studyInfo();
+      if (first.empty()) first = info;
+      // The merged study started with its first shard and ended with its last.
+      if (!info["started_utc"].empty() && info["started_utc"] < first["started_utc"])
+        first["started_utc"] = info["started_utc"];
+      if (!info["finished_utc"].empty() && info["finished_utc"] > first["finished_utc"])
+        first["finished_utc"] = info["finished_utc"];
       else if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
         throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       shards += info["command_line"] + "\n";
@@ -393,12 +430,56 @@ int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
       return exitUsage;
     }
   try {
-    StudyDatabase::open(db).exportCsv(dir);
+    StudyDatabase::openReadOnly(db).exportCsv(dir);
     return exitDone;
   } catch (const std::exception& e) {
     err << "rocksim_study: " << e.what() << "\n";
     return exitFailure;
   }
+}
+
+int writeSectionSlope(const fs::path& sectionFile, const fs::path& dat, const std::string& name, bool list,
+                      std::ostream& out, std::ostream& err) {
+  std::vector<GeneratedSlope> slopes;
+  try {
+    slopes = readSectionFile(sectionFile);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  if (list) {
+    for (const GeneratedSlope& g : slopes) {
+      out << g.name << ": " << g.file.cellCount << " cells, toe at " << g.design.toeX << " ft, catchment edge at "
+          << g.design.ditchEdgeX << " ft\n";
+      for (const std::string& n : g.notes) out << "  note: " << n << "\n";
+    }
+    return exitDone;
+  }
+  const GeneratedSlope* pick = nullptr;
+  if (name.empty() && slopes.size() == 1) pick = &slopes[0];
+  for (const GeneratedSlope& g : slopes)
+    if (!name.empty() && g.name == name) pick = &g;
+  if (!pick) {
+    err << "rocksim_study: " << sectionFile.string() << ": "
+        << (name.empty() ? "makes " + std::to_string(slopes.size()) + " slopes; choose one with --name:"
+                         : "no slope named \"" + name + "\"; the slopes are:")
+        << "\n";
+    for (const GeneratedSlope& g : slopes) err << "  " << g.name << "\n";
+    return exitUsage;
+  }
+  std::error_code ec;
+  if (fs::equivalent(sectionFile, dat, ec)) {
+    err << "rocksim_study: --dat " << dat.string() << " is the section file itself\n";
+    return exitUsage;
+  }
+  try {
+    writeFile(dat.string(), sectionSlopeBytes(*pick));
+  } catch (const RunError& e) {
+    err << "rocksim_study: cannot write " << dat.string() << ": " << errorMessage(e.code()) << "\n";
+    return exitFailure;
+  }
+  for (const std::string& n : pick->notes) err << "rocksim_study: note: " << n << "\n";
+  return exitDone;
 }
 
 }  // namespace rs::study

@@ -5,6 +5,7 @@
 //   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
 //   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
 //   rocksim_study export DB.sqlite --csv DIR
+//   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME]
 #include <atomic>
 #include <filesystem>
 #include <ostream>
@@ -59,6 +60,12 @@ class DatabaseLock {
   std::string name_;
   int fd_ = -1;
 };
+
+// Writes one slope of a file of [[section]] tables as a slope data file: the only one, or the one named
+// `name` (the section's name with the values that set it apart). `list` writes every slope's name, its notes
+// and its toe and catchment edge to `out` instead. The notes of the slope written go to `err`.
+int writeSectionSlope(const std::filesystem::path& sectionFile, const std::filesystem::path& dat,
+                      const std::string& name, bool list, std::ostream& out, std::ostream& err);
 
 // "rocksim_study VERSION": --version, and the version written into every database.
 std::string programVersion();

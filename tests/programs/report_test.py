@@ -75,9 +75,10 @@ check("units SI", "Units SI (m, m/s, kJ, kg)" in si)
 # The percentile table of each collector the report details, as the database holds it, in both units.
 factors = {"speed": (0.3048, "(ft/s)", "(m/s)"), "height": (0.3048, "(ft)", "(m)"),
            "energy": (0.3048 * 0.45359237 * 9.80665 / 1000, "(ft\u00b7lb)", "(kJ)")}
+units = {"speed": "fps", "height": "ft", "energy": "ftlb"}
 labels = {"speed": "speed", "height": "bounce height", "energy": "kinetic energy"}
 rows = con.execute("SELECT s.case_id, s.collector_x_ft, s.rocks, s.passes, " +
-                   ", ".join(f"{q}_{p}" for q in factors for p in ("p50", "p90", "p95", "p98", "p99", "max")) +
+                   ", ".join(f"{q}_{p}_{units[q]}" for q in factors for p in ("p50", "p90", "p95", "p98", "p99", "max")) +
                    " FROM collector_summary s JOIN cases c ON c.case_id = s.case_id"
                    " WHERE s.collector_x_ft IN (60, 120) OR s.collector_x_ft = c.analysis_x_ft").fetchall()
 check("collectors detailed", len(rows) == 6, rows)

@@ -18,7 +18,8 @@ import tempfile
 import time
 
 SKIP = 77
-CONTENT_TABLES = ["cases", "collectors", "runs", "analysis", "passes", "stops", "paths", "collector_summary", "runout"]
+CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "runs", "analysis", "passes", "stops", "paths",
+                  "collector_summary", "runout"]
 
 
 def free_ports(n):
@@ -37,7 +38,10 @@ def free_ports(n):
 def content(db):
     con = sqlite3.connect(db)
     try:
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY 1, 2, 3").fetchall() for t in CONTENT_TABLES}
+        def key(t):
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
+            return ", ".join(name for _, name in pk)
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in CONTENT_TABLES}
     finally:
         con.close()
 

@@ -22,7 +22,8 @@ import time
 import unittest
 
 STUDY = BATCH = EXAMPLES = None
-CONTENT_TABLES = ["cases", "collectors", "runs", "analysis", "passes", "stops", "paths", "collector_summary", "runout"]
+CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "runs", "analysis", "passes", "stops", "paths",
+                  "collector_summary", "runout"]
 
 
 def f32(v):
@@ -39,7 +40,10 @@ def content(db):
     """Every row of the study's own tables, in key order."""
     con = sqlite3.connect(db)
     try:
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY 1, 2, 3").fetchall() for t in CONTENT_TABLES}
+        def key(t):
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
+            return ", ".join(name for _, name in pk)
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in CONTENT_TABLES}
     finally:
         con.close()
 
@@ -125,8 +129,9 @@ thickness = 0.7
                     continue
                 self.assertEqual(status, "done", where)
                 a, s = d["runs"][0]["analysis"], d["runs"][0]["summary"]
-                row = query(db, "SELECT pass_count, speed_max, speed_min, average_speed, speed_deviation, height_max,"
-                                " average_height, kinetic_energy_max, capture_error FROM analysis WHERE run_id = ?", run_id)[0]
+                row = query(db, "SELECT pass_count, speed_max_fps, speed_min_fps, average_speed_fps, speed_deviation_fps,"
+                                " height_max_ft, average_height_ft, kinetic_energy_max_ftlb, capture_error FROM analysis"
+                                " WHERE run_id = ?", run_id)[0]
                 if a["passCount"] == 0:
                     self.assertEqual(row, (0,) + (None,) * 8, where)
                 else:
@@ -295,6 +300,112 @@ thickness = 0.7
             self.assertEqual(content(copy), content(db))
         self.assertEqual(len(query(os.path.join(away, "merged.sqlite"), "SELECT * FROM runs")), 4)
 
+    def test_export_merge_and_report_leave_a_read_only_database_as_it_is(self):
+        # A study's databases in a folder the user may only read (on read-only media, say): the commands that
+        # read them work, and the files keep their bytes and times, with nothing made beside them. (Run as
+        # root, the modes do not stop a write: the bytes, times and listing still show that none was made.)
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 20\nruns = 2\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        shelf = self.path("shelf")
+        os.mkdir(shelf)
+        dbs = [os.path.join(shelf, name) for name in ("whole.sqlite", "part1.sqlite", "part2.sqlite")]
+        self.assertEqual(self.study("run", s, "--db", dbs[0], "--quiet").returncode, 0)
+        for k, db in enumerate(dbs[1:], 1):
+            self.assertEqual(self.study("run", s, "--db", db, "--shard", f"{k}/2", "--quiet").returncode, 0)
+        past = time.time() - 3600  # an hour ago, so that a rewrite within the second shows too
+        for db in dbs:
+            os.utime(db, (past, past))
+            os.chmod(db, 0o444)
+        os.chmod(shelf, 0o555)
+        try:
+            before = {db: (open(db, "rb").read(), os.stat(db).st_mtime_ns) for db in dbs}
+            listing = sorted(os.listdir(shelf))
+            p = self.study("export", dbs[0], "--csv", self.path("csv"))
+            self.assertEqual(p.returncode, 0, p.stderr)
+            p = self.study("merge", self.path("merged.sqlite"), dbs[1], dbs[2])
+            self.assertEqual(p.returncode, 0, p.stderr)
+            p = self.study("report", dbs[0], "--pdf", self.path("r.pdf"))
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual({db: (open(db, "rb").read(), os.stat(db).st_mtime_ns) for db in dbs}, before)
+            self.assertEqual(sorted(os.listdir(shelf)), listing)
+        finally:
+            os.chmod(shelf, 0o755)
+        self.assertEqual(content(self.path("merged.sqlite")), content(dbs[0]))
+
+    def test_the_study_records_when_it_started_and_ended(self):
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 5\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        db = self.path("s.sqlite")
+        before = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 1))
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        after = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + 1))
+        info = dict(query(db, "SELECT key, value FROM study"))
+        self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
+        self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
+        self.assertEqual(query(db, "PRAGMA user_version"), [(2,)])
+        self.assertEqual(info["schema"], "2")
+        # A database of another schema version is refused, saying so.
+        con = sqlite3.connect(db)
+        con.execute("PRAGMA user_version = 1")
+        con.execute("UPDATE study SET value = '1' WHERE key = 'schema'")
+        con.commit()
+        con.close()
+        for args in (["export", db, "--csv", self.path("csv")], ["report", db, "--pdf", self.path("r.pdf")],
+                     ["run", s, "--db", db, "--resume"]):
+            p = self.study(*args)
+            self.assertEqual(p.returncode, 1, args)
+            self.assertIn("is a study database of schema version 1; this program reads version 2", p.stderr)
+
+    def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
+        # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 20\ncollectors = [0, 150, 150.5, -1]\n'
+                                 '[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        db = self.path("s.sqlite")
+        p = self.study("run", s, "--db", db, "--quiet")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        for x in ("150.5", "-1"):
+            self.assertIn(f"THREE.DAT: collector at x = {x} ft is off the slope, which runs from x = 0 to 150 ft",
+                          p.stderr)
+        named = query(db, "SELECT collector_x_ft FROM collectors WHERE is_named = 1 ORDER BY 1")
+        self.assertEqual(named, [(0.0,), (150.0,)])
+        self.assertEqual(query(db, "SELECT collector_x_ft FROM collectors_off_slope ORDER BY 1"), [(-1.0,), (150.5,)])
+        # Every rock released crosses the first x; the report shows both ends and names those off the slope.
+        passed = query(db, "SELECT passes FROM collector_summary WHERE collector_x_ft = 0")
+        self.assertEqual(passed, [(20,)])
+        p = self.study("report", db, "--pdf", self.path("r.pdf"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = subprocess.run(["pdftotext", "-layout", self.path("r.pdf"), "-"], capture_output=True,
+                              text=True).stdout
+        squeezed = " ".join(text.split())
+        self.assertIn("Collector at x = 0 ft", squeezed)
+        self.assertIn("Collector at x = 150 ft", squeezed)
+        self.assertIn("Off the slope x = -1 ft, 150.5 ft", squeezed)
+
+    def test_pc_letters_of_a_location_are_stored_as_utf8(self):
+        # The creation dialog writes the PC's letters: "Côte nord 5°" is C 0x93 ... 0xF8 in the slope file.
+        with open(self.path("THREE.DAT"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[-2] = b'"C\x93te nord 5\xf8"'
+        with open(self.path("PC.DAT"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+        s = self.write("s.toml", 'slopes = ["PC.DAT"]\nrocks = 5\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        self.assertEqual(query(db, "SELECT location FROM cases"), [("C\u00f4te nord 5\u00b0",)])
+        self.assertEqual(self.study("export", db, "--csv", self.path("csv")).returncode, 0)
+        with open(self.path("csv/cases.csv"), encoding="utf-8", newline="") as f:
+            self.assertEqual(list(csv.DictReader(f))[0]["location"], "C\u00f4te nord 5\u00b0")
+        p = self.study("report", db, "--pdf", self.path("r.pdf"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        # A database of an earlier version held the bytes raw: they read as the PC's letters.
+        con = sqlite3.connect(db)
+        con.execute("UPDATE cases SET location = CAST(X'43937465206E6F72642035F8' AS TEXT)")
+        con.commit()
+        con.close()
+        p = self.study("report", db, "--pdf", self.path("r2.pdf"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = subprocess.run(["pdftotext", self.path("r2.pdf"), "-"], capture_output=True, text=True).stdout
+        self.assertIn("C\u00f4te nord 5\u00b0", text)
+
     def test_ctrl_c_keeps_whole_runs_and_resume_runs_the_rest(self):
         s = self.write("s.toml", 'slopes = ["BENCH.DAT", "DITCH.DAT"]\nrocks = 2000\nruns = 12\ncollector_spacing = 5\n'
                                  '[[rock]]\nshape = "sphere"\ndiameter = [1, 2]\n')
@@ -379,11 +490,41 @@ thickness = 0.7
         with open(s) as f:
             self.assertEqual(study["study_text"], f.read())
         with open(self.path("csv/passes.csv"), newline="") as f:
-            rows = list(csv.reader(f))[1:]
-        values = {(int(r[0]), int(r[1]), float(r[2])): float(r[3]) for r in rows}
+            header, *rows = list(csv.reader(f))
+        col = {name: i for i, name in enumerate(header)}
+        values = {(int(r[col["run_id"]]), int(r[col["rock"]]), float(r[col["collector_x_ft"]])): float(r[col["speed_fps"]])
+                  for r in rows}
         for run_id, rock, x, speed in query(db, "SELECT run_id, rock, collector_x_ft, speed_fps FROM passes"):
             self.assertEqual(values[(run_id, rock, x)], speed)
         self.assertEqual(self.study("export", self.path("none.sqlite"), "--csv", self.path("csv2")).returncode, 1)
+
+    # -- slopes made from a section ----------------------------------------------------------------------------
+
+    def test_slope_writes_a_section_as_a_slope_file_the_batch_runner_runs(self):
+        one = self.write("cut.toml", '[[section]]\nname = "cut"\nface_height = 60\nface_ratio = 0.25\n'
+                                     'catchment_width = 30\ncatchment_slope = "6H:1V"\n')
+        out = self.path("CUT.DAT")
+        p = self.study("slope", one, "--dat", out)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        # The same cells written by hand run the same rocks.
+        hand = self.write("HAND.DAT", '2,45,61,61\r\n1,1,.85,.3,0,60,15,0\r\n2,.5,.75,.2,15,0,45,5\r\n"CUT"\r\n')
+        made, written = (self.batch(f, "--diameter", 1, "--rocks", 30) for f in (out, hand))
+        del made["slopeFile"], written["slopeFile"]
+        self.assertEqual(made, written)
+        # A vertical face is made 1 ft wide, and the program says so.
+        many = self.write("many.toml", '[[section]]\nname = "g"\nface_height = [40, 60]\ncatchment_width = 40\n')
+        p = self.study("slope", many, "--dat", out)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("choose one with --name", p.stderr)
+        self.assertIn("g face_height=60", p.stderr)
+        p = self.study("slope", many, "--dat", out, "--name", "g face_height=60")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("1 ft wide", p.stderr)
+        with open(out, newline="") as f:
+            self.assertEqual(f.read().split("\r\n")[1], "1,1,.85,.3,0,60,1,0")
+        p = self.study("slope", many, "--list")
+        self.assertEqual(p.stdout.splitlines()[0], "g face_height=40: 2 cells, toe at 1 ft, catchment edge at 41 ft")
+        self.assertEqual(self.study("slope", many, "--dat", many, "--name", "g face_height=40").returncode, 2)
 
 
 if __name__ == "__main__":

@@ -167,7 +167,7 @@ def test_a_missing_slope_file_raises_53_with_its_name(slopes):
     (dict(start_velocity=(1e39, 0)), ValueError, "start_velocity[0]"),
     (dict(start_velocity=(math.inf, 0)), ValueError, "start_velocity[0]"),
     (dict(collectors=[500]), ValueError, "collectors"),
-    (dict(collectors=[0]), ValueError, "collectors"),
+    (dict(collectors=[-0.5]), ValueError, "collectors"),
     (dict(collectors=["a"]), TypeError, "collectors[0]"),
     (dict(collectors=5), TypeError, "collectors"),
     (dict(keep_paths=-1), ValueError, "keep_paths"),
@@ -180,6 +180,20 @@ def test_bad_run_arguments_are_named(slopes, kwargs, error, named):
     with pytest.raises(error) as e:
         rocksim.run(args.pop("slope"), args.pop("rock"), **args)
     assert named in str(e.value)
+
+
+# The slope's extent includes both its ends, as in a study and its report: THREE.DAT runs from 0 to 150 ft.
+@pytest.mark.parametrize("x,on_slope", [(0, True), (150, True), (75.5, True), (150.5, False), (-1, False)])
+def test_a_collector_may_take_the_slope_s_ends_and_nothing_beyond(slopes, x, on_slope):
+    slope = rocksim.read_slope(slopes / "THREE.DAT")
+    if on_slope:
+        r = rocksim.run(slope, rocksim.Rock("sphere", 1), rocks=20, collectors=[x])
+        if x == 0:
+            assert len(r.passes) == 20  # every rock released crosses the first x
+    else:
+        with pytest.raises(ValueError) as e:
+            rocksim.run(slope, rocksim.Rock("sphere", 1), rocks=20, collectors=[x])
+        assert str(e.value) == f"collectors: x = {x:g} ft is off the slope, which runs from x = 0 to 150 ft"
 
 
 @pytest.mark.parametrize("args,kwargs,error,named", [

@@ -48,7 +48,7 @@ def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
             assert stops == [tuple(s.item()) for s in r.stops]
             points = rows(db, "SELECT rock, x_ft, y_ft FROM paths WHERE run_id = ? ORDER BY rock, seq", run_id)
             assert points == [(k, x, y) for k, (xs, ys) in enumerate(r.paths, start=1) for x, y in zip(xs, ys)]
-            (count, speed_max, height_max), = rows(db, "SELECT pass_count, speed_max, height_max FROM analysis"
+            (count, speed_max, height_max), = rows(db, "SELECT pass_count, speed_max_fps, height_max_ft FROM analysis"
                                                        " WHERE run_id = ?", run_id)
             a = r.analysis
             # The study leaves the figures empty when no rock passed.

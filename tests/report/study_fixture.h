@@ -15,6 +15,7 @@
 
 #include "files/file_digest.h"
 #include "report_tools.h"
+#include "studydb/database.h"
 
 namespace rs::test {
 
@@ -23,13 +24,15 @@ inline const double kSpeedP[6] = {12.34, 23.45, 25.67, 28.91, 30.12, 33.04};
 inline const double kHeightP[6] = {1.234, 2.345, 3.456, 4.567, 5.678, 6.789};
 inline const double kEnergyP[6] = {1234, 2345, 3456, 4567, 5678, 6789};
 
+inline const char* kStartedUtc = "2026-11-30T08:15:00Z";
+
 inline const char* kStudyToml = R"(title = "Fixture study, cuts 1 and 2"
 slopes = ["FIXTURE.DAT"]
 rocks = 10
 runs = 2
 seed = 100
 start_velocity = [1, -1]
-collectors = [50]
+collectors = [50, 500]
 collector_spacing = 50
 trajectories = 2
 [[rock]]
@@ -65,55 +68,52 @@ inline std::string num(double v) {
   return buf;
 }
 
-inline void createStudyTables(SqlWriter& db) {
-  db.exec(R"(
-    CREATE TABLE study(key TEXT PRIMARY KEY, value TEXT);
-    CREATE TABLE cases(case_id INTEGER PRIMARY KEY, slope TEXT, location TEXT, shape TEXT, diameter_ft REAL,
-                       length_ft REAL, thickness_ft REAL, density_pcf REAL, weight_lb REAL, analysis_x_ft REAL,
-                       slope_digest TEXT);
-    CREATE TABLE runs(run_id INTEGER PRIMARY KEY, case_id INTEGER, run_index INTEGER, seed INTEGER, rocks INTEGER,
-                      status TEXT, error_code INTEGER, error_message TEXT, error_rock INTEGER);
-    CREATE TABLE analysis(run_id INTEGER, pass_count INTEGER, speed_max INTEGER, speed_min INTEGER,
-                          average_speed REAL, speed_deviation REAL, height_max INTEGER, average_height REAL,
-                          kinetic_energy_max REAL, capture_error INTEGER);
-    CREATE TABLE passes(run_id INTEGER, rock INTEGER, collector_x_ft REAL, speed_fps REAL, bounce_height_ft REAL,
-                        spin_rad_s REAL, kinetic_energy_ftlb REAL);
-    CREATE TABLE stops(run_id INTEGER, rock INTEGER, outcome TEXT, x_ft REAL);
-    CREATE TABLE paths(run_id INTEGER, rock INTEGER, seq INTEGER, x_ft REAL, y_ft REAL);
-    CREATE TABLE collector_summary(case_id INTEGER, collector_x_ft REAL, rocks INTEGER, passes INTEGER,
-      speed_p50 REAL, speed_p90 REAL, speed_p95 REAL, speed_p98 REAL, speed_p99 REAL, speed_max REAL,
-      height_p50 REAL, height_p90 REAL, height_p95 REAL, height_p98 REAL, height_p99 REAL, height_max REAL,
-      energy_p50 REAL, energy_p90 REAL, energy_p95 REAL, energy_p98 REAL, energy_p99 REAL, energy_max REAL);
-    CREATE TABLE runout(case_id INTEGER, x_ft REAL, fraction_beyond REAL);
-    CREATE TABLE timings(run_id INTEGER, cpu_s REAL);
-  )");
-}
-
-// Writes the fixture study into `dir`: FIXTURE.DAT and study.sqlite. Returns the database's path.
+// Writes the fixture study into `dir`: FIXTURE.DAT (for comparisons only: the report draws the slope from
+// the database) and study.sqlite, made with the schema a study writes. Returns the database's path.
 inline std::string writeFixtureStudy(const TempDir& dir) {
   writeFile(dir.file("FIXTURE.DAT"), kSlopeFile);
   const std::string path = dir.file("study.sqlite");
+  studydb::Database::create(path);
   SqlWriter db(path);
-  createStudyTables(db);
+  db.exec("PRAGMA foreign_keys=ON;");
   std::string toml = kStudyToml;
   for (std::size_t at; (at = toml.find('\'')) != std::string::npos;) toml.replace(at, 1, "''");
-  db.exec("INSERT INTO study VALUES ('study_file', '" + toml +
-          "'), ('version', 'rocksim_study 1.0.0'),"
+  db.exec("INSERT INTO study(key, value) VALUES ('study_text', '" + toml +
+          "'), ('title', 'Fixture study, cuts 1 and 2'), ('study_file', 'fixture.toml'),"
+          " ('version', 'rocksim_study 1.0.0'), ('seed', '100'), ('rocks_per_run', '10'),"
+          " ('start_velocity_x_fps', '1'), ('start_velocity_y_fps', '-1'), ('started_utc', '" +
+          std::string(kStartedUtc) +
+          "'),"
           " ('command_line', 'rocksim_study run fixture.toml --db study.sqlite');");
   const std::string digest = "'" + fileDigest(kSlopeFile) + "'";
-  db.exec("INSERT INTO cases VALUES (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, " +
-          digest + "), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, " + digest + ");");
   db.exec(
-      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL),"
-      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7),"
-      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL);");
+      "INSERT INTO cases(case_id, slope, location, shape, diameter_ft, length_ft, thickness_ft, density_pcf,"
+      " weight_lb, analysis_x_ft, first_x_ft, last_x_ft, slope_digest, start_y_low_ft, start_y_high_ft) VALUES"
+      " (1, 'FIXTURE.DAT', 'FIXTURE CUT', 'sphere', 2, NULL, NULL, 165, 691, 150, 0, 200, " +
+      digest + ", 100, 105), (2, 'FIXTURE.DAT', 'FIXTURE CUT', 'cylinder', 1, 2, NULL, 165, 259, 150, 0, 200, " +
+      digest + ", 100, 105);");
+  for (int c = 1; c <= 2; ++c) {
+    const std::string id = std::to_string(c);
+    db.exec("INSERT INTO cells VALUES (" + id + ", 1, 1, .85, .3, 0, 100, 100, 40), (" + id +
+            ", 2, .5, .8, .25, 100, 40, 200, 0);");
+    db.exec("INSERT INTO collectors VALUES (" + id + ", 150, 20, 1, 0)");
+  }
+  for (int x = 0; x <= 200; x += 50)
+    if (x != 150)
+      db.exec("INSERT INTO collectors VALUES (1, " + std::to_string(x) + ", " + num((200.0 - x) / 2) + ", 0, " +
+              (x == 50 ? "1" : "0") + ")");
+  db.exec("INSERT INTO collectors_off_slope VALUES (1, 500)");  // a typo of 50 in the study file
+  db.exec(
+      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10),"
+      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7),"
+      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10);");
   db.exec("BEGIN");
   for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
     const double v = kCase1Speeds[i];
     const std::string run = i < 6 ? "1" : "2";
-    db.exec("INSERT INTO passes VALUES (" + run + ", " + std::to_string(i + 1) + ", 150, " + num(v) + ", " +
+    db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 150, " + num(v) + ", " +
             num(v / 10) + ", 0, " + num(v * v * 10) + ");");
-    db.exec("INSERT INTO passes VALUES (" + run + ", " + std::to_string(i + 1) + ", 50, " + num(v / 2) + ", " +
+    db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 50, " + num(v / 2) + ", " +
             num(v / 5) + ", 0, " + num(v * v * 2) + ");");
   }
   // Case 1's summaries: the analysis position holds the checked values, the others rise along the slope.
@@ -132,14 +132,14 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   // Two kept trajectories of run 0: a flight from the start zone and a roll down the surface.
   for (int i = 0; i <= 20; ++i) {
     const double x = i * 10.0;
-    db.exec("INSERT INTO paths VALUES (1, 1, " + std::to_string(i) + ", " + num(x) + ", " +
+    db.exec("INSERT INTO paths VALUES (1, 1, 1, " + std::to_string(i) + ", " + num(x) + ", " +
             num(std::max(x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100), 102 - 0.004 * x * x)) + ");");
-    db.exec("INSERT INTO paths VALUES (1, 2, " + std::to_string(i) + ", " + num(x) + ", " +
+    db.exec("INSERT INTO paths VALUES (1, 1, 2, " + std::to_string(i) + ", " + num(x) + ", " +
             num((x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100)) + 1) + ");");
   }
   for (int rock = 1; rock <= 10; ++rock)
-    db.exec("INSERT INTO stops VALUES (1, " + std::to_string(rock) + ", 'stopped', " + std::to_string(150 + rock * 4) +
-            ");");
+    db.exec("INSERT INTO stops VALUES (1, 1, " + std::to_string(rock) + ", 'stopped', " +
+            std::to_string(150 + rock * 4) + ");");
   db.exec("COMMIT");
   return path;
 }

@@ -71,7 +71,8 @@ TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
       "Seed 100 to 101",
       "Start velocity x 1, y -1 ft/s",
       "Program rocksim_study 1.0.0",
-      "UTC (the database last written)",  // the whole date line, when the study recorded no date of its own
+      "Date 2026-11-30 08:15:00 UTC",  // when the study started, as it recorded it
+      "Off the slope x = 500 ft: collectors of the study file beyond this slope's ends, not measured",
       "Units US (ft, ft/s, ft\u00b7lb, lb)",
       "Collector at x = 50 ft",
       "Analysis position, x = 150 ft",
@@ -441,29 +442,24 @@ TEST(StudyReport, ADatabaseThatIsNotAStudysIsAClearError) {
   EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
 }
 
-// The slope file is read again for the drawing: one that is gone or differs from the one the study ran is
-// said in place of the drawing, and the rest of the report stands.
-TEST(StudyReport, ASlopeFileGoneOrChangedIsSaidInPlaceOfTheDrawing) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> slopeFile;  // none: removed
-    const char* said;
-  };
-  const Case cases[] = {
-      {"removed", std::nullopt, "slope file FIXTURE.DAT not found"},
-      {"changed", std::string(test::kSlopeFile).replace(0, 1, "3"), "is not the one the study ran"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fixture f;
-    if (c.slopeFile)
-      test::writeFile(f.dir.file("FIXTURE.DAT"), *c.slopeFile);
-    else
-      std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
-    const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
-    EXPECT_NE(text.find(c.said), std::string::npos) << text.substr(0, 2000);
-    EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
-  }
+// The slope is drawn from the cells the study stored: the slope file gone or changed since changes
+// nothing; a case whose set-up failed says so in place of the drawing, and the rest of the report stands.
+TEST(StudyReport, TheSlopeIsDrawnFromTheDatabase) {
+  Fixture f;
+  const std::string before = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
+  EXPECT_NE(before.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
+  test::writeFile(f.dir.file("FIXTURE.DAT"), std::string(test::kSlopeFile).replace(0, 1, "3"));
+  EXPECT_EQ(squeezed(test::pdfText(f.report(UnitSystem::us, {1}))), before);
+  std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
+  EXPECT_EQ(squeezed(test::pdfText(f.report(UnitSystem::us, {1}))), before);
+
+  test::SqlWriter(f.db).exec(
+      "UPDATE cases SET setup_error_code = 53 WHERE case_id = 1;"
+      " DELETE FROM cells WHERE case_id = 1;");
+  const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
+  EXPECT_NE(text.find("slope file FIXTURE.DAT could not be set up (error 53)"), std::string::npos)
+      << text.substr(0, 2000);
+  EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
 }
 
 TEST(StudyReport, FiguresOfValues) {

@@ -97,9 +97,17 @@ TEST_F(DatabaseTest, CasesAndCollectorsDescribeTheSetUpSlopeAndRock) {
   // LEVEL.DAT sorts first: case 1.
   EXPECT_EQ(table(db, "cases", "case_id").at(0).substr(0, 60).find("1|LEVEL.DAT|LEVEL|sphere|2|∅|∅|165|691|10|1|"), 0u)
       << table(db, "cases", "case_id").at(0);
-  // The collector at 30 lies beyond the level slope's end (20): only its analysis position is kept there.
+  // The collector at 30 lies beyond the level slope's end (20): only its analysis position is measured
+  // there, and the one off the slope is recorded as such.
   EXPECT_EQ(table(db, "collectors", "case_id, collector_x_ft"),
-            (std::vector<std::string>{"1|10|0|1", "2|30|72.5|0", "2|120|43.3333|1"}));
+            (std::vector<std::string>{"1|10|0|1|0", "2|30|72.5|0|1", "2|120|43.3333|1|0"}));
+  EXPECT_EQ(table(db, "collectors_off_slope", "case_id"), std::vector<std::string>{"1|30"});
+  // The cells as the run set them up, so that a report needs no slope file.
+  const auto cells = table(db, "cells", "case_id, cell");
+  ASSERT_EQ(cells.size(), 4u);  // LEVEL.DAT's one cell, THREE.DAT's three
+  EXPECT_EQ(cells[0].substr(0, 2), "1|");
+  EXPECT_EQ(rows(db.handle(), "SELECT min(begin_x_ft), max(end_x_ft) FROM cells WHERE case_id = 2"),
+            std::vector<std::string>{"0|150"});
 }
 
 TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
@@ -127,9 +135,10 @@ TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
   EXPECT_EQ(table(db, "analysis", "run_id"),
             (std::vector<std::string>{"1|2|10|3|6.5|∅|∅|∅|∅|∅|∅", "2|0|∅|∅|∅|∅|∅|∅|∅|∅|∅", "3|∅|∅|∅|∅|∅|∅|∅|∅|6|∅"}));
   EXPECT_EQ(table(db, "passes", "run_id, rock"),
-            (std::vector<std::string>{"1|1|30|5|0.5|1|500", "1|2|30|7|0.7|1|700"}));
-  EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|stopped|12.5", "1|2|left|150"}));
-  EXPECT_EQ(table(db, "paths", "run_id, rock, seq"), (std::vector<std::string>{"1|1|0|0.5|100.25", "1|1|1|0.75|99.5"}));
+            (std::vector<std::string>{"1|1|1|30|5|0.5|1|500", "1|1|2|30|7|0.7|1|700"}));
+  EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|1|stopped|12.5", "1|1|2|left|150"}));
+  EXPECT_EQ(table(db, "paths", "run_id, rock, seq"),
+            (std::vector<std::string>{"1|1|1|0|0.5|100.25", "1|1|1|1|0.75|99.5"}));
   EXPECT_EQ(db.recordedRuns(), (std::set<int64_t>{1, 2, 3}));
 }
 
@@ -201,7 +210,7 @@ TEST_F(DatabaseTest, MergingShardsGivesTheWholeDatabase) {
   merged.mergeRunsFrom(folder / "b.sqlite", "b");
   merged.writeSummaries(2);
   for (const std::string& t : studyContentTables)
-    EXPECT_EQ(table(merged, t, "1, 2, 3"), table(whole, t, "1, 2, 3")) << t;
+    EXPECT_EQ(table(merged, t, studydb::table(t).key), table(whole, t, studydb::table(t).key)) << t;
 
   // A run in two inputs, or another study's cases, is refused and adds nothing.
   EXPECT_THROW(merged.mergeRunsFrom(folder / "b.sqlite", "b"), DatabaseError);
@@ -237,15 +246,14 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
   r.errorRock = 1;
   db.writeRun(r);
   db.exportCsv(folder / "csv");
-  for (const char* t : {"study", "cases", "collectors", "runs", "analysis", "passes", "stops", "paths",
-                        "collector_summary", "runout", "timings"})
-    EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (std::string(t) + ".csv"))) << t;
+  for (const studydb::Table& t : studydb::tables())
+    EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (t.name + ".csv"))) << t.name;
   EXPECT_EQ(slurp(folder / "csv/runs.csv"),
             "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released\r\n"
             "1,1,0,327680,4,error,5,\"Illegal function call, \"\"quoted\"\"\",1,4\r\n");
   EXPECT_EQ(slurp(folder / "csv/passes.csv"),
-            "run_id,rock,collector_x_ft,speed_fps,bounce_height_ft,spin_rad_s,kinetic_energy_ftlb\r\n"
-            "1,1,30,0.30000000000000004,0.030000000000000006,1,30.000000000000004\r\n");
+            "run_id,case_id,rock,collector_x_ft,speed_fps,bounce_height_ft,spin_rad_s,kinetic_energy_ftlb\r\n"
+            "1,1,1,30,0.30000000000000004,0.030000000000000006,1,30.000000000000004\r\n");
 }
 
 TEST_F(DatabaseTest, OpeningRefusesWhatIsNotAStudyDatabase) {

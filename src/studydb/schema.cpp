@@ -1,0 +1,247 @@
+// The tables, indexes and views of the study database.
+#include "studydb/schema.h"
+
+#include <stdexcept>
+
+namespace rs::studydb {
+
+namespace {
+
+// The summary columns of one quantity in one unit: q_p50_unit .. q_p99_unit, q_max_unit.
+std::vector<Column> summaryColumns(const std::string& q, const std::string& unit) {
+  std::vector<Column> out;
+  for (int p : summaryPercentiles) out.push_back({q + "_p" + std::to_string(p) + "_" + unit, "REAL", ""});
+  out.push_back({q + "_max_" + unit, "REAL", ""});
+  return out;
+}
+
+std::vector<Table> makeTables() {
+  std::vector<Column> summary = {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+                                 {"collector_x_ft", "REAL", "NOT NULL"},
+                                 {"rocks", "INTEGER", "NOT NULL"},
+                                 {"passes", "INTEGER", "NOT NULL"}};
+  for (const auto& [q, unit] :
+       {std::pair<const char*, const char*>{"speed", "fps"}, {"height", "ft"}, {"energy", "ftlb"}})
+    for (Column& c : summaryColumns(q, unit)) summary.push_back(std::move(c));
+  return {
+      {"study", Rows::Study, {{"key", "TEXT", "NOT NULL"}, {"value", "TEXT", "NOT NULL"}}, "key", "", false, false},
+      {"cases",
+       Rows::Case,
+       {{"case_id", "INTEGER", ""},
+        {"slope", "TEXT", "NOT NULL"},
+        {"location", "TEXT", ""},
+        {"shape", "TEXT", "NOT NULL CHECK(shape IN ('sphere', 'cylinder', 'disk'))"},
+        {"diameter_ft", "REAL", "NOT NULL"},
+        {"length_ft", "REAL", ""},
+        {"thickness_ft", "REAL", ""},
+        {"density_pcf", "INTEGER", "NOT NULL"},
+        {"weight_lb", "ANY", ""},  // whole pounds; a real only beyond 64 bits
+        {"analysis_x_ft", "INTEGER", ""},
+        {"radius_ft", "REAL", ""},
+        {"mass_slug", "REAL", ""},
+        {"inertia_slug_ft2", "REAL", ""},
+        {"first_x_ft", "INTEGER", ""},
+        {"last_x_ft", "INTEGER", ""},
+        {"setup_error_code", "INTEGER", ""},
+        {"slope_digest", "TEXT", ""},
+        {"start_y_low_ft", "INTEGER", ""},
+        {"start_y_high_ft", "INTEGER", ""}},
+       "case_id",
+       "",
+       false},
+      {"collectors",
+       Rows::Case,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"collector_x_ft", "REAL", "NOT NULL"},
+        {"surface_y_ft", "REAL", "NOT NULL"},
+        {"is_analysis", "INTEGER", "NOT NULL CHECK(is_analysis IN (0, 1))"},
+        {"is_named", "INTEGER", "NOT NULL CHECK(is_named IN (0, 1))"}},
+       "case_id, collector_x_ft",
+       ""},
+      {"collectors_off_slope",
+       Rows::Case,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"}, {"collector_x_ft", "REAL", "NOT NULL"}},
+       "case_id, collector_x_ft",
+       ""},
+      {"cells",
+       Rows::Case,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"cell", "INTEGER", "NOT NULL"},
+        {"roughness_ft", "REAL", "NOT NULL"},
+        {"tangential_coeff", "REAL", "NOT NULL"},
+        {"normal_coeff", "REAL", "NOT NULL"},
+        {"begin_x_ft", "INTEGER", "NOT NULL"},
+        {"begin_y_ft", "INTEGER", "NOT NULL"},
+        {"end_x_ft", "INTEGER", "NOT NULL"},
+        {"end_y_ft", "INTEGER", "NOT NULL"}},
+       "case_id, cell",
+       ""},
+      {"runs",
+       Rows::Run,
+       {{"run_id", "INTEGER", ""},
+        {"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"run_index", "INTEGER", "NOT NULL"},
+        {"seed", "INTEGER", "NOT NULL"},
+        {"rocks", "INTEGER", "NOT NULL"},
+        {"status", "TEXT", "NOT NULL CHECK(status IN ('done', 'error'))"},
+        {"error_code", "INTEGER", ""},
+        {"error_message", "TEXT", ""},
+        {"error_rock", "INTEGER", ""},
+        {"rocks_released", "INTEGER", "NOT NULL"}},
+       "run_id",
+       "UNIQUE(run_id, case_id)",
+       false},
+      {"analysis",
+       Rows::Run,
+       {{"run_id", "INTEGER", "REFERENCES runs"},
+        {"pass_count", "INTEGER", ""},
+        {"speed_max_fps", "INTEGER", ""},
+        {"speed_min_fps", "INTEGER", ""},
+        {"average_speed_fps", "REAL", ""},
+        {"speed_deviation_fps", "REAL", ""},
+        {"height_max_ft", "INTEGER", ""},
+        {"average_height_ft", "INTEGER", ""},
+        {"kinetic_energy_max_ftlb", "REAL", ""},
+        {"capture_error", "INTEGER", ""},
+        {"spin_at_speed_max_rad_s", "REAL", ""}},
+       "run_id",
+       "",
+       false},
+      {"passes",
+       Rows::Run,
+       {{"run_id", "INTEGER", "NOT NULL"},
+        {"case_id", "INTEGER", "NOT NULL"},
+        {"rock", "INTEGER", "NOT NULL"},
+        {"collector_x_ft", "REAL", "NOT NULL"},
+        {"speed_fps", "REAL", "NOT NULL"},
+        {"bounce_height_ft", "REAL", "NOT NULL"},
+        {"spin_rad_s", "REAL", "NOT NULL"},
+        {"kinetic_energy_ftlb", "REAL", "NOT NULL"}},
+       "case_id, run_id, rock, collector_x_ft",
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
+      {"stops",
+       Rows::Run,
+       {{"run_id", "INTEGER", "NOT NULL"},
+        {"case_id", "INTEGER", "NOT NULL"},
+        {"rock", "INTEGER", "NOT NULL"},
+        {"outcome", "TEXT", "NOT NULL CHECK(outcome IN ('stopped', 'left'))"},
+        {"x_ft", "REAL", "NOT NULL"}},
+       "case_id, run_id, rock",
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
+      {"paths",
+       Rows::Run,
+       {{"run_id", "INTEGER", "NOT NULL"},
+        {"case_id", "INTEGER", "NOT NULL"},
+        {"rock", "INTEGER", "NOT NULL"},
+        {"seq", "INTEGER", "NOT NULL"},
+        {"x_ft", "REAL", "NOT NULL"},
+        {"y_ft", "REAL", "NOT NULL"}},
+       "case_id, run_id, rock, seq",
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
+      {"collector_summary", Rows::Summary, summary, "case_id, collector_x_ft", ""},
+      {"runout",
+       Rows::Summary,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"x_ft", "INTEGER", "NOT NULL"},
+        {"fraction_beyond", "REAL", ""}},
+       "case_id, x_ft",
+       ""},
+      {"timings",
+       Rows::Run,
+       {{"run_id", "INTEGER", "REFERENCES runs"}, {"cpu_s", "REAL", "NOT NULL"}},
+       "run_id",
+       "",
+       false,
+       false},
+  };
+}
+
+std::string percentileList(const std::string& prefix, const std::string& q, const std::string& unit) {
+  std::string s;
+  for (int p : summaryPercentiles) s += ", " + prefix + q + "_p" + std::to_string(p) + "_" + unit;
+  return s + ", " + prefix + q + "_max_" + unit;
+}
+
+std::vector<View> makeViews() {
+  return {
+      {"design_figures",
+       "SELECT s.case_id, c.slope, c.location, c.shape, c.diameter_ft, c.length_ft, c.thickness_ft, c.density_pcf,"
+       " c.weight_lb, s.collector_x_ft, k.is_analysis, k.is_named, s.rocks, s.passes" +
+           percentileList("s.", "speed", "fps") + percentileList("s.", "height", "ft") +
+           percentileList("s.", "energy", "ftlb") +
+           " FROM collector_summary s JOIN cases c ON c.case_id = s.case_id"
+           " LEFT JOIN collectors k ON k.case_id = s.case_id AND k.collector_x_ft = s.collector_x_ft"},
+      {"runs_with_errors",
+       "SELECT r.run_id, r.case_id, c.slope, c.shape, c.diameter_ft, r.run_index, r.seed, r.error_code,"
+       " r.error_message, r.error_rock, r.rocks_released FROM runs r JOIN cases c ON c.case_id = r.case_id"
+       " WHERE r.status = 'error'"},
+  };
+}
+
+}  // namespace
+
+std::string Table::columnList(std::string_view prefix) const {
+  std::string s;
+  for (const Column& c : columns) {
+    if (!s.empty()) s += ", ";
+    s += prefix;
+    s += c.name;
+  }
+  return s;
+}
+
+std::string Table::insertSql() const {
+  std::string marks = "?";
+  for (size_t i = 1; i < columns.size(); ++i) marks += ", ?";
+  return "INSERT INTO " + name + "(" + columnList() + ") VALUES(" + marks + ")";
+}
+
+bool Table::has(std::string_view column) const {
+  for (const Column& c : columns)
+    if (c.name == column) return true;
+  return false;
+}
+
+const std::vector<Table>& tables() {
+  static const std::vector<Table> all = makeTables();
+  return all;
+}
+
+const Table& table(std::string_view name) {
+  for (const Table& t : tables())
+    if (t.name == name) return t;
+  throw std::out_of_range("the study database has no table " + std::string(name));
+}
+
+const std::vector<View>& views() {
+  static const std::vector<View> all = makeViews();
+  return all;
+}
+
+std::string createSql() {
+  std::string sql;
+  for (const Table& t : tables()) {
+    sql += "CREATE TABLE " + t.name + "(";
+    for (const Column& c : t.columns) {
+      sql += c.name + " " + c.type;
+      if (!c.constraint.empty()) sql += " " + c.constraint;
+      sql += ", ";
+    }
+    sql += "PRIMARY KEY(" + t.key + ")";
+    if (!t.constraints.empty()) sql += ", " + t.constraints;
+    sql += std::string(") STRICT") + (t.withoutRowid ? ", WITHOUT ROWID" : "") + ";\n";
+  }
+  sql += "CREATE INDEX runs_by_case ON runs(case_id, run_index);\n";
+  for (const View& v : views()) sql += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
+  sql += "PRAGMA user_version = " + std::to_string(schemaVersion) + ";\n";
+  return sql;
+}
+
+std::vector<std::string> contentTables() {
+  std::vector<std::string> names;
+  for (const Table& t : tables())
+    if (t.studyContent) names.push_back(t.name);
+  return names;
+}
+
+}  // namespace rs::studydb

@@ -1,0 +1,70 @@
+#pragma once
+// The schema of the study database, written once: every table, its columns (units in the names), keys,
+// indexes and views. Creating a database, merging shards, exporting CSV and the comparisons of the tests
+// all derive their SQL from these lists.
+//
+// To add a table: add one entry to the list in schema.cpp (parents before the tables that refer to them),
+// say with `rows` what its rows belong to (a case's set-up, a run, a case's summary), raise schemaVersion,
+// and write its rows where the study makes them; merge, export and the content comparisons take it from
+// here. Document it in docs/study.md.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rs::studydb {
+
+// The version of the schema, in PRAGMA user_version and in study('schema'). A database of another version
+// is refused with a message that says so.
+inline constexpr int schemaVersion = 2;
+
+// The percentiles kept per collector: the value at rank ⌈p·n/100⌉ of the n sorted values.
+inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};
+
+// What decides a table's rows, and so how merging treats it.
+enum class Rows {
+  Study,    // what the program recorded about the study: made anew by each run and merge
+  Case,     // a case's set-up: the same in every shard of a study, copied once and compared
+  Run,      // one run's rows: each shard holds its own runs, copied from every shard
+  Summary,  // computed from the runs of a complete case, never copied
+};
+
+struct Column {
+  std::string name;
+  std::string type;        // INTEGER, REAL, TEXT or ANY (the tables are STRICT)
+  std::string constraint;  // NOT NULL, REFERENCES, CHECK ... (may be empty)
+};
+
+struct Table {
+  std::string name;
+  Rows rows;
+  std::vector<Column> columns;
+  std::string key;          // the primary key's columns, comma-separated: also the order of exports
+  std::string constraints;  // further table constraints (foreign keys over several columns, UNIQUE)
+  bool withoutRowid = true;
+  bool studyContent = true;  // a function of the study alone (not timings, not the study table)
+
+  // "a, b, c" (each prefixed with `prefix`, e.g. "src.").
+  std::string columnList(std::string_view prefix = "") const;
+  // INSERT INTO name(columns) VALUES(?, ...).
+  std::string insertSql() const;
+  bool has(std::string_view column) const;
+};
+
+struct View {
+  std::string name;
+  std::string select;
+};
+
+// Every table, parents first.
+const std::vector<Table>& tables();
+// The table of that name (std::out_of_range when none).
+const Table& table(std::string_view name);
+const std::vector<View>& views();
+
+// The statements that make an empty database of this version.
+std::string createSql();
+
+// The tables whose content the study alone fixes, for comparisons.
+std::vector<std::string> contentTables();
+
+}  // namespace rs::studydb
