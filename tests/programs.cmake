@@ -97,6 +97,17 @@ if(TARGET rocksim_python)
       "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;ROCKSIM_BUILD=${CMAKE_BINARY_DIR};MPLBACKEND=Agg")
   endforeach()
 endif()
+# The study viewer's server from outside: usage errors, its API and 404s, malformed requests, twenty clients,
+# read-only databases, the warning for a non-loopback address.
+add_test(NAME view_server COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/view_server_test.py
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR}/examples)
+set_tests_properties(view_server PROPERTIES TIMEOUT 300)
+# The study viewer in Debian's chromium, headless, driven by playwright-core (both installed by
+# scripts/install-deps); its screenshots are left in the build folder's view-screenshots/ to be looked at.
+find_program(NODE_PROGRAM node REQUIRED)
+add_test(NAME view_browser COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/browser/view_test.mjs
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/view-screenshots)
+set_tests_properties(view_browser PROPERTIES TIMEOUT 600)
 # rocksim_study against hostile names and files: outputs naming inputs, special files, full disks, limits,
 # deep study text, two runs on one database.
 add_test(NAME study_safety COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_safety_test.py

@@ -20,6 +20,7 @@
 
 #include "report/commands.h"
 #include "study/commands.h"
+#include "view/view_server.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
 
   rs::ReportCommands reports;
   rs::addReportCommands(app, reports);
+  rs::view::ViewCommand view;
+  CLI::App* viewCmd = rs::view::addViewCommand(app, view);
 
   try {
     app.parse(argc, argv);
@@ -134,6 +137,10 @@ int main(int argc, char** argv) {
     run.commandLine = line;
     catchInterrupts();
     return st::runStudy(run, std::cerr, interrupted, isatty(STDERR_FILENO) == 1);
+  }
+  if (*viewCmd) {
+    catchInterrupts();
+    return rs::view::serveStudies(view, std::cout, std::cerr, interrupted);
   }
   if (*slopeCmd) {
     if (datOut.empty() && !listSlopes) {

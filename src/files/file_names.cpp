@@ -21,15 +21,47 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 // The entry of `folder` that `part` names: the exact spelling first, else the first in name order that
-// differs only in case; `part` itself when nothing matches.
-std::string matchingEntry(const std::string& folder, const std::string& part) {
+// differs only in case; `part` itself when nothing matches. `raw` is the same part in the PC's own bytes
+// (the name as an earlier version made it, or as it came from a DOS disk), tried after `part` each time.
+std::string matchingEntry(const std::string& folder, const std::string& part, const std::string& raw) {
   if (part == "." || part == "..") return part;
   const auto names = fileSystem().list(folder);
   if (!names) return part;
-  if (std::find(names->begin(), names->end(), part) != names->end()) return part;
-  for (const std::string& entry : *names)
-    if (sameIgnoringCase(entry, part)) return entry;
+  for (const std::string* wanted : {&part, &raw})
+    if (std::find(names->begin(), names->end(), *wanted) != names->end()) return *wanted;
+  for (const std::string* wanted : {&part, &raw})
+    for (const std::string& entry : *names)
+      if (sameIgnoringCase(entry, *wanted)) return entry;
   return part;
+}
+
+// The parts of a name between its slashes (either kind), empty parts left out.
+std::vector<std::string> partsOf(std::string_view name) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < name.size()) {
+    size_t end = i;
+    while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
+    if (end > i) parts.emplace_back(name.substr(i, end - i));  // "a//b" is "a/b"
+    i = end + 1;
+  }
+  return parts;
+}
+
+// The lookup of existingPath, with each part also tried in the spelling of `raw` (the same name, its
+// parts in the same places).
+std::string lookUp(std::string_view name, std::string_view raw) {
+  const bool fromRoot = !name.empty() && (name[0] == '/' || name[0] == '\\');
+  const std::vector<std::string> parts = partsOf(name);
+  std::vector<std::string> rawParts = partsOf(raw);
+  if (rawParts.size() != parts.size()) rawParts = parts;
+  std::string path(fromRoot ? 1 : 0, '/');
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string entry = matchingEntry(path, parts[k], rawParts[k]);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += entry;
+  }
+  return path;
 }
 
 }  // namespace
@@ -41,36 +73,19 @@ std::string trimmedFileName(std::string_view typed) {
   return std::string(typed.substr(begin, end - begin));
 }
 
-std::string existingPath(std::string_view name) {
-  const bool fromRoot = !name.empty() && (name[0] == '/' || name[0] == '\\');
-  std::string path(fromRoot ? 1 : 0, '/');
-  size_t i = fromRoot ? 1 : 0;
-  std::string folder = path;
-  while (i < name.size()) {
-    size_t end = i;
-    while (end < name.size() && name[end] != '/' && name[end] != '\\') ++end;
-    const std::string part(name.substr(i, end - i));
-    i = end + 1;
-    if (part.empty()) continue;  // "a//b" is "a/b"
-    const std::string entry = matchingEntry(folder, part);
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += entry;
-    folder = path;
-    if (end == name.size()) break;
-  }
-  return path;
-}
+std::string existingPath(std::string_view name) { return lookUp(name, name); }
 
 std::string pathForPcName(std::string_view pcName) {
   const std::string name = trimmedFileName(pcName);
   if (name.empty() || name.find_first_of("*?") != std::string::npos) raise(err::BadFileName);
-  // Characters below 128 are the same on both; the PC's letters above it (é, ü, ...) in UTF-8.
+  // Characters below 128 are the same on both; the PC's letters above it (é, ü, ...) in UTF-8. A file or
+  // folder whose name holds the PC's bytes themselves is found too, when none is spelled in UTF-8.
   std::string local;
   for (char c : name) {
     const auto code = static_cast<unsigned char>(c);
     local += code < 128 ? std::string(1, c) : utf8(cp437ToUnicode(code));
   }
-  return existingPath(local);
+  return lookUp(local, name);
 }
 
 std::string backupNameFor(const std::string& path) {

@@ -2,6 +2,7 @@
 // Numbered run-time errors. Every failure of the programs is one of these codes; the error screen in force
 // (or, when none is, the end of the program) shows the code and the step in which it arose.
 #include <exception>
+#include <new>
 #include <string>
 
 namespace rs {
@@ -58,6 +59,7 @@ class RunError : public std::exception {
 // Runs `body` as one step of the program, numbered for the error screen: a RunError that leaves it carries
 // this step unless a step nested in it marked the error first, so an error records the innermost step that
 // was running when it was raised. The step lives on the error itself, not in any register of the program.
+// Memory that cannot be had (a slope file larger than the memory there is) is error 7 of this step.
 template <class Body>
 decltype(auto) withStep(int step, Body&& body) {
   try {
@@ -65,6 +67,8 @@ decltype(auto) withStep(int step, Body&& body) {
   } catch (RunError& e) {
     e.markStep(step);
     throw;
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::OutOfMemory, step);
   }
 }
 

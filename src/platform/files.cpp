@@ -101,6 +101,17 @@ std::optional<mode_t> replaceableFile(const std::string& name) {
   return st.st_mode & 07777;
 }
 
+// Whether the file `name` (which exists) can be kept as `backup`: there is no such backup yet, or it is a
+// regular file that may be replaced. A read-only backup, a folder or a device of that name is left as it
+// is, and so is the file itself when the backup's name leads to it (X.BAK kept as X.BAK).
+bool backupReplaceable(const std::string& name, const std::string& backup) {
+  struct stat b {};
+  if (::stat(backup.c_str(), &b) != 0) return errno == ENOENT;
+  struct stat f {};
+  if (::stat(name.c_str(), &f) == 0 && f.st_dev == b.st_dev && f.st_ino == b.st_ino) return false;
+  return S_ISREG(b.st_mode) && (b.st_mode & 0222) != 0;
+}
+
 // The current file as a new name beside it, `backup`, replacing an older backup: a second link to the same
 // file where the file system has links, else a copy.
 void keepBackup(const std::string& name, const std::string& backup) {
@@ -167,12 +178,13 @@ class DiskFileSystem : public FileSystem {
     const std::string dir = folderOf(name);
     if (!dir.empty() && !isFolder(dir)) raise(err::PathNotFound);
     const std::optional<mode_t> existing = replaceableFile(name);
-    if (existing && !backupName.empty()) replaceableFile(backupName);
+    // A backup that cannot be replaced never stops the file from being written; it stays as it was.
+    const bool backUp = existing && !backupName.empty() && backupReplaceable(name, backupName);
     try {
       OutputFile out(name);
       out.write(bytes);
       out.finish();
-      if (existing && !backupName.empty()) keepBackup(name, backupName);
+      if (backUp) keepBackup(name, backupName);
       out.commit();
     } catch (const FileError& e) {
       raiseFileError(e);

@@ -33,7 +33,9 @@ class FileSystem {
   virtual std::string read(const std::string& name) = 0;
   // Creates or replaces the regular file `name`. A read-only file (no write permission bit) is error 70 and
   // is left as it is; a replaced file keeps its permission bits. With a `backupName`, the file that is
-  // replaced stays beside it under that name (an empty name keeps nothing).
+  // replaced stays beside it under that name (an empty name keeps nothing); a backup that cannot be
+  // replaced (read-only, not a regular file, the file itself) is left as it is and the file written all the
+  // same.
   virtual void write(const std::string& name, const std::string& bytes, const std::string& backupName) = 0;
   // Opens `name` for appending (creating a missing regular file) and holds it for one report.
   virtual std::unique_ptr<AppendStream> openAppend(const std::string& name) = 0;

@@ -179,6 +179,13 @@ void OutputFile::commit() {
     done_ = true;
     failWith(target_, e, "cannot write");
   }
+  // A rename between two names of one file (an output linked to the file at its target) does nothing: the
+  // temporary name would stay behind.
+  struct stat t {
+  }, n{};
+  if (::lstat(temporary_.c_str(), &t) == 0 && ::stat(target_.c_str(), &n) == 0 && t.st_ino == n.st_ino &&
+      t.st_dev == n.st_dev)
+    ::unlink(temporary_.c_str());
   done_ = true;
 }
 

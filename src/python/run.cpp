@@ -56,11 +56,17 @@ struct RunResult {
   long long rocks = 0;
   long long seed = 0;
   py::object storeError = py::none();
+  long long analysisBelowSurface = 0;
 };
 
-const TableColumns passColumns = {{"rock", "<i8"},       {"collector_x_ft", "<f8"},
-                                  {"speed_fps", "<f8"},  {"bounce_height_ft", "<f8"},
-                                  {"spin_rad_s", "<f8"}, {"kinetic_energy_ftlb", "<f8"}};
+const TableColumns passColumns = {{"rock", "<i8"},
+                                  {"collector_x_ft", "<f8"},
+                                  {"speed_fps", "<f8"},
+                                  {"bounce_height_ft", "<f8"},
+                                  {"spin_rad_s", "<f8"},
+                                  {"kinetic_energy_ftlb", "<f8"},
+                                  {"translational_energy_ftlb", "<f8"},
+                                  {"rotational_energy_ftlb", "<f8"}};
 const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}};
 
 py::array passesArray(const std::vector<study::PassRow>& rows) {
@@ -73,6 +79,8 @@ py::array passesArray(const std::vector<study::PassRow>& rows) {
     t.set(i, 3, p.bounceHeight);
     t.set(i, 4, p.spin);
     t.set(i, 5, p.kineticEnergy);
+    t.set(i, 6, p.translationalEnergy);
+    t.set(i, 7, p.rotationalEnergy);
   }
   return t.array();
 }
@@ -205,6 +213,7 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
     r.profile = pythonOf(run["path"]);
     r.stopCounts = pythonOf(run["stops"]);
   }
+  r.analysisBelowSurface = rec.analysisBelowSurface;
   r.passes = passesArray(rec.passes);
   r.stops = stopsArray(rec.stops);
   r.paths = pathsList(rec.paths, setup.trajectories);
@@ -285,13 +294,21 @@ cells        list of dicts, one per cell: the exit figures at each cell's end (e
 profile      dict: heightMax (ft) and speedMax (ft/s) along the slope, 63 columns of its length
 stop_counts  list: rocks stopped per 10 ft interval, entry k for X from 10k to 10k + 10 ft
 settings     dict: rockCount, startVX, startVY (ft/s) and startYStep (ft) as the run was set up
-passes       numpy structured array, one row per rock and collector crossed, by rock then collector:
-               rock                 the rock's number, from 1
-               collector_x_ft       ft, the collector's X
-               speed_fps            ft/s, the rock's speed there
-               bounce_height_ft     ft, its height above the slope's surface line there
-               spin_rad_s           rad/s, its angular velocity
-               kinetic_energy_ftlb  ft lb, translational and rotational
+passes       numpy structured array, one row per rock and collector crossed, by rock then collector,
+             where the rock really is at x (on its path after any contact short of x; never below the
+             surface line; a rolling rock is on it):
+               rock                       the rock's number, from 1
+               collector_x_ft             ft, the collector's X
+               speed_fps                  ft/s, the rock's speed there
+               bounce_height_ft           ft, its lowest point above the slope's surface line there (its
+                                          centre is one radius higher)
+               spin_rad_s                 rad/s, its angular velocity
+               kinetic_energy_ftlb        ft lb, translational and rotational
+               translational_energy_ftlb  ft lb, ½ m v²
+               rotational_energy_ftlb     ft lb, ½ I ω²
+analysis_below_surface
+             the measurements of `analysis` (made at the first flight step past the analysis position, on
+             that step's parabola) that lay below the surface line: a step that met the ground first
 stops        numpy structured array, one row per rock:
                rock                 the rock's number
                outcome              "stopped" (came to rest) or "left" (left the slope past its last cell)
@@ -321,7 +338,9 @@ void bindRun(py::module_& m) {
                     "dict: rockCount, startVX, startVY (ft/s), startYStep (ft) as set up.")
       .def_readonly("passes", &RunResult::passes,
                     "numpy structured array: rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, "
-                    "kinetic_energy_ftlb.")
+                    "kinetic_energy_ftlb, translational_energy_ftlb, rotational_energy_ftlb.")
+      .def_readonly("analysis_below_surface", &RunResult::analysisBelowSurface,
+                    "The analysis measurements that lay below the surface line.")
       .def_readonly("stops", &RunResult::stops, "numpy structured array: rock, outcome, x_ft.")
       .def_readonly("paths", &RunResult::paths, "list of (x, y) numpy arrays in ft, one per kept rock.")
       .def_readonly("rocks", &RunResult::rocks, "The rocks rolled.")

@@ -78,7 +78,7 @@ void readSlope(const studydb::Database& db, ReportCase& c, std::optional<int64_t
     c.slopeShape.problem = "the database holds no cells of slope file " + c.slope;
 }
 
-void readCase(const studydb::Database& db, ReportCase& c) {
+void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
   {
     Statement s(db,
                 "SELECT run_id, run_index, seed, rocks, status, error_code, error_message, error_rock FROM runs "
@@ -116,6 +116,7 @@ void readCase(const studydb::Database& db, ReportCase& c) {
     s.bind(1, c.caseId);
     while (s.step()) c.offSlopeCollectorsFt.push_back(s.real(0));
   }
+  if (depth == StudyDepth::overview) return;
   {
     Statement s(db, "SELECT x_ft, fraction_beyond FROM runout WHERE case_id = ? ORDER BY x_ft");
     s.bind(1, c.caseId);
@@ -147,7 +148,7 @@ void readPasses(const studydb::Database& db, const StudyInfo& info, ReportCase& 
   }
 }
 
-StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds) {
+StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
   const studydb::Database db = studydb::Database::openReadOnly(databasePath);
   StudyData data;
   data.databasePath = databasePath;
@@ -192,8 +193,8 @@ StudyData load(const std::string& databasePath, const std::vector<int64_t>& case
   for (size_t i : chosen) {
     ReportCase c = all[i];
     readSlope(db, c, slopes[i].setupError, slopes[i].startYLow, slopes[i].startYHigh);
-    readCase(db, c);
-    readPasses(db, data.info, c);
+    readCase(db, c, depth);
+    if (depth == StudyDepth::whole) readPasses(db, data.info, c);
     data.cases.push_back(std::move(c));
   }
   return data;
@@ -215,9 +216,9 @@ std::vector<double> detailCollectors(const StudyInfo&, const ReportCase& c) {
   return xs;
 }
 
-StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds) {
+StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
   try {
-    return load(databasePath, caseIds);
+    return load(databasePath, caseIds, depth);
   } catch (const studydb::DatabaseError& e) {
     throw ReportError(e.what());
   }

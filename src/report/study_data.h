@@ -113,7 +113,11 @@ struct StudyData {
 // comes from it, the slopes' cells included. `caseIds` empty: every case; otherwise those, in the order given
 // (a ReportError for one the database does not hold). A ReportError naming the file when it is not a study
 // database of this schema version: missing, empty, damaged, another version.
-StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds = {});
+// `overview` reads each case's set-up, runs and collector summaries only (no runout, paths or passes): what
+// a list of the cases needs.
+enum class StudyDepth { overview, whole };
+StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds = {},
+                    StudyDepth depth = StudyDepth::whole);
 
 // The collectors a case's report shows in detail: the study file's own that lie on the case's slope (the
 // study decided which: see engine/slope_extent.h) and the analysis position, by x, each once.

@@ -246,12 +246,12 @@ std::string badFileNameScreen(Machine& m) {
 
 // Writes the file, replacing one of that name (whatever the case of its letters) and keeping the old one
 // as its backup (NAME.BAK). Every failure of the writing (a bad name, a missing folder, a read-only file, a
-// full disk) leads to the bad-file-name screen and then to writing again under the new name. The bytes go
+// full disk) leads to the bad-file-name screen and then to writing again under the new name. The name is
+// shown as typed and looked up without the blanks around it. The bytes go
 // to a temporary file that is moved over the name only when complete, so a failure part way leaves an old
 // file of that name as it was.
-void writeSlopeFile(Machine& m, std::string slopeFileName, const NewSlopeFile& slope) {
+void writeSlopeFile(Machine& m, std::string& slopeFileName, const NewSlopeFile& slope) {
   for (;;) {
-    slopeFileName = trimmedFileName(slopeFileName);
     m.cls();
     m.write(10, 18, "Writing Rock Data File Called  ");
     m.out().text(slopeFileName);
@@ -267,10 +267,9 @@ void writeSlopeFile(Machine& m, std::string slopeFileName, const NewSlopeFile& s
 
 }  // namespace
 
-CreateOutcome runCreateDialog(Machine& m) {
+CreateOutcome runCreateDialog(Machine& m, std::string& slopeFileName) {
   if (!warningScreen(m)) return CreateOutcome::Declined;
 
-  std::string slopeFileName;
   NewSlopeFile slope;
   while (!headerScreen(m, slopeFileName, slope)) {
   }

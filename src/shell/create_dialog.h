@@ -2,6 +2,8 @@
 // Making a new slope data file (choice 3 of the main menu): a warning screen, a header screen with the file
 // name, the location and the four header values, one screen per cell, then the writing of the file, with
 // the bad-file-name screen after every failure of the writing.
+#include <string>
+
 #include "platform/machine.h"
 
 namespace rs {
@@ -15,7 +17,8 @@ enum class CreateOutcome {
 // Runs the dialog on the text screen and returns to the caller (the main menu). Entries are kept in the
 // dialog until the file is written. Errors raised before the writing starts (a header value outside
 // -32768..32767 is 6, a negative number of cells is 9, a cell value beyond the single range is 6) leave the
-// dialog as RunError for the caller's handling; errors while writing are handled here.
-CreateOutcome runCreateDialog(Machine& m);
+// dialog as RunError for the caller's handling; errors while writing are handled here. The name is typed
+// into `slopeFileName` (the program's, which the caller's error screen shows), as typed.
+CreateOutcome runCreateDialog(Machine& m, std::string& slopeFileName);
 
 }  // namespace rs

@@ -1,5 +1,8 @@
 #include "shell/interactive_program.h"
 
+#include <new>
+#include <optional>
+
 #include "display/run_screen.h"
 #include "engine/run.h"
 #include "files/file_names.h"
@@ -103,29 +106,48 @@ std::string InteractiveProgram::runFileNameScreen() {
 }
 
 CreateOutcome InteractiveProgram::createSlopeFile() {
-  if (!recoveryInForce_) return runCreateDialog(m_);  // an error here ends the program
+  // The dialog types its file name into the program's, which the recovery screen shows.
+  if (!recoveryInForce_) return runCreateDialog(m_, state_.slopeFileName);  // an error here ends the program
+  std::optional<RunError> error;
   try {
-    return runCreateDialog(m_);
+    return runCreateDialog(m_, state_.slopeFileName);
   } catch (const RunError& e) {
-    errorRecoveryScreen(m_, state_.slopeFileName, e);
-    return CreateOutcome::Written;  // R: the state is cleared and the menu shown, as after a written file
+    error = e;
+  } catch (const std::bad_alloc&) {
+    error = RunError(err::OutOfMemory, 0);
   }
+  recover(*error);
+  return CreateOutcome::Written;  // R: the state is cleared and the menu shown, as after a written file
 }
 
 void InteractiveProgram::runWithRecovery(const std::string& typedName) {
   // From the first file name typed for a run, every error of the session lands on the recovery screen.
   recoveryInForce_ = true;
+  std::optional<RunError> error;
   try {
     runSetUp(typedName);
+    return;
   } catch (const RunError& e) {
-    errorRecoveryScreen(m_, state_.slopeFileName, e);
+    error = e;
+  } catch (const std::bad_alloc&) {
+    error = RunError(err::OutOfMemory, 0);  // outside every numbered step
   }
+  recover(*error);
+}
+
+void InteractiveProgram::recover(const RunError& error) {
+  // What the failed work holds (a slope file read whole, its arrays) is released before the screen is
+  // drawn, which needs memory of its own after a failed allocation; R clears it all the same.
+  const std::string name = state_.slopeFileName;
+  state_ = ProgramState{};
+  errorRecoveryScreen(m_, name, error);
 }
 
 void InteractiveProgram::runSetUp(const std::string& typedName) {
   Simulation& sim = state_.sim;
   withStep(step::fileName, [&] {
-    state_.slopeFileName = capitalised(trimmedFileName(typedName));
+    // Shown as typed, blanks around it included; the file is looked up without them.
+    state_.slopeFileName = capitalised(typedName);
     setRunDefaults(sim);
   });
   withStep(step::slopeHeader, [&] {

@@ -6,6 +6,7 @@
 
 #include "engine/random.h"
 #include "files/display_settings.h"
+#include "platform/errors.h"
 #include "platform/machine.h"
 #include "screens/program_state.h"
 #include "shell/create_dialog.h"
@@ -43,6 +44,8 @@ class InteractiveProgram {
   void readSettingsBack();
   void runSetUp(const std::string& typedName);
   void runAndResults();
+  // The error recovery screen for an error of a run or of the dialog, with the name typed for it.
+  void recover(const RunError& error);
 
   Machine& m_;
   // Lives across runs: each run continues the sequence of the one before.

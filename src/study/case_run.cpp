@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/run.h"
 #include "results/statistics.h"
@@ -19,6 +20,17 @@ double threadCpuSeconds() {
 }
 
 // Watches one run: the collectors' crossings, the ends of the rocks and the kept paths.
+//
+// A collector takes the rock where it really is at x. A flight step that carries x past a collector gives a
+// candidate crossing on the step's parabola; it stands only when the rock got to x before touching the
+// ground: the step ends above the surface, the rock leaves the cell in the air beyond x, or the step's
+// contact lies at or beyond x. A contact short of x drops the candidate, and the rock's path after the
+// contact crosses x again (the next flight), or a rolling step carries it over x on the surface. A crossing
+// is never below the surface line: where the 0.01 s contact search overshoots by a little, the rock is on it.
+//
+// The analysis position's collector is measured so too. The run's own analysis figures still measure at the
+// first flight step past the analysis position; how many of those measurements fell below the surface line
+// is counted.
 class StudyObserver final : public RunObserver {
  public:
   StudyObserver(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop)
@@ -29,6 +41,7 @@ class StudyObserver final : public RunObserver {
         keepPaths_(task.runIndex == 0 ? setup.trajectories : 0),
         radius_(setup.sim.rock.radius),
         analysisX_(static_cast<int>(setup.sim.slope.analysisX)),
+        analysisSurfaceY_(surfaceElevationAt(setup.sim, analysisX_)),
         mass_(setup.sim.rock.mass),
         inertia_(setup.sim.rock.inertia),
         done_(setup.collectors.size(), false) {}
@@ -40,34 +53,62 @@ class StudyObserver final : public RunObserver {
     rock_ = rockIndex;
     out_.rocksReleased = rockIndex;
     std::fill(done_.begin(), done_.end(), false);
+    pending_.clear();
     firstOpen_ = 0;
     keepPath_ = rockIndex <= keepPaths_;
     seq_ = 0;
   }
 
   // The trace point of every flight step, as the run screen plots it (at the last place above the surface).
+  // A step that ends above the surface confirms the crossings it made: the arc between two points above a
+  // straight surface line lies above it.
   void flightStep(const FlightStep& step) override {
     if (keepPath_ && step.traced)
       out_.paths.push_back(PathPoint{rock_, seq_++, step.traceX.value(), step.traceY.value()});
+    if (step.aboveSurface) commitPending(std::numeric_limits<double>::infinity());
   }
 
-  // A flight step: x has advanced; every collector it passed is measured on the current parabola.
+  // A flight step: x has advanced; every collector it passed gets a candidate crossing on the current parabola.
   void positionAdvanced(const RockState& rock) override {
+    if (!rock.analysisDone && Ext(rock.x) > analysisX_) countFaithfulAnalysis(rock);
     for (size_t i = firstOpen_; i < collectors_.size() && Ext(collectors_[i].x) < Ext(rock.x); ++i)
       if (!done_[i]) measureInFlight(i, rock);
     advanceFirstOpen();
   }
 
-  // A rolling step by one radius: every collector it carries the rock past is measured at crossing time 0, with
-  // the segment's velocities and the surface line there. The step starts from the analysis position when the
-  // analysis sub-step is about to move the launch point there (its own test, on the launch point before it).
+  // The rock leaves the cell at its end in the air: the crossings up to the end stand; those beyond it are
+  // measured again on the flight over the next cell.
+  void cellExited(const RockState& rock) override {
+    const double endX = static_cast<int>(sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))].endX);
+    commitPending(endX);
+    dropPending();
+  }
+
+  // A contact found to be a rolling step: the flight's crossings up to the contact point stand; the rock then
+  // rolls on the surface from there over every collector that the step carries it past (one radius from the
+  // launch point, from the analysis position when the analysis sub-step moves the launch point there, to the
+  // cell's end at most), measured as the analysis sub-step measures: on the surface line, with the segment's
+  // velocities (crossing time 0).
   void rollingStep(const RockState& rock) override {
+    commitPending(static_cast<double>(Ext(rock.x)));
+    dropPending();
     const Ext radius = radius_;
     const bool toAnalysis = !rock.analysisDone && Ext(rock.launchX) + radius > analysisX_;
     const Ext reach = (toAnalysis ? Ext(analysisX_) : Ext(rock.launchX)) + radius;
-    for (size_t i = firstOpen_; i < collectors_.size() && reach > Ext(collectors_[i].x); ++i)
+    const Ext endX = static_cast<int>(currentCell(rock).endX);
+    const bool overCellEnd = Ext(rock.x) < endX && reach > endX;  // set down on the end point, then off it
+    auto reached = [&](Ext x) { return overCellEnd ? x <= endX : x < reach; };
+    for (size_t i = firstOpen_; i < collectors_.size() && reached(collectors_[i].x); ++i)
       if (!done_[i]) measureRolling(i, rock);
     advanceFirstOpen();
+  }
+
+  // After a bounce: the crossings up to the contact point stand, the others are measured on the flight after it.
+  void contact(const RockState& rock, const Contact& c) override {
+    (void)rock;
+    if (c.kind != ContactKind::Bounce) return;
+    commitPending(static_cast<double>(Ext(c.x)));
+    dropPending();
   }
 
   // A 16-bit store of the run failed (6 or 9); the run goes on without its stores.
@@ -77,17 +118,34 @@ class StudyObserver final : public RunObserver {
 
   void rockEnded(const RockState& rock, const RockEnd& end) override {
     (void)rock;
+    dropPending();
     out_.stops.push_back(StopRow{rock_, end.kind == RockEndKind::LeftSlope, end.x.value()});
   }
 
   int storeError = 0;  // the first store failure's code
 
  private:
-  void advanceFirstOpen() {
-    while (firstOpen_ < done_.size() && done_[firstOpen_]) ++firstOpen_;
+  struct Candidate {
+    size_t collector;
+    PassRow row;
+  };
+
+  const SlopeCell& currentCell(const RockState& rock) const {
+    return sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
   }
 
-  // The measurement at x = c on the current parabola: the crossing time tA from the launch point, the vertical
+  // The run's own analysis measurement, made right after this report: its height on the step's parabola,
+  // compared with the surface line at the analysis position.
+  void countFaithfulAnalysis(const RockState& rock) {
+    try {
+      const Single tA = dv(Ext(analysisX_) - Ext(rock.launchX), rock.vx);
+      const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);
+      if (Ext(yA) < analysisSurfaceY_) ++out_.analysisBelowSurface;
+    } catch (const RunError&) {
+    }
+  }
+
+  // The candidate at x = c on the current parabola: the crossing time tA from the launch point, the vertical
   // speed there, the speed, and the height yA.
   void measureInFlight(size_t i, const RockState& rock) {
     done_[i] = true;
@@ -96,31 +154,58 @@ class StudyObserver final : public RunObserver {
       const Single vyA = Ext(rock.vy) - gravity * Ext(tA);
       const Ext speed = sqr(sq(vyA) + sq(rock.vx));
       const Single yA = Ext(rock.vy) * Ext(tA) - halfGravity * sq(tA) + Ext(rock.launchY);
-      record(i, rock, speed, Ext(yA));
+      pending_.push_back(Candidate{i, rowOf(i, speed, Ext(yA), rock.spin)});
     } catch (const RunError&) {
       // A crossing that the formulas cannot measure (a single out of range) keeps no row; the run goes on.
     }
   }
 
-  // The rolling sub-step's measurement: the launch point set on the collector, on the current cell's surface
-  // line, crossing time 0: vyA = vy, yA = launchY.
+  // Rolled over: on the surface line at the collector.
   void measureRolling(size_t i, const RockState& rock) {
     done_[i] = true;
     try {
-      const SlopeCell& cell = sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
-      const Single launchY = Ext(static_cast<int>(cell.beginY)) -
-                             (Ext(collectors_[i].x) - Ext(static_cast<int>(cell.beginX))) * Ext(rock.cellGradient);
       const Ext speed = sqr(sq(rock.vy) + sq(rock.vx));
-      record(i, rock, speed, Ext(launchY));
+      out_.passes.push_back(rowOf(i, speed, collectors_[i].surfaceY, rock.spin));
     } catch (const RunError&) {
     }
   }
 
-  void record(size_t i, const RockState& rock, Ext speed, Ext yA) {
-    const Ext energy = sgl(0.5) * Ext(mass_) * sq(speed) + sgl(0.5) * Ext(inertia_) * sq(rock.spin);
-    out_.passes.push_back(PassRow{rock_, collectors_[i].x, static_cast<double>(speed),
-                                  static_cast<double>(yA - collectors_[i].surfaceY),
-                                  static_cast<double>(Ext(rock.spin)), static_cast<double>(energy)});
+  PassRow rowOf(size_t i, Ext speed, Ext y, Single spin) const {
+    const Collector& k = collectors_[i];
+    const Ext height = std::max(y - k.surfaceY, Ext(0));
+    const Ext translational = Ext(0.5) * Ext(mass_) * speed * speed;
+    const Ext rotational = Ext(0.5) * Ext(inertia_) * sq(spin);
+    PassRow p;
+    p.rock = rock_;
+    p.collectorX = k.x;
+    p.speed = static_cast<double>(speed);
+    p.bounceHeight = static_cast<double>(height);
+    p.spin = static_cast<double>(Ext(spin));
+    p.translationalEnergy = static_cast<double>(translational);
+    p.rotationalEnergy = static_cast<double>(rotational);
+    p.kineticEnergy = static_cast<double>(translational + rotational);
+    return p;
+  }
+
+  // The candidates at collectors up to x stand.
+  void commitPending(double x) {
+    auto keep = std::stable_partition(pending_.begin(), pending_.end(),
+                                      [&](const Candidate& c) { return !(collectors_[c.collector].x <= x); });
+    for (auto it = keep; it != pending_.end(); ++it) out_.passes.push_back(it->row);
+    pending_.erase(keep, pending_.end());
+  }
+
+  // The remaining candidates fall: their collectors are open again.
+  void dropPending() {
+    for (const Candidate& c : pending_) {
+      done_[c.collector] = false;
+      firstOpen_ = std::min(firstOpen_, c.collector);
+    }
+    pending_.clear();
+  }
+
+  void advanceFirstOpen() {
+    while (firstOpen_ < done_.size() && done_[firstOpen_]) ++firstOpen_;
   }
 
   const Simulation& sim_;
@@ -130,9 +215,11 @@ class StudyObserver final : public RunObserver {
   const int keepPaths_;
   const Single radius_;
   const int analysisX_;
+  const Ext analysisSurfaceY_;
   const Single mass_, inertia_;
   std::vector<bool> done_;
-  size_t firstOpen_ = 0;
+  std::vector<Candidate> pending_;
+  size_t firstOpen_ = 0;  // every collector before it is done with
   int64_t rock_ = 0;
   bool keepPath_ = false;
   int64_t seq_ = 0;

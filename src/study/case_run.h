@@ -17,16 +17,19 @@
 
 namespace rs::study {
 
-// A rock's first crossing of one collector: measured as the analysis position measures a rock (the crossing
-// time, vertical velocity and height on the current parabola, or crossing time 0 when a rolling step carries
-// the rock past), before speed and height are rounded.
+// A rock's crossing of one collector, where the rock really is at x: on its flight (at the crossing time on
+// the parabola of the flight that gets there) or rolling over it on the surface, after any contact short of
+// x; never below the surface line. Heights are of the rock's lowest point, the point that meets the
+// surface; its centre is one radius higher.
 struct PassRow {
-  int64_t rock = 0;          // K, 1-based
-  double collectorX = 0;     // ft
-  double speed = 0;          // ft/s, SQR(vyA^2 + vx^2)
-  double bounceHeight = 0;   // ft, yA above the surface line at the collector
-  double spin = 0;           // rad/s
-  double kineticEnergy = 0;  // ft lb, ½ × mass × speed² + ½ × inertia × spin²
+  int64_t rock = 0;                // K, 1-based
+  double collectorX = 0;           // ft
+  double speed = 0;                // ft/s, SQR(vyA^2 + vx^2)
+  double bounceHeight = 0;         // ft, the lowest point above the surface line at the collector (>= 0)
+  double spin = 0;                 // rad/s
+  double kineticEnergy = 0;        // ft lb, translational + rotational
+  double translationalEnergy = 0;  // ft lb, ½ × mass × speed²
+  double rotationalEnergy = 0;     // ft lb, ½ × inertia × spin²
 };
 
 // How a rock ended.
@@ -71,6 +74,9 @@ struct RunRecord {
   // 6 overflow, 9 subscript out of range); the run went on regardless, its paths untouched.
   std::optional<AnalysisFigures> analysis;
   std::optional<int> captureError;
+  // The run's own analysis measurements (first flight step past the analysis position, on that step's
+  // parabola) that lay below the surface line: a step that met the ground before the analysis position.
+  int64_t analysisBelowSurface = 0;
   std::vector<PassRow> passes;   // by rock, then collector
   std::vector<StopRow> stops;    // by rock
   std::vector<PathPoint> paths;  // by rock, then seq

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "study/percentiles.h"
 #include "study/study_file.h"
+#include "studydb/csv.h"
 
 namespace rs::study {
 
@@ -50,30 +51,6 @@ void insertRows(studydb::Database& db, const studydb::Table& table, const std::v
     Statement rest(db, sql(rows.size() - i));
     for (size_t k = 0; i + k < rows.size(); ++k) bind(rest, static_cast<int>(k) * columns + 1, rows[i + k]);
     rest.run();
-  }
-}
-
-// The CSV form of one field: NULL empty, reals in their shortest exact form, text quoted when it must be.
-std::string csvField(const Statement& q, int col) {
-  switch (q.type(col)) {
-    case SQLITE_NULL: return "";
-    case SQLITE_INTEGER: return std::to_string(q.integer(col));
-    case SQLITE_FLOAT: {
-      char buf[64];
-      auto r = std::to_chars(buf, buf + sizeof buf, q.real(col));
-      return std::string(buf, r.ptr);
-    }
-    default: {
-      const std::string t = q.utf8Text(col);
-      if (t.find_first_of(",\"\r\n") == std::string::npos && (t.empty() || (t.front() != ' ' && t.back() != ' ')))
-        return t;
-      std::string quoted = "\"";
-      for (char c : t) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-      }
-      return quoted + "\"";
-    }
   }
 }
 
@@ -171,7 +148,7 @@ void StudyDatabase::writeRun(const RunRecord& run) {
         .bind(4, static_cast<int64_t>(run.task.seed));
     q.bind(5, run.rocks).bind(6, std::string(run.error ? "error" : "done"));
     if (run.error) q.bind(7, run.errorCode).bind(8, run.errorMessage);
-    q.bind(9, run.errorRock).bind(10, run.rocksReleased);
+    q.bind(9, run.errorRock).bind(10, run.rocksReleased).bind(11, run.analysisBelowSurface);
     q.run();
   }
   if (run.analysis || run.captureError) {
@@ -190,6 +167,7 @@ void StudyDatabase::writeRun(const RunRecord& run) {
   insertRows(db_, studydb::table("passes"), run.passes, [&](Statement& q, int c, const PassRow& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
     q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
+    q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
   });
   insertRows(db_, studydb::table("stops"), run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
@@ -400,16 +378,8 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
   try {
     for (const studydb::Table& table : studydb::tables()) {
       files.push_back(std::make_unique<OutputFile>((dir / (table.name + ".csv")).string()));
-      OutputFile& out = *files.back();
-      std::ostream& text = out.stream();
-      Statement q(db_, "SELECT " + table.columnList() + " FROM " + table.name + " ORDER BY " + table.key);
-      for (int c = 0; c < q.columns(); ++c) text << (c ? "," : "") << q.name(c);
-      text << "\r\n";
-      while (q.step() && out.error() == 0) {
-        for (int c = 0; c < q.columns(); ++c) text << (c ? "," : "") << csvField(q, c);
-        text << "\r\n";
-      }
-      out.finish();
+      studydb::writeCsv(db_, table.name, files.back()->stream());
+      files.back()->finish();
     }
     for (const auto& out : files) out->commit();
   } catch (const FileError& e) {

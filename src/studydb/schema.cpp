@@ -87,7 +87,10 @@ std::vector<Table> makeTables() {
         {"error_code", "INTEGER", ""},
         {"error_message", "TEXT", ""},
         {"error_rock", "INTEGER", ""},
-        {"rocks_released", "INTEGER", "NOT NULL"}},
+        {"rocks_released", "INTEGER", "NOT NULL"},
+        // the run's own analysis measurements that lay below the surface line (a step that met the ground
+        // before the analysis position)
+        {"analysis_below_surface", "INTEGER", "NOT NULL"}},
        "run_id",
        "UNIQUE(run_id, case_id)",
        false},
@@ -116,7 +119,9 @@ std::vector<Table> makeTables() {
         {"speed_fps", "REAL", "NOT NULL"},
         {"bounce_height_ft", "REAL", "NOT NULL"},
         {"spin_rad_s", "REAL", "NOT NULL"},
-        {"kinetic_energy_ftlb", "REAL", "NOT NULL"}},
+        {"kinetic_energy_ftlb", "REAL", "NOT NULL"},
+        {"translational_energy_ftlb", "REAL", "NOT NULL"},
+        {"rotational_energy_ftlb", "REAL", "NOT NULL"}},
        "case_id, run_id, rock, collector_x_ft",
        "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
       {"stops",

@@ -163,11 +163,43 @@ TEST_F(FilesTest, BackupKeepsThePreviousGeneration) {
   EXPECT_EQ(readFile(at("S.BAK")), "second");
   EXPECT_EQ(modeOf(at("S.BAK")), 0640u);
   EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"S.DAT", "S.BAK"}));
-  // A read-only backup is not replaced, and then the file is not either.
-  ASSERT_EQ(::chmod(at("S.BAK").c_str(), 0444), 0);
-  EXPECT_EQ(codeOf([&] { writeFileKeepingBackup(at("S.DAT"), "fourth", at("S.BAK")); }), err::PermissionDenied);
-  EXPECT_EQ(readFile(at("S.DAT")), "third");
-  EXPECT_EQ(readFile(at("S.BAK")), "second");
+}
+
+// A backup that cannot be replaced never stops the save: the file is written and the backup left as it is,
+// with nothing hidden beside them.
+TEST_F(FilesTest, BackupThatCannotBeReplacedIsLeftAndTheFileWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> makeBackup;
+    const char* backupBytes;  // what the backup holds afterwards; null for a folder
+  } cases[] = {
+      {"read-only", [&] { writeFile(at("S.BAK"), "older"), ::chmod(at("S.BAK").c_str(), 0444); }, "older"},
+      {"read-only for all", [&] { writeFile(at("S.BAK"), "older"), ::chmod(at("S.BAK").c_str(), 0); }, "older"},
+      {"a folder", [&] { fs::create_directory(dir / "S.BAK"); }, nullptr},
+      {"a link to the file itself", [&] { fs::create_hard_link(dir / "S.DAT", dir / "S.BAK"); }, "surveyed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(at("S.DAT"), "surveyed");
+    c.makeBackup();
+    const fs::perms before = fs::status(dir / "S.BAK").permissions();
+    EXPECT_EQ(codeOf([&] { writeFileKeepingBackup(at("S.DAT"), "new", at("S.BAK")); }), 0);
+    EXPECT_EQ(readFile(at("S.DAT")), "new");
+    EXPECT_EQ(fs::status(dir / "S.BAK").permissions(), before);
+    EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"S.DAT", "S.BAK"}));
+    fs::permissions(dir / "S.BAK", fs::perms::owner_all, fs::perm_options::add);
+    if (c.backupBytes) {
+      EXPECT_EQ(readFile(at("S.BAK")), c.backupBytes);
+    }
+    fs::remove_all(dir / "S.BAK");
+  }
+}
+
+// A file whose backup name is its own (X.BAK) is replaced with no backup and no hidden link left behind.
+TEST_F(FilesTest, FileThatIsItsOwnBackupLeavesNoLitter) {
+  for (int k = 0; k < 3; ++k) writeFileKeepingBackup(at("X.BAK"), "generation " + std::to_string(k), at("X.BAK"));
+  EXPECT_EQ(readFile(at("X.BAK")), "generation 2");
+  EXPECT_EQ(entriesOf(dir), std::set<std::string>{"X.BAK"});
 }
 
 // The file system in memory answers as the disk does, and nothing reaches the disk.

@@ -180,6 +180,43 @@ class DamagedDemoFile(unittest.TestCase):
             h.EXE = saved
 
 
+class OutOfMemory(unittest.TestCase):
+    """A slope data file larger than the memory the program may have: error 7 where every other error of
+    reading it goes (rocksim's recovery screen, the message that ends the demonstration), never an abort."""
+
+    LIMIT = 400 << 20
+
+    def big_file(self, work, name):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"3,120,105,110\r\n")
+            f.truncate(1 << 30)  # a gigabyte that takes no room on the disk
+
+    def setUp(self):
+        if h.sanitized(h.EXE):
+            self.skipTest("built with the address checker")
+
+    def test_rocksim_shows_error_7(self):
+        work = h.scratch_folder()
+        self.big_file(work, "BIG.DAT")
+        run = h.Run(to_name("big.dat") + "r\n4\n", work=work, memory_limit=self.LIMIT)
+        sc = run.first_with("!!! PROBLEM !!!")
+        self.assertEqual(sc.at(5, 30, 17), "FILENAME: BIG.DAT")
+        self.assertEqual((sc.row(14)[36:].strip(), sc.row(15)[50:].strip()), ("7", "200"))
+        self.assertEqual(run.status, 0, run.stderr)  # R, then Quit from the menu
+
+    @unittest.skipUnless(len(sys.argv) > 2, "no rocksim_auto given")
+    def test_rocksim_auto_ends_with_error_7(self):
+        work = h.scratch_folder()
+        self.big_file(work, "DEMO.DAT")
+        saved = h.EXE
+        h.EXE = AUTO
+        try:
+            run = h.Run("{wait}\n3\n{wait}\n", work=work, memory_limit=self.LIMIT)
+        finally:
+            h.EXE = saved
+        self.assertEqual((run.status, run.stderr.strip()), (1, "error 7: Out of memory"))
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 2:
         AUTO = os.path.abspath(sys.argv.pop(2))

@@ -60,10 +60,10 @@ class ErrorScreen(unittest.TestCase):
         self.assertEqual(self.code_and_step(sc)[0], "64")
 
     def test_names_the_pc_refuses_and_blanks_around_a_name(self):
-        # Only blanks or a wildcard: a bad file name. Blanks around a name are dropped, so the screen shows the
-        # name that was used.
+        # Only blanks or a wildcard: a bad file name. The screen shows the name as typed, blanks around it
+        # included; the file is looked up without them.
         cases = [("   ", "64", ""), ("a*.dat", "64", "A*.DAT"), ("thr?e.dat", "64", "THR?E.DAT"),
-                 ("  nosuch.dat  ", "53", "NOSUCH.DAT")]
+                 ("  nosuch.dat  ", "53", "  NOSUCH.DAT")]
         for typed, code, shown in cases:
             with self.subTest(typed=typed):
                 sc = self.problem(h.Run(to_name(typed)))
@@ -163,6 +163,7 @@ class ErrorScreen(unittest.TestCase):
                     problems = [sc for sc in run.screens if sc.contains("!!! PROBLEM !!!")]
                     self.assertTrue(problems, run.stderr)
                     self.assertEqual(self.code_and_step(problems[-1])[0], code)
+                    self.assertEqual(problems[-1].at(5, 30, 18), "FILENAME: NEW.DAT ")  # as typed in the dialog
                     self.assertEqual(run.status, 0, run.stderr)  # R, then Quit from the menu
                     self.assertFalse(run.exists("NEW.DAT"))
         # Before any run the same error ends the program with its message.

@@ -1,6 +1,7 @@
 """Runs the built rocksim headless in a fresh folder and reads back what it left: snapshots, files, status."""
 import atexit
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -15,6 +16,20 @@ def _remove_folders():
     if not os.environ.get("ROCKSIM_KEEP_RUNS"):
         for d in _folders:
             shutil.rmtree(d, ignore_errors=True)
+
+
+def sanitized(exe):
+    """Whether the program was built with the address checker, whose allocator cannot run under an
+    address-space limit."""
+    with open(exe, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def scratch_folder():
+    """A fresh folder for one run, removed when the tests end."""
+    work = tempfile.mkdtemp(prefix="rocksim-shell-")
+    _folders.append(work)
+    return work
 
 
 class Screen:
@@ -46,10 +61,9 @@ class Screen:
 class Run:
     """A headless run of rocksim: `script` is the script's text, `files` maps names to bytes put beside it."""
 
-    def __init__(self, script, files=None, work=None, printer=None):
+    def __init__(self, script, files=None, work=None, printer=None, memory_limit=None):
         if work is None:
-            work = tempfile.mkdtemp(prefix="rocksim-shell-")
-            _folders.append(work)
+            work = scratch_folder()
         self.work = work
         self.snapdir = os.path.join(self.work, "snaps")
         os.makedirs(self.snapdir, exist_ok=True)
@@ -60,8 +74,10 @@ class Run:
         with open(sp, "w", encoding="utf-8") as f:
             f.write(script)
         args = [EXE, "--headless", sp, "--snapshots", self.snapdir] + (["--printer", printer] if printer else [])
-        p = subprocess.run(args, cwd=self.work,
-                           capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+        extra = {}
+        if memory_limit:
+            extra["preexec_fn"] = lambda: resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
+        p = subprocess.run(args, cwd=self.work, capture_output=True, stdin=subprocess.DEVNULL, timeout=120, **extra)
         self.status = p.returncode
         self.stderr = p.stderr.decode("utf-8", "replace")
         names = sorted(n for n in os.listdir(self.snapdir) if n.endswith(".txt"))

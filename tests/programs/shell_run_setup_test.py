@@ -1,4 +1,5 @@
 """rocksim's run set-up: the file name screen, the defaults, the dialogs and the slope table screen."""
+import os
 import unittest
 
 import shell_harness as h
@@ -48,6 +49,37 @@ class FileNameScreen(unittest.TestCase):
         run = h.Run(to_name("made.dat") + ACCEPT_2FT, files={"made.dat": h.slope_file(h.straight_cells(2))})
         self.assertEqual(run.last.at(2, 1, 10), " MADE.DAT ")
         self.assertTrue(run.last.contains("RESUMES"))
+
+    def test_names_as_typed_and_the_files_they_open(self):
+        # The screens show the name as typed, blanks around it included (the run screen's title and the
+        # result pages as well); the file is looked up without them. A name with the PC's letters opens the
+        # file spelled in UTF-8, or else one whose name holds the PC's bytes themselves (made by an earlier
+        # version or copied from a DOS disk).
+        slope = h.slope_file(h.straight_cells(2), location="FOUND")
+        other = h.slope_file(h.straight_cells(2), location="THE UTF-8 ONE")
+        cases = [
+            ("  s.dat ", {"S.DAT": slope}, "   S.DAT  ", "FOUND"),
+            ("c\u00f4te.dat", {b"C\x93TE.DAT": slope}, " C\u00f4TE.DAT", "FOUND"),
+            ("c\u00f4te.dat", {b"c\x93te.dat": slope}, " C\u00f4TE.DAT", "FOUND"),
+            ("c\u00f4te.dat", {b"C\x93TE.DAT": slope, "C\u00f4TE.DAT".encode(): other}, " C\u00f4TE.DAT",
+             "THE UTF-8 ONE"),
+            ("r\u00e9p\\s.dat", {b"R\x82P": None, b"R\x82P/S.DAT": slope}, " R\u00e9P\\S.DAT", "FOUND"),
+        ]
+        for typed, files, shown, location in cases:
+            with self.subTest(typed=typed, files=sorted(str(n) for n in files)):
+                work = h.scratch_folder()
+                for name, data in files.items():
+                    path = os.path.join(os.fsencode(work), name if isinstance(name, bytes) else name.encode())
+                    if data is None:
+                        os.mkdir(path)
+                    else:
+                        with open(path, "wb") as f:
+                            f.write(data)
+                run = h.Run(to_name(typed) + ACCEPT_2FT, work=work)
+                self.assertFalse(any(sc.contains("!!! PROBLEM !!!") for sc in run.screens), run.last)
+                table = run.last
+                self.assertEqual(table.row(2)[:len(shown)], shown)
+                self.assertTrue(table.contains("LOCATION: " + location), table)
 
 
 class DefaultsAndTable(unittest.TestCase):

@@ -5,6 +5,7 @@ export.
 
     study_test.py ROCKSIM_STUDY ROCKSIM_BATCH EXAMPLES_DIR
 """
+import collections
 import csv
 import json
 import math
@@ -111,7 +112,7 @@ thickness = 0.7
         db = self.path("s.sqlite")
         cases = query(db, "SELECT case_id, slope, shape, diameter_ft, length_ft, thickness_ft, density_pcf, weight_lb FROM cases")
         self.assertEqual(len(cases), 8)
-        compared = 0
+        compared = belowSeen = 0
         for case_id, slope, shape, diameter, length, thickness, density, weight in cases:
             rock = ["--shape", shape, "--diameter", repr(f32(diameter)), "--density", density, "--vx", 2, "--vy", -0.5]
             if length is not None:
@@ -140,16 +141,18 @@ thickness = 0.7
                     self.assertEqual(row[5:7], (a["heightMax"], s["averageHeight"]), where)
                     self.assertEqual(f32(row[7]), f32(s["kineticEnergyMax"]), where)
                     self.assertIsNone(row[8])
-                # The collector at the analysis position counts the same rocks, and its largest speed rounds to
-                # speed_max.
+                # The collector at the analysis position counts the same rocks where they really are: only the
+                # analysis measurements below the surface line (a step that met the ground first) may differ.
                 ax = query(db, "SELECT analysis_x_ft FROM cases WHERE case_id = ?", case_id)[0][0]
+                below = query(db, "SELECT analysis_below_surface FROM runs WHERE run_id = ?", run_id)[0][0]
                 speeds = [r[0] for r in query(db, "SELECT speed_fps FROM passes WHERE run_id = ? AND collector_x_ft = ?",
                                               run_id, ax)]
-                self.assertEqual(len(speeds), a["passCount"], where)
-                if speeds:
-                    self.assertEqual(cint(max(speeds)), a["speedMax"], where)
-                    self.assertEqual(sorted(cint(v) for v in speeds),
-                                     sorted(v for v, n in enumerate(a["speedHistogram"]) for _ in range(n)), where)
+                self.assertLessEqual(abs(len(speeds) - a["passCount"]), below, where)
+                faithful = collections.Counter(v for v, n in enumerate(a["speedHistogram"]) for _ in range(n))
+                true = collections.Counter(cint(v) for v in speeds)
+                differing = sum(((faithful - true) + (true - faithful)).values())
+                self.assertLessEqual(differing, 2 * below, where)
+                belowSeen += below > 0
                 # Stopping places, per 10-ft interval.
                 stops = [0] * len(d["runs"][0]["stops"])
                 for (x,) in query(db, "SELECT x_ft FROM stops WHERE run_id = ? AND outcome = 'stopped'", run_id):
@@ -159,6 +162,7 @@ thickness = 0.7
                 self.assertEqual(ended, 60, where)
                 compared += 1
         self.assertGreater(compared, 10)
+        self.assertGreater(belowSeen, 0)
 
     def test_a_run_time_error_is_recorded_and_the_study_goes_on(self):
         """A cell with a normal coefficient of 0 divides by zero at the first rebound on it (error 11)."""
@@ -341,8 +345,8 @@ thickness = 0.7
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(2,)])
-        self.assertEqual(info["schema"], "2")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(3,)])
+        self.assertEqual(info["schema"], "3")
         # A database of another schema version is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 1")
@@ -353,7 +357,7 @@ thickness = 0.7
                      ["run", s, "--db", db, "--resume"]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 1; this program reads version 2", p.stderr)
+            self.assertIn("is a study database of schema version 1; this program reads version 3", p.stderr)
 
     def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
         # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.

@@ -59,21 +59,27 @@ def test_the_rock_has_the_properties_rocksim_batch_computes(slopes, batch, shape
 
 
 def test_the_tables_agree_with_the_runs_own_figures(slopes):
-    """A collector at the analysis position sees the rocks the analysis measures; the stops are the stopping
-    places counted per 10 ft; the kept paths are the first rocks'."""
+    """A collector at the analysis position sees the rocks the analysis measures, where they really are: only
+    the analysis measurements below the surface line may differ; the stops are the stopping places counted per
+    10 ft; the kept paths are the first rocks'."""
     slope = rocksim.read_slope(slopes / "DITCH.DAT")
     x = slope.analysis_x_ft
     r = rocksim.run(slope, rocksim.Rock("sphere", 2), rocks=800, collectors=[x, 172.5, 60], keep_paths=7)
     p = r.passes
     assert p.dtype.names == ("rock", "collector_x_ft", "speed_fps", "bounce_height_ft", "spin_rad_s",
-                             "kinetic_energy_ftlb")
+                             "kinetic_energy_ftlb", "translational_energy_ftlb", "rotational_energy_ftlb")
     # By rock, then collector.
     assert np.all(np.diff(p["rock"] * 1000 + p["collector_x_ft"]) > 0)
     at = p[p["collector_x_ft"] == x]
-    assert len(at) == r.analysis["passCount"]
+    below = r.analysis_below_surface
+    assert 0 < below < 100
+    assert abs(len(at) - r.analysis["passCount"]) <= below
     speeds = np.rint(at["speed_fps"]).astype(int)
-    assert np.bincount(speeds, minlength=151).tolist() == r.analysis["speedHistogram"]
-    assert speeds.max() == r.analysis["speedMax"] and speeds.min() == r.analysis["speedMin"]
+    faithful = np.array(r.analysis["speedHistogram"])
+    differing = np.abs(np.bincount(speeds, minlength=151) - faithful).sum()
+    assert 0 < differing <= 2 * below
+    assert np.all(p["bounce_height_ft"] >= 0)
+    assert np.allclose(p["translational_energy_ftlb"] + p["rotational_energy_ftlb"], p["kinetic_energy_ftlb"])
     assert np.all(at["kinetic_energy_ftlb"] > 0)
     s = r.stops
     assert s["rock"].tolist() == list(range(1, 801))

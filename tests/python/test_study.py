@@ -41,8 +41,8 @@ def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
                             start_velocity=(2, -0.5), collectors=[75.5, slope.analysis_x_ft],
                             keep_paths=3 if run_index == 0 else 0)
             assert r.seed == seed
-            passes = rows(db, "SELECT rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb"
-                              " FROM passes WHERE run_id = ? ORDER BY rock, collector_x_ft", run_id)
+            passes = rows(db, "SELECT rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s, kinetic_energy_ftlb,"
+                              " translational_energy_ftlb, rotational_energy_ftlb FROM passes WHERE run_id = ? ORDER BY rock, collector_x_ft", run_id)
             assert passes == [tuple(p.item()) for p in r.passes]
             stops = rows(db, "SELECT rock, outcome, x_ft FROM stops WHERE run_id = ? ORDER BY rock", run_id)
             assert stops == [tuple(s.item()) for s in r.stops]

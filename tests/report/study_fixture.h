@@ -104,17 +104,17 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
               (x == 50 ? "1" : "0") + ")");
   db.exec("INSERT INTO collectors_off_slope VALUES (1, 500)");  // a typo of 50 in the study file
   db.exec(
-      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10),"
-      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7),"
-      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10);");
+      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 0),"
+      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7, 0),"
+      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 1), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10, 0);");
   db.exec("BEGIN");
   for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
     const double v = kCase1Speeds[i];
     const std::string run = i < 6 ? "1" : "2";
     db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 150, " + num(v) + ", " +
-            num(v / 10) + ", 0, " + num(v * v * 10) + ");");
+            num(v / 10) + ", 0, " + num(v * v * 10) + ", " + num(v * v * 10) + ", 0);");
     db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 50, " + num(v / 2) + ", " +
-            num(v / 5) + ", 0, " + num(v * v * 2) + ");");
+            num(v / 5) + ", 0, " + num(v * v * 2) + ", " + num(v * v * 2) + ", 0);");
   }
   // Case 1's summaries: the analysis position holds the checked values, the others rise along the slope.
   for (int x = 0; x <= 200; x += 50) {

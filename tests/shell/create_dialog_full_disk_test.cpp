@@ -53,8 +53,9 @@ TEST(NeverHalfWritten, NewSlopeFileOverAnOldOneOnAFullDisk) {
   };
   Machine m(fe, true);
   CreateOutcome outcome = CreateOutcome::Declined;
+  std::string typedName;
   try {
-    outcome = runCreateDialog(m);
+    outcome = runCreateDialog(m, typedName);
   } catch (const OutOfTurns&) {
     full.reset();
     FAIL() << "the dialog did not finish; row 10: " << wholeRow(m, 10);

@@ -34,6 +34,7 @@ using test::TurnFrontEnd;
 
 using test::allAttr;
 using test::textAt;
+using test::wholeRow;
 
 constexpr uint8_t kScreenAttr = 0x4F;    // bright white on red
 constexpr uint8_t kFieldAttr = 0x0F;     // bright white on black
@@ -72,7 +73,7 @@ class CreateDialogTest : public ::testing::Test {
   bool run(const std::string& script) {
     fe.turns = parseScript(script);
     try {
-      outcome = runCreateDialog(m);
+      outcome = runCreateDialog(m, typedName);
       return true;
     } catch (const OutOfTurns&) {
       return false;
@@ -86,6 +87,7 @@ class CreateDialogTest : public ::testing::Test {
   TurnFrontEnd fe;
   Machine m{fe, true};
   CreateOutcome outcome = CreateOutcome::Declined;
+  std::string typedName;  // the program's slope file name, which the dialog types into
 };
 
 const std::string kTwoCells =
@@ -247,16 +249,17 @@ TEST_F(CreateDialogTest, HeaderValuesOutOfRangeAreRunTimeErrors) {
     SCOPED_TRACE(c.values);
     fe = TurnFrontEnd{};
     fe.turns = parseScript(std::string("Y\nBAD.DAT{Enter}\n{Enter}\n") + c.values);
-    EXPECT_EQ(errorCode([&] { runCreateDialog(m); }), c.code);
+    EXPECT_EQ(errorCode([&] { runCreateDialog(m, typedName); }), c.code);
     EXPECT_EQ(fe.next, fe.turns.size()) << "the error comes right after the last turn";
     EXPECT_FALSE(fileExists("BAD.DAT"));
+    EXPECT_EQ(typedName, "BAD.DAT") << "the error screen shows the name typed in the dialog";
   }
 }
 
 // Given a cell value beyond the range of a real, we should get error 6 at that entry.
 TEST_F(CreateDialogTest, CellValueBeyondTheRealRangeIsOverflow) {
   fe.turns = parseScript("Y\n" + headerTurns("BAD.DAT", "", "1", "0", "0", "0") + "Y\n1E39{Enter}\n");
-  EXPECT_EQ(errorCode([&] { runCreateDialog(m); }), err::Overflow);
+  EXPECT_EQ(errorCode([&] { runCreateDialog(m, typedName); }), err::Overflow);
   EXPECT_FALSE(fileExists("BAD.DAT"));
 }
 
@@ -309,8 +312,8 @@ TEST_F(CreateDialogTest, ANameInOtherCaseReplacesTheExistingFile) {
 }
 
 // Names the PC refuses (only blanks, wildcards) and a read-only file go to the bad-file-name screen; nothing
-// is created under such a name and the read-only file stays as it was. Blanks around a name are dropped,
-// on the writing screen too.
+// is created under such a name and the read-only file stays as it was. Blanks around a name stay in the name
+// the writing screen shows, and the file is made without them.
 TEST_F(CreateDialogTest, RefusedNamesAndReadOnlyFilesGoToTheBadFileNameScreen) {
   writeFile("KEEP.DAT", "protected\r\n");
   ASSERT_EQ(::chmod("KEEP.DAT", 0444), 0);
@@ -324,8 +327,31 @@ TEST_F(CreateDialogTest, RefusedNamesAndReadOnlyFilesGoToTheBadFileNameScreen) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"GOOD.DAT", "KEEP.DAT"}));
-  EXPECT_EQ(textAt(m.textScreen(), 10, 18, 39), "Writing Rock Data File Called  GOOD.DAT");
+  EXPECT_EQ(textAt(m.textScreen(), 10, 18, 42), "Writing Rock Data File Called    GOOD.DAT ");
+  EXPECT_EQ(typedName, "  GOOD.DAT ");
   ASSERT_EQ(::chmod("KEEP.DAT", 0644), 0);
+}
+
+// A backup that cannot be replaced (read-only) does not stop the save: the slope file is written and the
+// backup is left as it is. A file whose backup name is its own name (X.BAK) is replaced with no backup
+// and no hidden file left beside it.
+TEST_F(CreateDialogTest, BackupsThatCannotBeKeptDoNotStopTheSave) {
+  writeFile("RO.DAT", "surveyed\r\n");
+  writeFile("RO.BAK", "older\r\n");
+  ASSERT_EQ(::chmod("RO.BAK", 0444), 0);
+  writeFile("X.BAK", "old x\r\n");
+  ASSERT_TRUE(run("Y\n" + headerTurns("RO.DAT", "NEW", "0", "1", "2", "3") + "Y\n"));
+  for (const auto& shot : fe.shots) EXPECT_EQ(wholeRow(shot.screen, 10).find("BAD FILE NAME"), std::string::npos);
+  fe.next = 0;
+  ASSERT_TRUE(run("Y\n" + headerTurns("X.BAK", "X", "0", "1", "2", "3") + "Y\n"));
+  EXPECT_EQ(fileText("RO.DAT"), "0,1,3,2\r\n\"NEW\"\r\n");
+  EXPECT_EQ(fileText("RO.BAK"), "older\r\n");
+  EXPECT_EQ(fileText("X.BAK"), "0,1,3,2\r\n\"X\"\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"RO.BAK", "RO.DAT", "X.BAK"}));
+  ASSERT_EQ(::chmod("RO.BAK", 0644), 0);
 }
 
 // Given names that cannot be written (no such folder, a folder, an empty name), we should get the

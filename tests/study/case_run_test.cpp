@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
 
+#include "engine/run.h"
 #include "study/scheduler.h"
 #include "study_fixture.h"
 
@@ -111,6 +113,125 @@ TEST_F(CaseRunTest, EveryRockCrossesEveryCollectorShortOfWhereItEnds) {
     }
   }
   EXPECT_TRUE(rolledPast) << "no collector was passed by a rolling step";
+}
+
+// Every flight segment of every rock, as the engine reports them: where each starts, and where rolling steps
+// carry the rock along the surface.
+class SegmentLog final : public RunObserver {
+ public:
+  struct Segment {
+    long double launchX, launchY, vx, vy, spin;
+  };
+  struct Roll {
+    long double from, to;
+  };
+  void rockStarted(int, int rockIndex) override { rock = rockIndex; }
+  void positionAdvanced(const RockState& r) override {
+    std::vector<Segment>& s = segments[rock];
+    const Segment now{r.launchX.value(), r.launchY.value(), r.vx.value(), r.vy.value(), r.spin.value()};
+    if (s.empty() || s.back().launchX != now.launchX || s.back().launchY != now.launchY || s.back().vx != now.vx ||
+        s.back().vy != now.vy)
+      s.push_back(now);
+  }
+  void rollingStep(const RockState& r) override { rolls[rock].push_back({r.x.value(), r.launchX.value()}); }
+  int rock = 0;
+  std::map<int, std::vector<Segment>> segments;
+  std::map<int, std::vector<Roll>> rolls;
+};
+
+// The fault this measurement mends: a flight step that passes a collector and ends in the ground beyond it
+// was taken as the crossing, on the parabola below the surface, at the speed before the bounce. Every
+// crossing in flight must lie on the last flight segment that starts short of the collector, above the
+// surface; the run's own analysis figures stay as they were.
+TEST_F(CaseRunTest, CrossingsAreWhereTheRockReallyIsAfterAnyBounce) {
+  folder.write("CUT12A.DAT", rs::test::cut12aSlope);
+  const auto cases = setUp(
+      "slopes = [\"CUT12A.DAT\"]\nrocks = 2000\nseed = 1236\ncollectors = [60, 86]\n"
+      "[[rock]]\nshape = \"sphere\"\ndiameter = 1\n");
+  const CaseSetup& c = cases[0];
+  ASSERT_EQ(static_cast<int>(c.sim.slope.analysisX), 86);
+  Simulation observedEnd;
+  const RunRecord r = runCase(c, planRuns(1, study)[0], nullptr, &observedEnd);
+  ASSERT_FALSE(r.error);
+
+  // The same run observed by nothing that measures: the analysis stores are the program's own. (With 2000
+  // rocks a 16-bit store of this case fails, as it does in rocksim_batch; the study's run keeps rolling, and
+  // so does this one.)
+  Simulation plain = c.sim;
+  clearRunStores(plain);
+  RandomGenerator random(planRuns(1, study)[0].seed);
+  RunObserver nothing(false);
+  runSimulation(plain, random, nothing, StoreFailure::KeepRolling);
+  const AnalysisStats &a = observedEnd.analysis, &b = plain.analysis;
+  EXPECT_EQ(static_cast<int>(a.passCount), static_cast<int>(b.passCount));
+  EXPECT_EQ(static_cast<int>(a.speedMax), static_cast<int>(b.speedMax));
+  EXPECT_EQ(a.speedSum.value(), b.speedSum.value());
+  EXPECT_EQ(static_cast<int>(a.heightSum), static_cast<int>(b.heightSum));
+  EXPECT_EQ(static_cast<int>(a.heightMax), static_cast<int>(b.heightMax));
+  EXPECT_EQ(a.speedHistogram, b.speedHistogram);
+  EXPECT_EQ(a.heightHistogram, b.heightHistogram);
+  // Of the 17 rocks that get to the ditch's far edge, half were measured in the ground.
+  EXPECT_GE(r.analysisBelowSurface, 5);
+  EXPECT_LT(r.analysisBelowSurface, static_cast<int>(b.passCount));
+
+  // The path of every rock, from the engine's reports.
+  Simulation again = c.sim;
+  clearRunStores(again);
+  RandomGenerator random2(planRuns(1, study)[0].seed);
+  SegmentLog log;
+  runSimulation(again, random2, log, StoreFailure::KeepRolling);
+  const double mass = c.sim.rock.mass.value(), inertia = c.sim.rock.inertia.value();
+  std::map<std::pair<int64_t, double>, int> seen;
+  int inFlight = 0, onSurface = 0;
+  for (const PassRow& p : r.passes) {
+    SCOPED_TRACE("rock " + std::to_string(p.rock) + " at " + std::to_string(p.collectorX));
+    EXPECT_EQ((++seen[{p.rock, p.collectorX}]), 1);
+    const Collector& k = p.collectorX == 60 ? c.collectors[0] : c.collectors[1];
+    ASSERT_EQ(k.x, p.collectorX);
+    EXPECT_NEAR(p.translationalEnergy, 0.5 * mass * p.speed * p.speed, 1e-9 * p.kineticEnergy + 1e-9);
+    EXPECT_NEAR(p.rotationalEnergy, 0.5 * inertia * p.spin * p.spin, 1e-9 * p.kineticEnergy + 1e-9);
+    EXPECT_DOUBLE_EQ(p.kineticEnergy, p.translationalEnergy + p.rotationalEnergy);
+    bool rolled = false;
+    for (const SegmentLog::Roll& roll : log.rolls[static_cast<int>(p.rock)])
+      rolled = rolled || (roll.from < p.collectorX && p.collectorX < roll.to + 1.5);
+    // The last segment launched short of the collector carries the rock over it.
+    const SegmentLog::Segment* last = nullptr;
+    for (const SegmentLog::Segment& s : log.segments[static_cast<int>(p.rock)])
+      if (s.launchX < p.collectorX) last = &s;
+    ASSERT_NE(last, nullptr);
+    const long double t = (p.collectorX - last->launchX) / last->vx;
+    const long double y = last->vy * t - 16 * t * t + last->launchY - k.surfaceY;
+    const long double speed = std::sqrt(std::pow(last->vy - 32 * t, 2) + last->vx * last->vx);
+    if (p.bounceHeight > 0) {
+      ++inFlight;
+      EXPECT_NEAR(p.bounceHeight, static_cast<double>(y), 1e-3);
+      EXPECT_NEAR(p.speed, static_cast<double>(speed), 1e-3);
+      EXPECT_EQ(p.spin, static_cast<double>(last->spin));
+    } else {
+      ++onSurface;
+      // Rolled over it; or met the surface there within the contact search's 0.005 s; or, at a cell's end
+      // (86), left the cell in the air less than the half foot below its end point that the run lets pass.
+      if (!rolled) {
+        EXPECT_GT(y, p.collectorX == 86 ? -0.5L : -0.005L * speed) << "speed " << p.speed;
+      }
+    }
+  }
+  EXPECT_GT(inFlight, 1000);
+  EXPECT_GT(onSurface, 0);
+
+  // Rock 1406: once at 86, above the ditch's back slope, at the speed after its bounce at 83.5.
+  std::vector<PassRow> at1406;
+  for (const PassRow& p : r.passes)
+    if (p.rock == 1406 && p.collectorX == 86) at1406.push_back(p);
+  ASSERT_EQ(at1406.size(), 1u);
+  EXPECT_GT(at1406[0].bounceHeight, 0.5);
+  EXPECT_LT(at1406[0].bounceHeight, 1.2);
+  EXPECT_LT(at1406[0].speed, 30);
+  const auto& segs = log.segments[1406];
+  const auto bounce =
+      std::find_if(segs.begin(), segs.end(), [](const auto& s) { return s.launchX > 83 && s.launchX < 86; });
+  ASSERT_NE(bounce, segs.end());
+  EXPECT_NEAR(static_cast<double>(bounce->launchX), 83.5, 0.5);
 }
 
 TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {

@@ -73,7 +73,8 @@ class DatabaseTest : public ::testing::Test {
     a.averageSpeed = 6.5;
     r.analysis = a;
     for (size_t i = 0; i < speeds.size(); ++i)
-      r.passes.push_back(PassRow{static_cast<int64_t>(i) + 1, 30, speeds[i], speeds[i] / 10, 1, speeds[i] * 100});
+      r.passes.push_back(PassRow{static_cast<int64_t>(i) + 1, 30, speeds[i], speeds[i] / 10, 1, speeds[i] * 100,
+                                 speeds[i] * 90, speeds[i] * 10});
     for (size_t i = 0; i < stops.size(); ++i)
       r.stops.push_back(StopRow{static_cast<int64_t>(i) + 1, stops[i] < 0, stops[i] < 0 ? 150 : stops[i]});
     r.paths = {PathPoint{1, 0, 0.5, 100.25}, PathPoint{1, 1, 0.75, 99.5}};
@@ -126,16 +127,17 @@ TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
   RunRecord failed = record(3, 2, 0, {}, {});
   failed.analysis.reset();
   failed.captureError = 6;
+  failed.analysisBelowSurface = 2;
   failed.paths.clear();
   db.writeRun(failed);
 
   EXPECT_EQ(table(db, "runs", "run_id"),
-            (std::vector<std::string>{"1|1|0|327680|4|done|∅|∅|∅|4", "2|1|1|327681|4|error|11|Division by zero|3|3",
-                                      "3|2|0|327680|4|done|∅|∅|∅|4"}));
+            (std::vector<std::string>{"1|1|0|327680|4|done|∅|∅|∅|4|0", "2|1|1|327681|4|error|11|Division by zero|3|3|0",
+                                      "3|2|0|327680|4|done|∅|∅|∅|4|2"}));
   EXPECT_EQ(table(db, "analysis", "run_id"),
             (std::vector<std::string>{"1|2|10|3|6.5|∅|∅|∅|∅|∅|∅", "2|0|∅|∅|∅|∅|∅|∅|∅|∅|∅", "3|∅|∅|∅|∅|∅|∅|∅|∅|6|∅"}));
   EXPECT_EQ(table(db, "passes", "run_id, rock"),
-            (std::vector<std::string>{"1|1|1|30|5|0.5|1|500", "1|1|2|30|7|0.7|1|700"}));
+            (std::vector<std::string>{"1|1|1|30|5|0.5|1|500|450|50", "1|1|2|30|7|0.7|1|700|630|70"}));
   EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|1|stopped|12.5", "1|1|2|left|150"}));
   EXPECT_EQ(table(db, "paths", "run_id, rock, seq"),
             (std::vector<std::string>{"1|1|1|0|0.5|100.25", "1|1|1|1|0.75|99.5"}));
@@ -249,11 +251,14 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
   for (const studydb::Table& t : studydb::tables())
     EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (t.name + ".csv"))) << t.name;
   EXPECT_EQ(slurp(folder / "csv/runs.csv"),
-            "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released\r\n"
-            "1,1,0,327680,4,error,5,\"Illegal function call, \"\"quoted\"\"\",1,4\r\n");
+            "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released,"
+            "analysis_below_surface\r\n"
+            "1,1,0,327680,4,error,5,\"Illegal function call, \"\"quoted\"\"\",1,4,0\r\n");
   EXPECT_EQ(slurp(folder / "csv/passes.csv"),
-            "run_id,case_id,rock,collector_x_ft,speed_fps,bounce_height_ft,spin_rad_s,kinetic_energy_ftlb\r\n"
-            "1,1,1,30,0.30000000000000004,0.030000000000000006,1,30.000000000000004\r\n");
+            "run_id,case_id,rock,collector_x_ft,speed_fps,bounce_height_ft,spin_rad_s,kinetic_energy_ftlb,"
+            "translational_energy_ftlb,rotational_energy_ftlb\r\n"
+            "1,1,1,30,0.30000000000000004,0.030000000000000006,1,30.000000000000004,27.000000000000004,"
+            "3.0000000000000004\r\n");
 }
 
 TEST_F(DatabaseTest, OpeningRefusesWhatIsNotAStudyDatabase) {

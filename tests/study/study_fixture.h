@@ -42,5 +42,12 @@ class ScratchFolder {
 inline const char* threeCellSlope =
     "3,120,105,110\r\n1,.5,.85,.35,0,100,20,80\r\n2,.5,.85,.35,20,80,60,50\r\n3,1.5,.8,.3,60,50,150,40\r\n\"THREE\"\r\n";
 inline const char* levelSlope = "1,10,100,100\r\n1,.5,.85,.35,0,0,20,0\r\n\"LEVEL\"\r\n";
+// A benched highway cut with a 20 ft ditch, its analysis position at the ditch's far edge (86). With a 1 ft
+// sphere, seed 1236 and 2000 rocks, rock 1406's flight step past x = 86 runs 5 ft into the ditch's back slope:
+// it bounces at x = 83.5 and crosses 86 about 0.8 ft above the ground, slowed by the bounce.
+inline const char* cut12aSlope =
+    "7,86,111,115\r\n1,1,.8,.3,0,110,15,95\r\n2,.5,.85,.35,15,95,30,40\r\n3,1,.8,.3,30,40,40,39\r\n"
+    "4,.5,.85,.35,40,39,50,0\r\n5,.3,.7,.2,50,0,70,0\r\n6,.3,.7,.2,70,0,86,4\r\n7,0,.9,.4,86,4,130,4\r\n"
+    "\"I-12 CUT STA 104+50, BENCHED FACE, 20FT DITCH\"\r\n";
 
 }  // namespace rs::test

@@ -53,14 +53,14 @@ TEST(Database, ForeignKeysAreEnforced) {
   ScratchFolder folder;
   Database db = Database::create(folder.path() / "s.sqlite");
   // A run of a case that is not there, a pass of a run that is not there.
-  EXPECT_THROW(db.exec("INSERT INTO runs VALUES (1, 7, 0, 1, 1, 'done', NULL, NULL, NULL, 1)"), DatabaseError);
+  EXPECT_THROW(db.exec("INSERT INTO runs VALUES (1, 7, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)"), DatabaseError);
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (1, 'A.DAT', 'sphere', 1, 165)");
-  db.exec("INSERT INTO runs VALUES (1, 1, 0, 1, 1, 'done', NULL, NULL, NULL, 1)");
-  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (2, 1, 1, 10, 1, 1, 1, 1)"), DatabaseError);
+  db.exec("INSERT INTO runs VALUES (1, 1, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)");
+  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (2, 1, 1, 10, 1, 1, 1, 1, 1, 0)"), DatabaseError);
   // A pass whose case is not its run's.
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (2, 'A.DAT', 'sphere', 2, 165)");
-  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (1, 2, 1, 10, 1, 1, 1, 1)"), DatabaseError);
-  EXPECT_NO_THROW(db.exec("INSERT INTO passes VALUES (1, 1, 1, 10, 1, 1, 1, 1)"));
+  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (1, 2, 1, 10, 1, 1, 1, 1, 1, 0)"), DatabaseError);
+  EXPECT_NO_THROW(db.exec("INSERT INTO passes VALUES (1, 1, 1, 10, 1, 1, 1, 1, 1, 0)"));
   // STRICT: a text where a number belongs.
   EXPECT_THROW(db.exec("INSERT INTO timings VALUES (1, 'slow')"), DatabaseError);
 }
@@ -85,7 +85,7 @@ TEST(Database, WhatIsNotAStudyDatabaseOfThisVersionIsRefusedSayingWhy) {
       {"empty.sqlite", "empty.sqlite is empty: not a study database"},
       {"junk.sqlite", "junk.sqlite is not a readable study database"},
       {"other.sqlite", "other.sqlite is not a study database: it has no table study"},
-      {"old.sqlite", "old.sqlite is a study database of schema version 1; this program reads version 2"},
+      {"old.sqlite", "old.sqlite is a study database of schema version 1; this program reads version 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -25,6 +26,12 @@ int runOn(Machine& m, FrontEnd& fe, const std::string& name, const std::function
   } catch (const RunError& e) {
     fe.ended(m, 1);
     std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // No screen in force (the demonstration has none): the error ends the program as every other one. What
+    // the failed work held has been released on the way here.
+    fe.ended(m, 1);
+    std::fprintf(stderr, "error %d: %s\n", err::OutOfMemory, errorMessage(err::OutOfMemory));
     return 1;
   } catch (const HostFailure& e) {
     // The front end cannot show the end either: it is the one that failed.

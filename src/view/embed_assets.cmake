@@ -1,0 +1,16 @@
+# Writes OUT, a C++ file that defines rs::view::pageHtml(), pageScript() and pageStyle() from the bytes of
+# HTML, SCRIPT and STYLE. Run by the build (cmake -P) whenever one of them changes.
+function(embed name file)
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(SIZE "${file}" size)
+  set(text "${text}std::string_view ${name}() {\n  static const unsigned char bytes[] = {${bytes} 0};\n  return {reinterpret_cast<const char*>(bytes), ${size}};\n}\n\n" PARENT_SCOPE)
+endfunction()
+set(text "// Made by the build from src/view/page/: do not edit.\n#include \"view/page_assets.h\"\n\nnamespace rs::view {\n\n")
+embed(pageHtml "${HTML}")
+embed(pageScript "${SCRIPT}")
+embed(pageStyle "${STYLE}")
+set(text "${text}}  // namespace rs::view\n")
+file(WRITE "${OUT}.new" "${text}")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")
