@@ -276,6 +276,7 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     std::optional<StudyDatabase> db;
     if (exists && cmd.resume) {
       db = StudyDatabase::open(cmd.db);
+      db->checkValues();
       auto info = db->studyInfo();
       std::string why;
       if (info["study_text"] != study.text)
@@ -384,7 +385,9 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     std::map<std::string, std::string> first;
     std::string shards;
     for (const fs::path& in : inputs) {
-      std::map<std::string, std::string> info = StudyDatabase::openReadOnly(in).studyInfo();
+      StudyDatabase shard = StudyDatabase::openReadOnly(in);
+      shard.checkValues();
+      std::map<std::string, std::string> info = shard.studyInfo();
       if (first.empty()) first = info;
       // The merged study started with its first shard and ended with its last.
       if (!info["started_utc"].empty() && info["started_utc"] < first["started_utc"])

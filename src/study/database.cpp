@@ -2,6 +2,7 @@
 #include "study/database.h"
 
 #include "platform/output_file.h"
+#include "studydb/validate.h"
 
 #include <sqlite3.h>
 
@@ -65,6 +66,8 @@ StudyDatabase StudyDatabase::open(const fs::path& file) {
 StudyDatabase StudyDatabase::openReadOnly(const fs::path& file) {
   return StudyDatabase(studydb::Database::openReadOnly(file));
 }
+
+void StudyDatabase::checkValues() const { studydb::checkValues(db_); }
 
 void StudyDatabase::setStudyInfo(const std::map<std::string, std::string>& info) {
   Statement q(db_, "INSERT OR REPLACE INTO study(key, value) VALUES(?, ?)");

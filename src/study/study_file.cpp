@@ -247,10 +247,7 @@ void checkStudySize(const Reader& in, const StudySpec& study) {
 
 StudySpec parseStudy(const std::string& text, const fs::path& file) {
   const Reader in(file.string());
-  if (tomlNestingDepth(text) > maxTomlNesting)
-    throw StudyFileError(file.string(), 0, "",
-                         "nested too deep: more than the limit of " + std::to_string(maxTomlNesting) +
-                             " levels of brackets, braces and dotted keys");
+  checkNesting(text, file);
   toml::table doc;
   try {
     doc = toml::parse(text, file.string());
@@ -319,16 +316,23 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
   return study;
 }
 
-StudySpec readStudyFile(const fs::path& file) {
-  std::string text;
+void checkNesting(const std::string& text, const fs::path& file) {
+  if (tomlNestingDepth(text) > maxTomlNesting)
+    throw StudyFileError(file.string(), 0, "",
+                         "nested too deep: more than the limit of " + std::to_string(maxTomlNesting) +
+                             " levels of brackets, braces and dotted keys");
+}
+
+std::string readStudyText(const fs::path& file) {
   try {
-    text = readRegularFile(file.string());
+    return readRegularFile(file.string());
   } catch (const FileError& e) {
     if (e.errnum() == 0)
       throw StudyFileError(file.string(), 0, "", "is not a regular file (a FIFO, a device or a folder)");
-    throw StudyFileError(file.string(), 0, "", std::string("cannot read the study file: ") + std::strerror(e.errnum()));
+    throw StudyFileError(file.string(), 0, "", std::string("cannot read it: ") + std::strerror(e.errnum()));
   }
-  return parseStudy(text, file);
 }
+
+StudySpec readStudyFile(const fs::path& file) { return parseStudy(readStudyText(file), file); }
 
 }  // namespace rs::study

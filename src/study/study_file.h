@@ -86,6 +86,12 @@ StudySpec readStudyFile(const std::filesystem::path& file);
 // The same from text already read (`file` names it in messages and anchors the slope paths).
 StudySpec parseStudy(const std::string& text, const std::filesystem::path& file);
 
+// The bytes of a study or section file: a regular file, opened without blocking (a FIFO or a device is a
+// StudyFileError at once, as is a file that cannot be read).
+std::string readStudyText(const std::filesystem::path& file);
+// A StudyFileError when the text nests deeper than a study file may (checked before a TOML parser recurses).
+void checkNesting(const std::string& text, const std::filesystem::path& file);
+
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
 

@@ -286,6 +286,41 @@ class HostileStudyFiles(Fixture):
                     self.tearDown()
 
 
+class CraftedDatabases(Fixture):
+    """A database made or changed by hand is checked as it is read: values out of range are a damaged database
+    (exit 1, at once), never a loop, an abort or an overflow in report, merge or --resume."""
+
+    def test_values_out_of_range_are_a_damaged_database(self):
+        changes = [
+            ("a slope 2e9 ft long", "UPDATE cases SET last_x_ft = 2000000000", "cases.last_x_ft"),
+            ("a speed of 1e308", "UPDATE passes SET speed_fps = 1e308", "passes.speed_fps"),
+            ("an energy of -1e308", "UPDATE collector_summary SET energy_max_ftlb = -1e308", "energy_max_ftlb"),
+            ("a slope name of 100000 characters", "UPDATE cases SET slope = printf('%.*c', 100000, 'x')",
+             "cases.slope"),
+            ("runs of 2^62 rocks", "UPDATE runs SET rocks = 4611686018427387904", "runs.rocks"),
+        ]
+        commands = [
+            ["report", "crafted.sqlite", "--pdf", "out.pdf"],
+            ["merge", "merged.sqlite", "crafted.sqlite"],
+            ["run", "study.toml", "--db", "crafted.sqlite", "--resume", "--quiet"],
+        ]
+        for name, sql, column in changes:
+            for args in commands:
+                with self.subTest(name, command=args[0]):
+                    shutil.copy(self.path("s.sqlite"), self.path("crafted.sqlite"))
+                    con = sqlite3.connect(self.path("crafted.sqlite"))
+                    con.execute("PRAGMA ignore_check_constraints = ON")
+                    con.execute(sql)
+                    con.commit()
+                    con.close()
+                    p = self.study(*args, timeout=60)
+                    self.assertEqual(p.returncode, 1, p.stderr)
+                    self.assertIn("is a damaged study database", p.stderr)
+                    self.assertIn(column, p.stderr)
+                    for out in ("out.pdf", "merged.sqlite"):
+                        self.assertFalse(os.path.exists(self.path(out)))
+
+
 class OneRunPerDatabase(Fixture):
     """A run holds its database for its whole life; a second run or an --overwrite meanwhile is refused."""
 
