@@ -86,6 +86,7 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
     s += "|" + hexText(r.diameter.value()) + "|" + hexText(r.thickness.value()) + "|" +
          std::to_string(r.cylinderLength) + "|" + std::to_string(static_cast<int>(r.density.value_or(Int16(165)))) +
          "|";
+    if (!c.source.draws.empty()) s += "draws " + c.source.spreadText() + "|";
     for (const Collector& k : c.collectors) s += hexText(k.x) + ",";
     s += "\n";
   }
