@@ -1,5 +1,6 @@
 #include "batch/batch_text.h"
 
+#include "engine/shapes.h"
 #include "platform/cp437.h"
 #include "platform/number_form.h"
 #include "results/statistics.h"
@@ -11,14 +12,6 @@ namespace {
 std::string fmt(std::string_view format, std::initializer_list<Ext> values) { return formatUsing(format, values); }
 
 Ext x(int v) { return static_cast<Ext>(v); }
-
-const char* shapeName(int shape) {
-  switch (shape) {
-    case shapeDisk: return "disk";
-    case shapeCylinder: return "cylinder";
-    default: return "sphere";
-  }
-}
 
 }  // namespace
 

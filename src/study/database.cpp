@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "platform/cp437.h"
-#include "study/percentiles.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
 
@@ -138,6 +137,18 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
 
 void StudyDatabase::writeRun(const RunRecord& run) {
   Transaction t(db_);
+  insertRun(run);
+  t.commit();
+}
+
+void StudyDatabase::writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary) {
+  Transaction t(db_);
+  for (const RunRecord& run : runs) insertRun(run);
+  if (summary) insertCaseSummary(*summary);
+  t.commit();
+}
+
+void StudyDatabase::insertRun(const RunRecord& run) {
   {
     Statement q(db_, studydb::table("runs").insertSql());
     q.bind(1, run.task.runId)
@@ -175,7 +186,6 @@ void StudyDatabase::writeRun(const RunRecord& run) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
   Statement(db_, studydb::table("timings").insertSql()).bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
-  t.commit();
 }
 
 std::set<int64_t> StudyDatabase::recordedRuns() {
@@ -185,69 +195,28 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
   return ids;
 }
 
-CaseValues::CaseValues(const CaseSetup& setup) {
-  for (const Collector& c : setup.collectors) collectors[c.x];
-  if (!setup.setupError) {
-    const Simulation& sim = setup.sim;
-    firstX = static_cast<int>(sim.slope.cells[1].beginX);
-    lastX = static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
-  }
-}
-
-void CaseValues::add(const RunRecord& run) {
-  rocks += run.rocksReleased;
-  for (const PassRow& p : run.passes) {
-    Values& v = collectors[p.collectorX];
-    v.speed.push_back(p.speed);
-    v.height.push_back(p.bounceHeight);
-    v.energy.push_back(p.kineticEnergy);
-  }
-  for (const StopRow& e : run.stops) {
-    if (e.left)
-      ++left;
-    else
-      stoppedAt.push_back(e.x);
-  }
-}
-
-void StudyDatabase::writeCaseSummary(int64_t caseId, CaseValues& values) {
+void StudyDatabase::writeCaseSummary(const CaseSummary& summary) {
   Transaction t(db_);
-  insertCaseSummary(caseId, values);
+  insertCaseSummary(summary);
   t.commit();
 }
 
-void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
-  Statement(db_, "DELETE FROM collector_summary WHERE case_id = ?").bind(1, caseId).run();
-  Statement(db_, "DELETE FROM runout WHERE case_id = ?").bind(1, caseId).run();
+void StudyDatabase::insertCaseSummary(const CaseSummary& summary) {
+  Statement(db_, "DELETE FROM collector_summary WHERE case_id = ?").bind(1, summary.caseId).run();
+  Statement(db_, "DELETE FROM runout WHERE case_id = ?").bind(1, summary.caseId).run();
   Statement insertQ(db_, studydb::table("collector_summary").insertSql());
-  for (auto& [x, v] : values.collectors) {
-    insertQ.bind(1, caseId).bind(2, x).bind(3, values.rocks).bind(4, static_cast<int64_t>(v.speed.size()));
+  for (const CollectorSummary& row : summary.collectors) {
+    insertQ.bind(1, summary.caseId).bind(2, row.x).bind(3, row.rocks).bind(4, row.passes);
     int col = 5;
-    for (std::vector<double>* list : {&v.speed, &v.height, &v.energy}) {
-      std::sort(list->begin(), list->end());
-      for (int p : summaryPercentiles) insertQ.bind(col++, nearestRank(*list, p));
-      insertQ.bind(col++, list->empty() ? std::optional<double>() : std::optional<double>(list->back()));
-    }
+    for (const auto* figures : {&row.speed, &row.height, &row.energy})
+      for (const std::optional<double>& f : *figures) insertQ.bind(col++, f);
     insertQ.run();
   }
-
-  // Runout: the share of the case's ended rocks that stopped beyond each whole foot or left the slope.
-  if (!values.firstX || !values.lastX) return;
-  Statement runoutQ(db_, "INSERT INTO runout(case_id, x_ft, fraction_beyond) VALUES(?, ?, ?)");
-  std::vector<double>& stopped = values.stoppedAt;
-  std::sort(stopped.begin(), stopped.end());
-  const int64_t ended = values.left + static_cast<int64_t>(stopped.size());
-  for (int64_t x = *values.firstX; x <= *values.lastX; ++x) {
-    runoutQ.bind(1, caseId).bind(2, x);
-    if (ended > 0) {
-      const auto beyond = stopped.end() - std::upper_bound(stopped.begin(), stopped.end(), static_cast<double>(x));
-      runoutQ.bind(3, static_cast<double>(values.left + beyond) / static_cast<double>(ended));
-    }
-    runoutQ.run();
-  }
+  Statement runoutQ(db_, studydb::table("runout").insertSql());
+  for (const RunoutRow& r : summary.runout) runoutQ.bind(1, summary.caseId).bind(2, r.x).bind(3, r.fraction).run();
 }
 
-void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten) {
+void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
   Transaction t(db_);
   std::set<int64_t> complete;
   {
@@ -255,14 +224,25 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
     q.bind(1, runsPerCase);
     while (q.step()) complete.insert(q.integer(0));
   }
-  // The summaries of cases that are not complete go (a resumed or merged study may have had them before).
+  // The summaries of cases that are not complete go (a resumed or merged study may have had them before);
+  // those of complete cases stay.
+  std::set<int64_t> summarized;
   {
-    Statement cases(db_, "SELECT case_id FROM cases");
+    Statement cases(db_,
+                    "SELECT case_id, EXISTS(SELECT 1 FROM collector_summary s WHERE s.case_id = c.case_id)"
+                    " OR EXISTS(SELECT 1 FROM runout r WHERE r.case_id = c.case_id) FROM cases c");
     Statement dropSummary(db_, "DELETE FROM collector_summary WHERE case_id = ?");
     Statement dropRunout(db_, "DELETE FROM runout WHERE case_id = ?");
+    std::vector<int64_t> drop;
     while (cases.step()) {
       const int64_t id = cases.integer(0);
-      if (complete.count(id)) continue;
+      if (!complete.count(id))
+        drop.push_back(id);
+      else if (cases.integer(1) != 0)
+        summarized.insert(id);
+    }
+    cases.reset();
+    for (int64_t id : drop) {
       dropSummary.bind(1, id).run();
       dropRunout.bind(1, id).run();
     }
@@ -275,39 +255,30 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
   Statement rangeQ(db_, "SELECT first_x_ft, last_x_ft FROM cases WHERE case_id = ?");
   Statement stopsQ(db_, "SELECT outcome, x_ft FROM stops WHERE case_id = ?");
   for (int64_t caseId : complete) {
-    if (alreadyWritten.count(caseId)) continue;
-    CaseValues values;
-    rocksQ.bind(1, caseId);
-    rocksQ.step();
-    values.rocks = rocksQ.integer(0);
-    rocksQ.reset();
+    if (summarized.count(caseId)) continue;
+    std::vector<double> xs;
     collectorsQ.bind(1, caseId);
-    while (collectorsQ.step()) values.collectors[collectorsQ.real(0)];
+    while (collectorsQ.step()) xs.push_back(collectorsQ.real(0));
     collectorsQ.reset();
-    passesQ.bind(1, caseId);
-    while (passesQ.step()) {
-      CaseValues::Values& v = values.collectors[passesQ.real(0)];
-      v.speed.push_back(passesQ.real(1));
-      v.height.push_back(passesQ.real(2));
-      v.energy.push_back(passesQ.real(3));
-    }
-    passesQ.reset();
+    std::optional<int64_t> firstX, lastX;
     rangeQ.bind(1, caseId);
-    rangeQ.step();
-    if (!rangeQ.isNull(0) && !rangeQ.isNull(1)) {
-      values.firstX = rangeQ.integer(0);
-      values.lastX = rangeQ.integer(1);
+    if (rangeQ.step() && !rangeQ.isNull(0) && !rangeQ.isNull(1)) {
+      firstX = rangeQ.integer(0);
+      lastX = rangeQ.integer(1);
     }
     rangeQ.reset();
+    CaseValues values(caseId, std::move(xs), firstX, lastX, budget);
+    rocksQ.bind(1, caseId);
+    rocksQ.step();
+    values.addRocks(rocksQ.integer(0));
+    rocksQ.reset();
+    passesQ.bind(1, caseId);
+    while (passesQ.step()) values.addPass(passesQ.real(0), passesQ.real(1), passesQ.real(2), passesQ.real(3));
+    passesQ.reset();
     stopsQ.bind(1, caseId);
-    while (stopsQ.step()) {
-      if (stopsQ.text(0) == "left")
-        ++values.left;
-      else
-        values.stoppedAt.push_back(stopsQ.real(1));
-    }
+    while (stopsQ.step()) values.addStop(stopsQ.text(0) == "left", stopsQ.real(1));
     stopsQ.reset();
-    insertCaseSummary(caseId, values);
+    insertCaseSummary(values.summarize());
   }
   t.commit();
 }
@@ -363,6 +334,12 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
     if (table.rows == Rows::Run)
       db_.exec("INSERT INTO main." + table.name + "(" + table.columnList() + ") SELECT " + table.columnList() +
                " FROM src." + table.name);
+  // The summaries of the cases whose runs were all in that database (all of them when it recorded summaries
+  // only): the same as they would be made again, and the only ones there are without the crossings.
+  for (const studydb::Table& table : studydb::tables())
+    if (table.rows == Rows::Summary)
+      db_.exec("INSERT OR IGNORE INTO main." + table.name + "(" + table.columnList() + ") SELECT " +
+               table.columnList() + " FROM src." + table.name);
   t.commit();
 }
 

@@ -10,6 +10,7 @@
 //   collectors = [150, 172.5]              # x positions in ft (the analysis position is always one)
 //   collector_spacing = 5                  # optional: one every 5 ft along the slope
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
+//   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
 //   [[rock]]
 //   shape = "sphere"                       # sphere | cylinder | disk
 //   diameter = [1, 2, 4]                   # ft; a list multiplies the cases
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shapes.h"
 #include "platform/numbers.h"
 
 namespace rs::study {
@@ -54,6 +56,16 @@ struct RockTable {
   int line = 0;                     // line of the table's header in the study file
 };
 
+// What a study keeps of each rock besides the summaries (which are the same at every level):
+//   Summary    no crossings and no stops (the summaries are made in memory as the runs finish); a case's runs
+//              are written together with its summaries, so that a database holds whole cases only
+//   Crossings  every crossing of every collector and every rock's end (the default)
+//   All        those, and the path of every rock of every run
+enum class RecordLevel { Summary, Crossings, All };
+
+// "summary", "crossings" or "all".
+const char* recordLevelName(RecordLevel level);
+
 struct StudySpec {
   std::filesystem::path file;  // the study file as given
   std::string text;            // its bytes
@@ -68,6 +80,7 @@ struct StudySpec {
   std::vector<double> collectors;   // ft, as written
   double collectorSpacing = 0;      // ft, 0 when not asked for
   int trajectories = 0;             // rocks of run 0 of each case whose paths are kept
+  RecordLevel record = RecordLevel::Crossings;
   std::vector<RockTable> rockTables;
 };
 
@@ -80,8 +93,5 @@ StudySpec parseStudy(const std::string& text, const std::filesystem::path& file)
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
-
-// "sphere", "cylinder" or "disk".
-const char* shapeName(int shape);
 
 }  // namespace rs::study
