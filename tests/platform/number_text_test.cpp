@@ -30,7 +30,9 @@ TEST(TypedNumber, IsOneDecimalOfTheSlopeFileFormsAndNothingElse) {
     SCOPED_TRACE(c.text);
     const TypedNumber n = readTypedNumber(c.text);
     EXPECT_EQ(n.isNumber, c.isNumber);
-    if (c.isNumber && !n.overflow) EXPECT_EQ(n.real, c.real);
+    if (c.isNumber && !n.overflow) {
+      EXPECT_EQ(n.real, c.real);
+    }
   }
   EXPECT_TRUE(readTypedNumber("1e5000").overflow);
   EXPECT_TRUE(readTypedNumber("-1e5000").overflow);
