@@ -5,7 +5,11 @@
 #   share/man/man1/PROGRAM.1.gz        their manual pages
 #   share/rocksim/examples/            the sample slope data files
 #   share/doc/rocksim/                 README.md, LICENSE and docs/ (the user's guide and its pictures)
-#   lib/python3/dist-packages/         the Python module (src/python/CMakeLists.txt: the folder follows the prefix)
+#   share/rocksim/examples/*.toml      example studies of the sample slopes
+#   share/rocksim/examples/python/     the Python example
+#   share/bash-completion/completions/ the completion of each program's options, subcommands and files
+#   share/doc/rocksim/changelog.gz     the package's changelog (packaging/changelog)
+#   lib/python3/dist-packages/rocksim/ the Python package (src/python/CMakeLists.txt: the folder follows the prefix)
 
 # The programs (src/apps); each has a manual page docs/man/PROGRAM.1.md.
 set(ROCKSIM_PROGRAMS rocksim rocksim_auto rocksim_batch rocksim_study)
@@ -15,12 +19,16 @@ install(TARGETS ${ROCKSIM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # name or time stamp inside, so that the same page gives the same bytes). Without pandoc the build goes on
 # without them and says so; `make package` and the package test need them.
 find_program(PANDOC_PROGRAM pandoc)
+# The pages' date: that of the latest entry of the changelog, so that a page's bytes follow its sources.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_trailers REGEX "^ -- ")
+list(GET changelog_trailers 0 latest_trailer)
+string(REGEX MATCH "[0-9]+ [A-Z][a-z]+ [0-9][0-9][0-9][0-9]" ROCKSIM_RELEASE_DATE "${latest_trailer}")
 find_program(GZIP_PROGRAM gzip)
 set(ROCKSIM_MAN_PAGES)
 if(PANDOC_PROGRAM AND GZIP_PROGRAM)
-  set(man_dir ${CMAKE_BINARY_DIR}/man)
+  set(man_dir ${PROJECT_BINARY_DIR}/man)
   foreach(program ${ROCKSIM_PROGRAMS})
-    set(source ${CMAKE_SOURCE_DIR}/docs/man/${program}.1.md)
+    set(source ${PROJECT_SOURCE_DIR}/docs/man/${program}.1.md)
     if(NOT EXISTS ${source})
       message(FATAL_ERROR "${program} has no manual page: write docs/man/${program}.1.md")
     endif()
@@ -30,9 +38,10 @@ if(PANDOC_PROGRAM AND GZIP_PROGRAM)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${PANDOC_PROGRAM} --standalone --from markdown-smart --to man
               --metadata footer=rocksim\ ${PROJECT_VERSION} --metadata header=rocksim\ manual
+              --metadata date=${ROCKSIM_RELEASE_DATE}
               --output ${page} ${source}
       COMMAND ${GZIP_PROGRAM} -n -9 -f ${page}
-      DEPENDS ${source}
+      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/packaging/changelog
       COMMENT "Manual page ${program}(1)"
       VERBATIM)
     list(APPEND ROCKSIM_MAN_PAGES ${page}.gz)
@@ -53,30 +62,55 @@ if(TARGET rocksim_python)
 endif()
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-file(GLOB example_slopes ${CMAKE_SOURCE_DIR}/examples/*.DAT)
+file(GLOB example_slopes ${PROJECT_SOURCE_DIR}/examples/*.DAT)
 install(FILES ${example_slopes} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
-file(GLOB example_studies ${CMAKE_SOURCE_DIR}/examples/*.toml)
+file(GLOB example_studies ${PROJECT_SOURCE_DIR}/examples/*.toml)
 install(FILES ${example_studies} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's place for the licence of a package.
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The Python example.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples
+        FILES_MATCHING PATTERN "*.py")
+# Bash completion: one script for the four programs, under each program's name (bash-completion loads
+# completions/NAME when NAME is first completed).
+foreach(program ${ROCKSIM_PROGRAMS})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/rocksim
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
+# The changelog, packed as Debian ships it.
+if(GZIP_PROGRAM)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    COMMENT "The changelog")
+  add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_dependencies(installables changelog)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
 
 # The Debian package: `make package`, or `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rocksim)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "the rocksim developers")
+set(CPACK_PACKAGE_CONTACT "rocksim developers <rocksim@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rockfall simulator for highway cut slopes")
 set(CPACK_PACKAGE_DESCRIPTION
     "Rocks (spheres, cylinders or disks) are rolled down a slope section drawn\n"
     "as straight cells with their roughness, friction and restitution, and\n"
     "followed through flights, impacts and rolling until they stop or leave\n"
     "the slope. The programs report velocities, bounce heights and energies at\n"
-    "an analysis position, per cell and along the slope: rocksim interactively\n"
-    "in a window or a terminal, rocksim_auto as a self-running demonstration,\n"
-    "rocksim_batch from scripts.")
+    "an analysis position, per cell and along the slope.\n"
+    "\n"
+    "rocksim runs it interactively, in a window or a terminal. rocksim_auto is\n"
+    "a self-running demonstration. rocksim_batch runs it from scripts, with\n"
+    "text or JSON output. rocksim_study runs studies of many slopes, rocks and\n"
+    "runs on every core into an SQLite database, with percentiles and PDF\n"
+    "reports. The Python module rocksim gives the same simulation and studies\n"
+    "to scripts and notebooks, with numpy arrays and pandas tables.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

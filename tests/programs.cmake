@@ -1,10 +1,10 @@
 # Tests that run the built programs from outside (scripts under tests/programs/).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The checks of the outside contracts: the shared copy when this checkout sits beside it, else our own copy.
-if(EXISTS ${CMAKE_SOURCE_DIR}/../shared/contract/check_headless.py)
-  set(CONTRACT_DIR ${CMAKE_SOURCE_DIR}/../shared/contract)
+if(EXISTS ${PROJECT_SOURCE_DIR}/../shared/contract/check_headless.py)
+  set(CONTRACT_DIR ${PROJECT_SOURCE_DIR}/../shared/contract)
 else()
-  set(CONTRACT_DIR ${CMAKE_SOURCE_DIR}/tests/contract)
+  set(CONTRACT_DIR ${PROJECT_SOURCE_DIR}/tests/contract)
 endif()
 add_test(NAME contract_headless COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_headless.py $<TARGET_FILE:rocksim>)
 add_test(NAME contract_batch COMMAND Python3::Interpreter ${CONTRACT_DIR}/check_batch.py $<TARGET_FILE:rocksim_batch>)
@@ -21,7 +21,7 @@ add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_D
          $<TARGET_FILE:rocksim_batch>)
 # rocksim_batch --json against the published schema (docs/batch.schema.json), with Debian's jsonschema.
 add_test(NAME batch_schema COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_schema_test.py
-         $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/docs/batch.schema.json ${CMAKE_SOURCE_DIR}/examples)
+         $<TARGET_FILE:rocksim_batch> ${PROJECT_SOURCE_DIR}/docs/batch.schema.json ${PROJECT_SOURCE_DIR}/examples)
 # Damaged slope data files and bad names: each ends on the error recovery screen with its code (and, as
 # DEMO.DAT, ends the demonstration with the error's message).
 add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py
@@ -62,7 +62,7 @@ set_tests_properties(long_runs PROPERTIES TIMEOUT 3000)
 find_program(GIT_PROGRAM git)
 if(GIT_PROGRAM)
   add_test(NAME version_text COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/version_test.py
-           ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_auto>
+           ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} $<TARGET_FILE:rocksim> $<TARGET_FILE:rocksim_auto>
            $<TARGET_FILE:rocksim_batch> $<TARGET_FILE:rocksim_study>)
 endif()
 # The Debian package built from this build, unpacked into a scratch root, and its programs run from there.
@@ -73,22 +73,36 @@ find_program(LEXGROG_PROGRAM lexgrog)
 if(ROCKSIM_PROGRAMS AND ROCKSIM_MAN_PAGES AND DPKG_DEB_PROGRAM AND DPKG_SHLIBDEPS_PROGRAM AND GROFF_PROGRAM
    AND LEXGROG_PROGRAM)
   add_test(NAME debian_package COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/package_test.py
-           ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
+           ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND} ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${ROCKSIM_PROGRAMS})
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 endif()
 # rocksim_study from outside: its figures against rocksim_batch's, exit statuses, --resume, Ctrl+C, shards.
 add_test(NAME study_program COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_test.py
-         $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/examples)
+         $<TARGET_FILE:rocksim_study> $<TARGET_FILE:rocksim_batch> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(study_program PROPERTIES TIMEOUT 1200)
 # A study as a Slurm job array on a one-node cluster the test starts and stops itself.
 add_test(NAME study_slurm COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_slurm_test.py
-         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(study_slurm PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 # rocksim_study report and print from outside: a real small study in US and SI units against its database,
 # figure files, the locale's paper, two appended printed reports, inputs that are not what they should be.
 add_test(NAME study_report COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/report_test.py
-         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR})
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR})
 set_tests_properties(study_report PROPERTIES TIMEOUT 600)
+# The command lines of the four programs: help, unknown options, messages, a closed pipe.
+add_test(NAME command_lines COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/command_line_test.py
+         $<TARGET_FILE_DIR:rocksim_batch>)
+# The bash completion of the four programs, as bash runs it.
+add_test(NAME bash_completion COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/completion_test.py
+         ${PROJECT_SOURCE_DIR}/packaging/bash-completion/rocksim $<TARGET_FILE_DIR:rocksim_batch>)
+# The docs' examples as a user copies them, and their tables naming every program and layer.
+add_test(NAME docs_examples COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/docs_examples_test.py
+         ${PROJECT_SOURCE_DIR} $<TARGET_FILE:rocksim_study>)
+set_tests_properties(docs_examples PROPERTIES TIMEOUT 900)
+# Another project that embeds the tree with add_subdirectory and links the engine and the study layer.
+add_test(NAME embedded_build COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/embedded_build_test.py
+         ${PROJECT_SOURCE_DIR} $<TARGET_FILE:rocksim_study>)
+set_tests_properties(embedded_build PROPERTIES TIMEOUT 1800)
 if(TARGET rocksim_python)
   # The package as pip and python3 -m build make it from a copy of the tree, and the module for every other
   # CPython >= 3.9 of the machine.
@@ -102,7 +116,7 @@ if(TARGET rocksim_python)
     string(REGEX REPLACE "^test_" "python_" name ${name})
     add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
-      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;ROCKSIM_BUILD=${CMAKE_BINARY_DIR};MPLBACKEND=Agg")
+      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;ROCKSIM_BUILD=${PROJECT_BINARY_DIR};MPLBACKEND=Agg")
   endforeach()
 endif()
 # The study viewer's server from outside: usage errors, its API and 404s, malformed requests, twenty clients,
@@ -114,10 +128,10 @@ set_tests_properties(view_server PROPERTIES TIMEOUT 300)
 # scripts/install-deps); its screenshots are left in the build folder's view-screenshots/ to be looked at.
 find_program(NODE_PROGRAM node REQUIRED)
 add_test(NAME view_browser COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/browser/view_test.mjs
-         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/view-screenshots)
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/view-screenshots)
 set_tests_properties(view_browser PROPERTIES TIMEOUT 600)
 # rocksim_study against hostile names and files: outputs naming inputs, special files, full disks, limits,
 # deep study text, two runs on one database.
 add_test(NAME study_safety COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_safety_test.py
-         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+         $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR}/examples)
 set_tests_properties(study_safety PROPERTIES TIMEOUT 900)

@@ -7,10 +7,12 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
+#include "platform/command_line.h"
 #include "platform/output_buffer.h"
 
 int main(int argc, char** argv) {
-  // A reader that goes away is a failed write, reported as one, not a silent end by SIGPIPE.
+  // Writes report their failure: one to a reader that went away ends the program as SIGPIPE would have
+  // (rs::cli::endIfReaderGone), a full disk is an error.
   std::signal(SIGPIPE, SIG_IGN);
   rs::FileDescriptorBuffer stdoutBuffer(1);
   std::ostream out(&stdoutBuffer);
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     out << parsed.out;
     std::cerr << parsed.err;
     out.flush();
+    rs::cli::endIfReaderGone(stdoutBuffer.error());
     if (!out.good()) {
       std::cerr << "rocksim_batch: cannot write to standard output\n";
       return 1;

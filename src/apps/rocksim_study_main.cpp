@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/exit_status.h"
 #include "report/commands.h"
 #include "study/commands.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
       {"print", "lay out a printed report (PRINTER.PRN) as the line printer did, as a PDF", rs::definePrint},
       {"view", "serve a page to look at studies in a web browser", rs::view::defineView},
   };
-  CLI::App app{st::programDescription};
+  CLI::App app{st::programDescription, "rocksim_study"};
   app.require_subcommand(1);
   app.footer(st::programFooter);
   app.set_version_flag("--version", st::programVersion(), "print the program's version and exit");
@@ -41,16 +42,8 @@ int main(int argc, char** argv) {
     CLI::App* command = app.add_subcommand(s.name, s.description);
     runners.emplace_back(command, s.define(*command));
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "rocksim_study: " << e.what() << "\nRun with --help for the options.\n";
-    return rs::exitUsage;
-  }
+  if (const auto status = rs::cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+    return *status;
   const rs::CommandContext context{st::quotedCommandLine(argc, argv), std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
   for (const auto& [command, run] : runners)
     if (command->parsed()) return run(context);

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "engine/shapes.h"
+#include "platform/command_line.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
 
@@ -108,7 +110,7 @@ namespace {
 // The command line's words, as typed (each checked as the line is parsed).
 struct Words {
   std::string slopeFile, shape = "sphere", diameter, thickness, length, density, rocks, vx, vy, runs, seed;
-  bool json = false;
+  bool json = false, quiet = false;
   CLI::Option* thicknessOption = nullptr;
   CLI::Option* lengthOption = nullptr;
 };
@@ -116,7 +118,9 @@ struct Words {
 void defineOptions(CLI::App& app, Words& w) {
   app.footer(footer);
   app.set_version_flag("--version", versionText(), "Print the version of the build and exit");
-  app.add_option("SLOPEFILE", w.slopeFile, "slope data file to run")->required()->type_name("FILE");
+  app.add_option("SLOPEFILE", w.slopeFile, "slope data file to run; - reads it from standard input")
+      ->required()
+      ->type_name("FILE");
   app.add_option("--diameter", w.diameter, "rock diameter in ft, greater than 0 (required)")
       ->required()
       ->type_name("REAL")
@@ -151,32 +155,28 @@ void defineOptions(CLI::App& app, Words& w) {
   app.add_option("--runs", w.runs, "runs one after another, 1..1000000000, the generator going on (default 1)")
       ->type_name("WHOLE")
       ->check(whole(1, 1000000000));
-  app.add_option("--seed", w.seed, "random generator state, taken modulo 2^24 (default 327680)")
+  app.add_option("--seed", w.seed, "random generator state, modulo 2^24 (default 327680)")
       ->type_name("WHOLE")
       ->check(whole(LLONG_MIN, LLONG_MAX));
   app.add_flag("--json", w.json, "print one JSON document instead of the text form");
+  app.add_flag("-q,--quiet", w.quiet, "no warnings on standard error (errors are still written)");
 }
 
 ParsedCommandLine usageError(const std::string& message) {
   ParsedCommandLine result;
   result.exitStatus = 2;
-  result.err = "rocksim_batch: " + message + "\nRun with --help for the options.\n";
+  result.err = cli::usageMessage("rocksim_batch", message);
   return result;
 }
 
 // Parses the words; false when the program ends here (help, version or a usage error, in `result`).
 bool parseWords(CLI::App& app, const std::vector<std::string>& args, ParsedCommandLine& result) {
-  try {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
-    app.parse(reversed);
-    return true;
-  } catch (const CLI::CallForHelp&) {
-    result.out = app.help();
-  } catch (const CLI::CallForVersion&) {
-    result.out = versionText() + "\n";
-  } catch (const CLI::ParseError& e) {
-    result = usageError(e.what());
-  }
+  std::ostringstream out, err;
+  const std::optional<int> status = cli::parse(app, args, out, err);
+  if (!status) return true;
+  result.exitStatus = *status;
+  result.out = out.str();
+  result.err = err.str();
   return false;
 }
 
@@ -205,6 +205,7 @@ BatchOptions optionsOf(const Words& w, int shape) {
   if (!w.runs.empty()) o.runs = *wholeOf(w.runs);
   if (!w.seed.empty()) o.seed = *wholeOf(w.seed);
   o.json = w.json;
+  o.quiet = w.quiet;
   return o;
 }
 

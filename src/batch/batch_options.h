@@ -25,6 +25,7 @@ struct BatchOptions {
   long long runs = 1;                           // runs one after another, 1..1000000000
   long long seed = RandomGenerator::startSeed;  // random generator state, taken modulo 2^24
   bool json = false;                            // one JSON document instead of the text form
+  bool quiet = false;                           // no warnings on standard error (errors still)
 };
 
 // The outcome of parsing: the options to run with, or the text to print and the exit status (0 for --help

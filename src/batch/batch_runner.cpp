@@ -8,6 +8,7 @@
 #include "batch/batch_setup.h"
 #include "batch/batch_text.h"
 #include "engine/run.h"
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/output_buffer.h"
 #include "platform/version.h"
@@ -132,7 +133,8 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
     Simulation sim;
     setUpSimulation(options, sim);
     setUp = true;
-    if (const auto warning = startZoneWarning(sim)) err << "rocksim_batch: warning: " << *warning << "\n";
+    if (const auto warning = startZoneWarning(sim); warning && !options.quiet)
+      err << "rocksim_batch: warning: " << *warning << "\n";
     writer.setUpDone(sim);
     RandomGenerator random(static_cast<uint32_t>(startState(options.seed)));
     for (long long k = 1; k <= options.runs && out.good(); ++k) {
@@ -160,6 +162,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
   }
   out.flush();
   if (!out.good()) {
+    if (const auto* fd = dynamic_cast<const FileDescriptorBuffer*>(out.rdbuf())) cli::endIfReaderGone(fd->error());
     err << "rocksim_batch: cannot write the results to standard output: " << writeFailure(out) << "\n";
     return 1;
   }

@@ -1,12 +1,38 @@
 #include "batch/batch_setup.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <string>
 
 #include "engine/run_setup.h"
 #include "files/file_names.h"
 #include "files/slope_file.h"
 
 namespace rs::batch {
+
+namespace {
+
+// Standard input, read to its end once.
+const std::string& standardInputBytes() {
+  static const std::string bytes = [] {
+    std::string all;
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n > 0) {
+        all.append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return all;
+  }();
+  return bytes;
+}
+
+}  // namespace
 
 void setUpSimulation(const BatchOptions& o, Simulation& sim) {
   RunChoice choice;
@@ -18,7 +44,9 @@ void setUpSimulation(const BatchOptions& o, Simulation& sim) {
   if (o.rocks) choice.rockCount = *o.rocks;
   choice.startVX = o.vx;
   choice.startVY = o.vy;
-  SlopeFileReader reader(existingPath(o.slopeFile));  // whatever the case of its letters, either slash
+  // "-": the slope file's bytes from standard input, read once for every run.
+  SlopeFileReader reader = o.slopeFile == "-" ? SlopeFileReader::fromBytes(standardInputBytes())
+                                              : SlopeFileReader(existingPath(o.slopeFile));
   SlopeFileSource slope(reader);
   setUpRun(sim, slope, choice);
 }

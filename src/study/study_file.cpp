@@ -340,7 +340,69 @@ VaryTable readVary(const Reader& in, const toml::table& t, const std::string& na
   return vary;
 }
 
-// The files one slope entry names: a glob pattern (or a plain name) relative to the study folder.
+// A glob pattern that matches without regard to the case of letters, as plain names are matched: each
+// letter becomes a bracket of both its cases ("d*.dat" -> "[dD]*.[dD][aA][tT]"), and a bracket of the
+// pattern takes the other case of each of its letters and ranges too.
+std::string caseless(const std::string& pattern) {
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto other = [](char c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out += pattern.substr(i, 2);
+      ++i;
+    } else if (c == '[') {
+      // The bracket's end: a ']' right after '[' or '[!' belongs to the set.
+      size_t j = i + 1;
+      if (j < pattern.size() && (pattern[j] == '!' || pattern[j] == '^')) ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') ++j;
+      if (j >= pattern.size()) {  // no end: a plain '['
+        out += "\\[";
+        continue;
+      }
+      std::string set;
+      size_t k = i + 1;
+      if (pattern[k] == '!' || pattern[k] == '^') set += pattern[k++];
+      std::string extra;
+      for (; k < j; ++k) {
+        const char a = pattern[k];
+        if (k + 2 < j && pattern[k + 1] == '-') {
+          const char b = pattern[k + 2];
+          set += {a, '-', b};
+          if (isLetter(a) && isLetter(b) && (a <= 'Z') == (b <= 'Z')) extra += {other(a), '-', other(b)};
+          k += 2;
+        } else {
+          set += a;
+          if (isLetter(a)) extra += other(a);
+        }
+      }
+      out += "[" + set + extra + "]";
+      i = j;
+    } else if (isLetter(c)) {
+      out += {'[', c, other(c), ']'};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A folder's name as a glob pattern that matches it alone.
+std::string globEscaped(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The files one slope entry names: a glob pattern (or a plain name) relative to the study folder, its
+// letters matched without regard to case as a plain name's are.
 std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, const std::string& key,
                                      const std::string& pattern, const fs::path& folder) {
   if (pattern.empty()) in.fail(node, key, "an empty slope file name");
@@ -350,8 +412,10 @@ std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, c
                 std::to_string(maxSlopePatternLength));
   const fs::path p(pattern);
   const fs::path full = p.is_absolute() ? p : folder / p;
+  const std::string casePattern =
+      p.is_absolute() ? caseless(pattern) : globEscaped((folder / "").string()) + caseless(pattern);
   glob_t g{};
-  const int rc = ::glob(full.c_str(), GLOB_ERR, nullptr, &g);
+  const int rc = ::glob(casePattern.c_str(), GLOB_ERR, nullptr, &g);
   std::vector<std::string> found;
   if (rc == 0) {
     for (size_t i = 0; i < g.gl_pathc; ++i) {

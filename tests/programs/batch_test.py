@@ -108,9 +108,22 @@ check("error 53 names the file", p.returncode == 1 and p.stderr == "error 53: Fi
 low = slope("LOW.DAT", '1,10,-5,5\r\n1,.5,.85,.35,0,0,20,0\r\n"LOW"\r\n')
 p = run(low, "--diameter", 2, "--rocks", 3)
 check("start zone warning", p.returncode == 0 and "warning: the start zone" in p.stderr and "RUN 1" in p.stdout, p.stderr)
+for quiet in ("-q", "--quiet"):
+    q = run(low, "--diameter", 2, "--rocks", 3, quiet)
+    check(f"{quiet} leaves the warning out", q.returncode == 0 and q.stderr == "" and q.stdout == p.stdout, q.stderr)
 
-# Output that cannot be written: a full disk, a closed standard output, a reader that went away. Each is an
-# error on stderr with status 1, in both forms.
+# "-": the slope data file from standard input, run as the file itself (its name shown as typed).
+for form in ([], ["--json"]):
+    by_name = subprocess.run([exe, three, "--diameter", "2"] + form, capture_output=True, timeout=120)
+    with open(three, "rb") as f:
+        piped = subprocess.run([exe, "-", "--diameter", "2"] + form, stdin=f, capture_output=True, timeout=120)
+    shown = (b'"slopeFile":"-"', b'"slopeFile":' + json.dumps(three).encode()) if form else (
+        b"SLOPE DATA FILE -", b"SLOPE DATA FILE " + three.encode())
+    check(f"- reads standard input {form}", piped.returncode == 0 and piped.stdout.replace(*shown, 1) == by_name.stdout,
+          (piped.returncode, piped.stderr, piped.stdout[:100], by_name.stdout[:100]))
+
+# Output that cannot be written: a full disk and a closed standard output are errors on stderr with status 1,
+# in both forms; a reader that went away ends the program quietly by SIGPIPE, as GNU tools end.
 for form in ([], ["--json"]):
     with open("/dev/full", "w") as full:
         p = subprocess.run([exe, three, "--diameter", "2", "--runs", "3"] + form, stdout=full, stderr=subprocess.PIPE,
@@ -125,7 +138,7 @@ for form in ([], ["--json"]):
     p = subprocess.run([exe, three, "--diameter", "2", "--runs", "1000"] + form, stdout=w, stderr=subprocess.PIPE, text=True,
                        timeout=300)
     os.close(w)
-    check(f"closed pipe {form}", p.returncode == 1 and "Broken pipe" in p.stderr, (p.returncode, p.stderr))
+    check(f"closed pipe {form}", p.returncode == -signal.SIGPIPE and p.stderr == "", (p.returncode, p.stderr))
 p = subprocess.run([exe, "--help"], stdout=open("/dev/full", "w"), stderr=subprocess.PIPE, text=True, timeout=120)
 check("--help to /dev/full", p.returncode == 1 and p.stderr != "", (p.returncode, p.stderr))
 

@@ -77,6 +77,20 @@ for name in programs:
         g = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=text, capture_output=True, text=True)
         check(f"{name}(1) renders without warnings", g.returncode == 0 and g.stderr == "", g.stderr)
 
+# Each page carries a date (the changelog's latest) and names the other programs under SEE ALSO.
+for name in programs:
+    page = os.path.join(usr, "share", "man", "man1", name + ".1.gz")
+    if not os.path.isfile(page):
+        continue
+    text = gzip.open(page, "rt").read()
+    th = re.search(r'^\.TH "?[A-Z_]+"? "?1"? "([^"]*)"', text, re.M)
+    check(f"{name}(1) has a date", th is not None and re.fullmatch(r"\d+ [A-Z][a-z]+ \d{4}", th.group(1) or ""),
+          th.group(0) if th else text[:200])
+    see_also = text[text.find("SEE ALSO"):].replace("\\_", "_")
+    for other in programs:
+        if other != name:
+            check(f"{name}(1) SEE ALSO {other}", f"{other}" in see_also, see_also[:300])
+
 # Every option a program's --help offers is described in its manual page.
 for name in programs:
     exe = os.path.join(usr, "bin", name)
@@ -89,6 +103,26 @@ for name in programs:
     bold = set(re.findall(r"\\f\[B\](--[a-z][a-z-]*)", gzip.open(page, "rt").read().replace("\\-", "-")))
     for option in sorted(set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", h.stdout))):
         check(f"{name}(1) describes {option}", option in bold, sorted(bold))
+
+# The description names every program and the Python module.
+description = field("Description")
+for name in programs + ["Python module rocksim"]:
+    check(f"the description names {name}", name in description, description)
+
+# lintian, Debian's checker of packages: no error, no warning.
+lintian = shutil.which("lintian")
+if lintian:
+    p = run([lintian, "--no-tag-display-limit", deb])
+    check("lintian finds nothing", p.returncode == 0 and p.stdout.strip() == "", p.stdout + p.stderr)
+
+# Bash completion under each program's name, the example study and the Python example, the changelog.
+for name in programs:
+    check(f"completion of {name}", os.path.isfile(os.path.join(usr, "share", "bash-completion", "completions", name)))
+check("changelog", os.path.isfile(os.path.join(usr, "share", "doc", "rocksim", "changelog.gz")))
+for f in glob.glob(os.path.join(source, "examples", "*.toml")) + glob.glob(
+        os.path.join(source, "examples", "python", "*.py")):
+    rel = os.path.relpath(f, os.path.join(source, "examples"))
+    check(f"example {rel}", os.path.isfile(os.path.join(usr, "share", "rocksim", "examples", rel)))
 
 # The sample slopes and the documentation.
 examples = os.path.join(usr, "share", "rocksim", "examples")
@@ -133,13 +167,13 @@ if "rocksim_batch" in programs:
     check("installed rocksim_batch runs a sample slope", ok, (p.returncode, p.stderr, p.stdout[:200]))
 
 # The Python module, when the build has it: in the system Python's folder, importable and running there.
-modules = glob.glob(os.path.join(usr, "lib", "python3", "dist-packages", "rocksim.*.so"))
-if glob.glob(os.path.join(build, "python", "rocksim.*.so")):
+modules = glob.glob(os.path.join(usr, "lib", "python3", "dist-packages", "rocksim", "_rocksim.*.so"))
+if glob.glob(os.path.join(build, "python", "rocksim", "_rocksim.*.so")):
     check("Python module installed", len(modules) == 1, modules)
     if modules:
         code = ("import rocksim; r = rocksim.run('DITCH.DAT', rocksim.Rock('sphere', 2), rocks=20); "
-                "print(rocksim.__file__, r.analysis['passCount'])")
-        env = dict(os.environ, PYTHONPATH=os.path.dirname(modules[0]))
+                "print(rocksim._rocksim.__file__, r.analysis['passCount'])")
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(modules[0])))
         p = run(["/usr/bin/python3", "-c", code], cwd=folder, env=env)
         check("installed Python module runs a sample slope", p.returncode == 0 and p.stdout.startswith(modules[0] + " "),
               (p.returncode, p.stdout, p.stderr))

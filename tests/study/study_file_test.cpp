@@ -80,6 +80,27 @@ thickness = 0.5
   EXPECT_EQ(s.rockTables[2].thicknesses.at(0).fixed.value(), 0.5f);
 }
 
+TEST_F(StudyFileTest, GlobsMatchLettersInAnyCaseAsPlainNamesDo) {
+  folder.write("More/d1.dat", rs::test::levelSlope);
+  folder.write("More/D2.DAT", rs::test::levelSlope);
+  folder.write("More/E3.Dat", rs::test::levelSlope);
+  const std::string sphere = "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n";
+  const struct {
+    const char* slopes;
+    std::vector<std::string> found;
+  } cases[] = {
+      {R"(["more/D*.DAT"])", {"More/D2.DAT", "More/d1.dat"}},
+      {R"(["MORE/*.dat", "more/d1.DAT"])", {"More/D2.DAT", "More/E3.Dat", "More/d1.dat"}},
+      {R"(["More/[c-d]?.dat"])", {"More/D2.DAT", "More/d1.dat"}},
+      {R"(["More/[!d]*"])", {"More/E3.Dat"}},
+      {R"(["cuts/?.dat"])", {"cuts/A.DAT", "cuts/B.DAT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slopes);
+    EXPECT_EQ(parse(std::string("slopes = ") + c.slopes + "\n" + sphere).slopes, c.found);
+  }
+}
+
 TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
   const StudySpec s = parse("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
   EXPECT_EQ(s.rocks, 100);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/frontends/select.h"
@@ -99,12 +101,8 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
              "\n"
              "Examples:\n" +
              info.examples);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? 0 : 2;
-  }
+  if (const auto status = cli::parse(app, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+    return *status;
 
   if (!script.empty()) {
     std::vector<ScriptTurn> turns;
