@@ -369,7 +369,7 @@ std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, c
 
 }  // namespace
 
-StudySpec parseStudy(const std::string& text, const fs::path& file) {
+StudySpec parseStudy(const std::string& text, const fs::path& file, const char* extraTable) {
   const Reader in(file.string(), text);
   toml::table doc;
   try {
@@ -385,6 +385,7 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
   bool haveSlopes = false;
   for (auto&& [k, v] : doc) {
     const std::string key(k.str());
+    if (extraTable && key == extraTable) continue;  // read by the caller
     if (key == "title") {
       study.title = in.string(v, key);
     } else if (key == "slopes") {

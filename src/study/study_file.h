@@ -120,7 +120,8 @@ struct StudySpec {
 // that matches no file.
 StudySpec readStudyFile(const std::filesystem::path& file);
 // The same from text already read (`file` names it in messages and anchors the slope paths).
-StudySpec parseStudy(const std::string& text, const std::filesystem::path& file);
+// `extraTable` names a top-level key that the caller reads itself (calibrate's [calibrate] table).
+StudySpec parseStudy(const std::string& text, const std::filesystem::path& file, const char* extraTable = nullptr);
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
