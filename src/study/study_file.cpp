@@ -501,7 +501,8 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
       study.slopes.assign(all.begin(), all.end());
       haveSlopes = true;
     } else if (key == "rocks") {
-      study.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
+      // Rounded to a whole number, halves to even, as rocksim_batch --rocks and the Python module take it.
+      study.rocks = in.whole(v, key, 1, 32767);
     } else if (key == "runs") {
       study.runs = in.integer(v, key, 1, INT64_MAX);
       if (study.runs > maxStudyRuns)

@@ -80,6 +80,15 @@ thickness = 0.5
   EXPECT_EQ(s.rockTables[2].thicknesses.at(0).fixed.value(), 0.5f);
 }
 
+TEST_F(StudyFileTest, RocksAreRoundedAsTheBatchRunnerRoundsThem) {
+  const std::string rest = "slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n";
+  for (const auto& [written, rocks] :
+       std::vector<std::pair<std::string, int>>{{"1.5", 2}, {"2.5", 2}, {"7.49", 7}, {"40", 40}}) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(parse("rocks = " + written + "\n" + rest).rocks, rocks);
+  }
+}
+
 TEST_F(StudyFileTest, GlobsMatchLettersInAnyCaseAsPlainNamesDo) {
   folder.write("More/d1.dat", rs::test::levelSlope);
   folder.write("More/D2.DAT", rs::test::levelSlope);
@@ -172,8 +181,8 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
   };
   const std::vector<Case> cases = {
       {head + "rockz = 5\n" + sphere, 2, "rockz", "unknown key"},
-      {head + "rocks = \"many\"\n" + sphere, 2, "rocks", "whole number"},
-      {head + "rocks = 10.5\n" + sphere, 2, "rocks", "whole number"},
+      {head + "rocks = \"many\"\n" + sphere, 2, "rocks", "number"},
+      {head + "rocks = 0.4\n" + sphere, 2, "rocks", "1..32767"},
       {head + "rocks = 0\n" + sphere, 2, "rocks", "1..32767"},
       {head + "rocks = 32768\n" + sphere, 2, "rocks", "1..32767"},
       {head + "runs = 0\n" + sphere, 2, "runs", "within"},
