@@ -35,7 +35,8 @@ CASES = [
     ("rocksim --ter", ["--terminal"]),
     ("rocksim --scale ", ["integer", "smooth"]),
     ("rocksim_auto --head", ["--headless"]),
-    ("rocksim_study r", ["report", "run"]),
+    ("rocksim_study ru", ["run"]),
+    ("rocksim_study rep", ["report"]),
     ("rocksim_study run --ov", ["--overwrite"]),
     ("rocksim_study run ", ["corridor.toml", "slopes/"]),
     ("rocksim_study run corridor.toml --db ", ["out.sqlite", "slopes/"]),
@@ -46,6 +47,13 @@ CASES = [
 for line, expected in CASES:
     status, got = complete(line)
     check(f"complete {line!r}", status == 0 and got == expected, (status, got))
+# Every subcommand the program's help lists, and only those.
+listed = subprocess.run([os.path.join(programs, "rocksim_study"), "--help"], capture_output=True, text=True).stdout
+listed = listed[listed.find("Subcommands:"):].split("\n\n")[0].splitlines()[1:]
+_, subcommands = complete("rocksim_study ")
+check("every subcommand", subcommands == sorted(line.split()[0] for line in listed if line[2:3].isalpha())
+      and "run" in subcommands,
+      (subcommands, listed))
 # Each subcommand offers its own options, not another's.
 _, run_options = complete("rocksim_study run --")
 _, export_options = complete("rocksim_study export --")
