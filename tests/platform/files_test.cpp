@@ -188,7 +188,9 @@ TEST_F(FilesTest, BackupThatCannotBeReplacedIsLeftAndTheFileWritten) {
     EXPECT_EQ(fs::status(dir / "S.BAK").permissions(), before);
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"S.DAT", "S.BAK"}));
     fs::permissions(dir / "S.BAK", fs::perms::owner_all, fs::perm_options::add);
-    if (c.backupBytes) EXPECT_EQ(readFile(at("S.BAK")), c.backupBytes);
+    if (c.backupBytes) {
+      EXPECT_EQ(readFile(at("S.BAK")), c.backupBytes);
+    }
     fs::remove_all(dir / "S.BAK");
   }
 }
