@@ -183,8 +183,12 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   const SlopeExtent extent = slopeExtent(sim.slope);
   for (double x : xs) {
     if (!extent.contains(x)) throwValueError("collectors: " + offSlopeText(x, extent));
-    setup.collectors.push_back(
-        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX), true});
+    setup.collectors.push_back(study::Collector{x,
+                                                study::surfaceElevationAt(sim, x),
+                                                x == static_cast<int>(sim.slope.analysisX),
+                                                true,
+                                                {},
+                                                study::CollectorRole::Plain});
   }
 
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};

@@ -44,6 +44,7 @@ class StudyObserver final : public RunObserver {
         analysisSurfaceY_(surfaceElevationAt(setup.sim, analysisX_)),
         mass_(setup.sim.rock.mass),
         inertia_(setup.sim.rock.inertia),
+        toeX_(setup.source.design.toeX),
         done_(setup.collectors.size(), false) {}
 
   bool quitKeyPressed() override { return stop_ && stop_->load(std::memory_order_relaxed); }
@@ -55,6 +56,7 @@ class StudyObserver final : public RunObserver {
     std::fill(done_.begin(), done_.end(), false);
     pending_.clear();
     firstOpen_ = 0;
+    firstImpact_.reset();
     keepPath_ = rockIndex <= keepPaths_;
     seq_ = 0;
   }
@@ -105,7 +107,8 @@ class StudyObserver final : public RunObserver {
 
   // After a bounce: the crossings up to the contact point stand, the others are measured on the flight after it.
   void contact(const RockState& rock, const Contact& c) override {
-    (void)rock;
+    if (toeX_ && !firstImpact_ && static_cast<double>(Ext(rock.x)) >= *toeX_)
+      firstImpact_ = static_cast<double>(Ext(rock.x));
     if (c.kind != ContactKind::Bounce) return;
     commitPending(static_cast<double>(Ext(c.x)));
     dropPending();
@@ -119,7 +122,7 @@ class StudyObserver final : public RunObserver {
   void rockEnded(const RockState& rock, const RockEnd& end) override {
     (void)rock;
     dropPending();
-    out_.stops.push_back(StopRow{rock_, end.kind == RockEndKind::LeftSlope, end.x.value()});
+    out_.stops.push_back(StopRow{rock_, end.kind == RockEndKind::LeftSlope, end.x.value(), firstImpact_});
   }
 
   int storeError = 0;  // the first store failure's code
@@ -217,6 +220,8 @@ class StudyObserver final : public RunObserver {
   const int analysisX_;
   const Ext analysisSurfaceY_;
   const Single mass_, inertia_;
+  const std::optional<double> toeX_;
+  std::optional<double> firstImpact_;  // the rock's first contact at or beyond the toe
   std::vector<bool> done_;
   std::vector<Candidate> pending_;
   size_t firstOpen_ = 0;  // every collector before it is done with

@@ -34,6 +34,7 @@ std::vector<Case> expandCases(const StudySpec& study) {
               c.rock.diameter = d;
               c.rock.thickness = th;
               c.rock.cylinderLength = len;
+              if (const auto found = study.designs.find(slope); found != study.designs.end()) c.design = found->second;
               cases.push_back(std::move(c));
             }
     }
@@ -64,6 +65,7 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
   const double first = extent.firstX;
   const double last = extent.lastX;
   std::vector<double> xs(study.collectors);
+  for (const DesignCollector& c : s.source.design.collectors) xs.push_back(c.x);
   if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
       const double x = first + static_cast<double>(k) * study.collectorSpacing;
@@ -75,6 +77,8 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   const auto named = [&](double x) {
+    for (const DesignCollector& c : s.source.design.collectors)
+      if (c.x == x) return true;
     return std::find(study.collectors.begin(), study.collectors.end(), x) != study.collectors.end();
   };
   for (double x : xs) {
@@ -82,7 +86,13 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
       s.offSlope.push_back(x);
       continue;
     }
-    s.collectors.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX, named(x)});
+    Collector k{x, surfaceElevationAt(sim, x), x == analysisX, named(x), {}, CollectorRole::Plain};
+    for (const DesignCollector& c : s.source.design.collectors)
+      if (c.x == x) {
+        if (k.name.empty()) k.name = c.name;
+        if (k.role == CollectorRole::Plain) k.role = c.role;
+      }
+    s.collectors.push_back(std::move(k));
   }
 }
 
@@ -93,6 +103,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.source = c;
   s.rocks = study.rocks;
   s.trajectories = study.trajectories;
+  s.fence = study.fence;
   Simulation& sim = s.sim;
   try {
     s.slopeDigest = fileDigest(readFile(c.slopePath.string()));

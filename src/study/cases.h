@@ -14,6 +14,7 @@
 #include "engine/run.h"
 #include "engine/run_setup.h"
 #include "engine/simulation.h"
+#include "study/section_design.h"
 #include "study/study_file.h"
 
 namespace rs::study {
@@ -23,6 +24,7 @@ struct Case {
   std::string slope;                // the slope file as the study names it (relative to the study folder)
   std::filesystem::path slopePath;  // where it is opened
   RockChoice rock;                  // shape, density (always given), diameter, thickness or length
+  SectionDesign design;             // the slope's toe, ditch edge and named collectors (none when not given)
 };
 
 // Every case of the study, in order.
@@ -34,6 +36,8 @@ struct Collector {
   Ext surfaceY = 0;       // ft, the slope's surface elevation at x (see surfaceElevationAt)
   bool analysis = false;  // the slope's own analysis position
   bool named = false;     // one the study file lists
+  std::string name;       // its name in the slope's [[slope]] table (may be empty)
+  CollectorRole role = CollectorRole::Plain;
 };
 
 // A case made ready to run: the simulation after the same set-up as rocksim_batch (run defaults, the slope
@@ -55,6 +59,7 @@ struct CaseSetup {
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
   StoreFailure storeFailure = StoreFailure::KeepRolling;
+  FenceFactors fence;  // the study's fence design choices
 };
 
 // Sets up one case for the study's rocks, start velocity and collectors.

@@ -23,6 +23,41 @@ using studydb::Transaction;
 
 namespace {
 
+// The tables a case's summary fills, emptied before it is written again.
+constexpr const char* summaryTables[] = {"collector_summary", "runout", "retention", "catchment", "fence_design"};
+
+// A real as text that reads back to the same double.
+std::string realText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The fence factors a study recorded (the defaults for what it did not).
+FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) {
+  FenceFactors f;
+  auto real = [&](const char* key, double& v) {
+    const auto it = info.find(key);
+    if (it == info.end()) return;
+    double parsed = 0;
+    const auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), parsed);
+    if (r.ec == std::errc()) v = parsed;
+  };
+  if (const auto it = info.find("fence_percentile"); it != info.end()) {
+    int64_t p = 0;
+    const auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), p);
+    if (r.ec == std::errc()) f.percentile = p;
+  }
+  real("fence_gamma_tr", f.gammaTr);
+  real("fence_gamma_dp", f.gammaDp);
+  real("fence_gamma_vol", f.gammaVol);
+  real("fence_gamma_gamma", f.gammaGamma);
+  real("fence_free_border_m", f.freeBorderM);
+  real("fence_gamma_e_mel", f.gammaEMel);
+  real("fence_gamma_e_sel", f.gammaESel);
+  return f;
+}
+
 // Inserts `rows` into `table`, many rows per statement: one statement step per row is most of the cost of a
 // row. `bind(q, first, row)` binds one row's values, in the table's column order, from parameter `first`.
 template <class Row, class Bind>
@@ -110,14 +145,17 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
       c.bind(15, static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX));
       c.bind(18, static_cast<int>(sim.slope.startYLow)).bind(19, static_cast<int>(sim.slope.startYHigh));
     }
+    c.bind(20, src.design.toeX).bind(21, src.design.ditchEdgeX);
     c.run();
-    for (const Collector& col : s.collectors)
+    for (const Collector& col : s.collectors) {
       k.bind(1, src.caseId)
           .bind(2, col.x)
           .bind(3, static_cast<double>(col.surfaceY))
           .bind(4, col.analysis ? 1 : 0)
-          .bind(5, col.named ? 1 : 0)
-          .run();
+          .bind(5, col.named ? 1 : 0);
+      if (!col.name.empty()) k.bind(6, col.name);
+      k.bind(7, std::string(collectorRoleName(col.role))).run();
+    }
     for (double x : s.offSlope) off.bind(1, src.caseId).bind(2, x).run();
     if (s.setupError) continue;
     for (int i = 1; i <= static_cast<int>(s.sim.slope.cellCount); ++i) {
@@ -132,6 +170,17 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
           .bind(9, static_cast<int>(e.endY));
       cell.run();
     }
+  }
+  if (!cases.empty()) {
+    const FenceFactors& f = cases.front().fence;
+    setStudyInfo({{"fence_percentile", std::to_string(f.percentile)},
+                  {"fence_gamma_tr", realText(f.gammaTr)},
+                  {"fence_gamma_dp", realText(f.gammaDp)},
+                  {"fence_gamma_vol", realText(f.gammaVol)},
+                  {"fence_gamma_gamma", realText(f.gammaGamma)},
+                  {"fence_free_border_m", realText(f.freeBorderM)},
+                  {"fence_gamma_e_mel", realText(f.gammaEMel)},
+                  {"fence_gamma_e_sel", realText(f.gammaESel)}});
   }
   t.commit();
 }
@@ -169,7 +218,7 @@ void StudyDatabase::writeRun(const RunRecord& run) {
   });
   insertRows(db_, studydb::table("stops"), run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
-    q.bind(c + 4, e.x);
+    q.bind(c + 4, e.x).bind(c + 5, e.firstImpactX);
   });
   insertRows(db_, studydb::table("paths"), run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
@@ -186,11 +235,22 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
 }
 
 CaseValues::CaseValues(const CaseSetup& setup) {
-  for (const Collector& c : setup.collectors) collectors[c.x];
+  for (const Collector& c : setup.collectors) {
+    collectors[c.x];
+    if (c.role == CollectorRole::Fence) {
+      fenceCrossings[c.x];
+      fenceNames[c.x] = c.name;
+    }
+  }
+  toeX = setup.source.design.toeX;
+  ditchEdgeX = setup.source.design.ditchEdgeX;
+  fence = setup.fence;
   if (!setup.setupError) {
     const Simulation& sim = setup.sim;
     firstX = static_cast<int>(sim.slope.cells[1].beginX);
     lastX = static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
+    radiusFt = sim.rock.radius.value();
+    massSlug = sim.rock.mass.value();
   }
 }
 
@@ -201,12 +261,14 @@ void CaseValues::add(const RunRecord& run) {
     v.speed.push_back(p.speed);
     v.height.push_back(p.bounceHeight);
     v.energy.push_back(p.kineticEnergy);
+    if (auto f = fenceCrossings.find(p.collectorX); f != fenceCrossings.end()) f->second.push_back(p);
   }
   for (const StopRow& e : run.stops) {
     if (e.left)
       ++left;
     else
       stoppedAt.push_back(e.x);
+    if (toeX) outcomes.push_back(RockOutcome{e.left, e.x, e.firstImpactX});
   }
 }
 
@@ -217,8 +279,9 @@ void StudyDatabase::writeCaseSummary(int64_t caseId, CaseValues& values) {
 }
 
 void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
-  Statement(db_, "DELETE FROM collector_summary WHERE case_id = ?").bind(1, caseId).run();
-  Statement(db_, "DELETE FROM runout WHERE case_id = ?").bind(1, caseId).run();
+  for (const char* table : summaryTables)
+    Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, caseId).run();
+  insertDesign(caseId, values);
   Statement insertQ(db_, studydb::table("collector_summary").insertSql());
   for (auto& [x, v] : values.collectors) {
     insertQ.bind(1, caseId).bind(2, x).bind(3, values.rocks).bind(4, static_cast<int64_t>(v.speed.size()));
@@ -247,6 +310,37 @@ void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
   }
 }
 
+// retention, catchment and fence_design of one case.
+void StudyDatabase::insertDesign(int64_t caseId, CaseValues& values) {
+  if (values.toeX) {
+    const double lastX = values.lastX ? static_cast<double>(*values.lastX) : *values.toeX;
+    const RetentionFigures f = computeRetention(values.outcomes, *values.toeX, values.ditchEdgeX, lastX);
+    Statement curve(db_, studydb::table("retention").insertSql());
+    for (const auto& [d, pct] : f.curve) curve.bind(1, caseId).bind(2, d).bind(3, pct).run();
+    Statement k(db_, studydb::table("catchment").insertSql());
+    k.bind(1, caseId).bind(2, f.toeX).bind(3, f.ditchEdgeX).bind(4, f.released).bind(5, f.reachingToe);
+    k.bind(6, f.leftSlope).bind(7, f.retainedAtDitchEdgePct);
+    for (size_t i = 0; i < f.widths.size(); ++i) k.bind(8 + static_cast<int>(i), f.widths[i]);
+    k.bind(12, f.impactP50).bind(13, f.impactP90).bind(14, f.impactMax).run();
+  }
+  Statement q(db_, studydb::table("fence_design").insertSql());
+  for (auto& [x, crossings] : values.fenceCrossings) {
+    const std::optional<FenceDesign> d = designFence(crossings, x, values.radiusFt, values.massSlug, values.fence);
+    if (!d) continue;
+    const FenceFactors& k = values.fence;
+    q.bind(1, caseId).bind(2, x);
+    if (!values.fenceNames[x].empty()) q.bind(3, values.fenceNames[x]);
+    q.bind(4, d->passes).bind(5, d->percentile).bind(6, d->speedFps).bind(7, d->heightLowestFt);
+    q.bind(8, d->heightCentreFt).bind(9, d->energyP95Ftlb).bind(10, d->energyP98Ftlb);
+    q.bind(11, d->translationalP95Ftlb).bind(12, d->rotationalP95Ftlb);
+    q.bind(13, k.gammaTr).bind(14, k.gammaDp).bind(15, k.gammaVol).bind(16, k.gammaGamma);
+    q.bind(17, d->massKg).bind(18, d->designSpeedMs).bind(19, d->designMassKg).bind(20, d->designEnergyKJ);
+    q.bind(21, d->freeBorderM).bind(22, d->designHeightM).bind(23, k.gammaEMel).bind(24, d->requiredMelKJ);
+    q.bind(25, *d->melClass).bind(26, k.gammaESel).bind(27, d->requiredSelKJ).bind(28, *d->selClass);
+    q.bind(29, d->nominalHeightM).run();
+  }
+}
+
 void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten) {
   Transaction t(db_);
   std::set<int64_t> complete;
@@ -258,13 +352,11 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
   // The summaries of cases that are not complete go (a resumed or merged study may have had them before).
   {
     Statement cases(db_, "SELECT case_id FROM cases");
-    Statement dropSummary(db_, "DELETE FROM collector_summary WHERE case_id = ?");
-    Statement dropRunout(db_, "DELETE FROM runout WHERE case_id = ?");
     while (cases.step()) {
       const int64_t id = cases.integer(0);
       if (complete.count(id)) continue;
-      dropSummary.bind(1, id).run();
-      dropRunout.bind(1, id).run();
+      for (const char* table : summaryTables)
+        Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, id).run();
     }
   }
   Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
@@ -272,8 +364,17 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
   Statement passesQ(db_,
                     "SELECT collector_x_ft, speed_fps, bounce_height_ft, kinetic_energy_ftlb FROM passes"
                     " WHERE case_id = ?");
-  Statement rangeQ(db_, "SELECT first_x_ft, last_x_ft FROM cases WHERE case_id = ?");
-  Statement stopsQ(db_, "SELECT outcome, x_ft FROM stops WHERE case_id = ?");
+  Statement rangeQ(db_,
+                   "SELECT first_x_ft, last_x_ft, toe_x_ft, ditch_edge_x_ft, radius_ft, mass_slug FROM cases"
+                   " WHERE case_id = ?");
+  Statement stopsQ(db_, "SELECT outcome, x_ft, first_impact_x_ft FROM stops WHERE case_id = ?");
+  Statement fencesQ(db_, "SELECT collector_x_ft, name FROM collectors WHERE case_id = ? AND role = 'fence'");
+  Statement fencePassesQ(db_,
+                         "SELECT p.rock, p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.spin_rad_s,"
+                         " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM passes p"
+                         " JOIN collectors k ON k.case_id = p.case_id AND k.collector_x_ft = p.collector_x_ft"
+                         " WHERE p.case_id = ? AND k.role = 'fence'");
+  const FenceFactors factors = storedFenceFactors(studyInfo());
   for (int64_t caseId : complete) {
     if (alreadyWritten.count(caseId)) continue;
     CaseValues values;
@@ -298,15 +399,46 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
       values.firstX = rangeQ.integer(0);
       values.lastX = rangeQ.integer(1);
     }
+    if (!rangeQ.isNull(2)) values.toeX = rangeQ.real(2);
+    if (!rangeQ.isNull(3)) values.ditchEdgeX = rangeQ.real(3);
+    if (!rangeQ.isNull(4)) values.radiusFt = rangeQ.real(4);
+    if (!rangeQ.isNull(5)) values.massSlug = rangeQ.real(5);
     rangeQ.reset();
+    values.fence = factors;
     stopsQ.bind(1, caseId);
     while (stopsQ.step()) {
-      if (stopsQ.text(0) == "left")
+      const bool left = stopsQ.text(0) == "left";
+      if (left)
         ++values.left;
       else
         values.stoppedAt.push_back(stopsQ.real(1));
+      if (values.toeX) {
+        RockOutcome o{left, stopsQ.real(1), std::nullopt};
+        if (!stopsQ.isNull(2)) o.firstImpactX = stopsQ.real(2);
+        values.outcomes.push_back(o);
+      }
     }
     stopsQ.reset();
+    fencesQ.bind(1, caseId);
+    while (fencesQ.step()) {
+      values.fenceCrossings[fencesQ.real(0)];
+      values.fenceNames[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
+    }
+    fencesQ.reset();
+    fencePassesQ.bind(1, caseId);
+    while (fencePassesQ.step()) {
+      PassRow p;
+      p.rock = fencePassesQ.integer(0);
+      p.collectorX = fencePassesQ.real(1);
+      p.speed = fencePassesQ.real(2);
+      p.bounceHeight = fencePassesQ.real(3);
+      p.spin = fencePassesQ.real(4);
+      p.kineticEnergy = fencePassesQ.real(5);
+      p.translationalEnergy = fencePassesQ.real(6);
+      p.rotationalEnergy = fencePassesQ.real(7);
+      values.fenceCrossings[p.collectorX].push_back(p);
+    }
+    fencePassesQ.reset();
     insertCaseSummary(caseId, values);
   }
   t.commit();

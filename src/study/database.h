@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "study/case_run.h"
+#include "study/design.h"
 #include "studydb/database.h"
 #include "studydb/schema.h"
 
@@ -42,6 +43,14 @@ struct CaseValues {
   std::vector<double> stoppedAt;         // ft
   int64_t left = 0;                      // rocks that left the slope
   std::optional<int64_t> firstX, lastX;  // ft, the slope's extent (none when the case was not set up)
+  // The design figures' inputs: the toe and ditch edge, every rock's end (only when there is a toe), the
+  // crossings of each fence collector (by x, with its name), the rock's radius and mass, the factors.
+  std::optional<double> toeX, ditchEdgeX;
+  std::vector<RockOutcome> outcomes;
+  std::map<double, std::vector<PassRow>> fenceCrossings;
+  std::map<double, std::string> fenceNames;
+  double radiusFt = 0, massSlug = 0;
+  FenceFactors fence;
 };
 
 class StudyDatabase {
@@ -92,6 +101,7 @@ class StudyDatabase {
  private:
   explicit StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
   void insertCaseSummary(int64_t caseId, CaseValues& values);
+  void insertDesign(int64_t caseId, CaseValues& values);
 
   studydb::Database db_;
 };

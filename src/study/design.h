@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "study/case_run.h"
+#include "study/fence_factors.h"
 
 namespace rs::study {
 
@@ -63,22 +64,6 @@ RetentionFigures computeRetention(const std::vector<RockOutcome>& rocks, double 
                                   double lastX);
 
 // --- Fence design -----------------------------------------------------------------------------------------
-
-// The partial factors and the choices of the method. The defaults are the values UNI 11211-4 gives for the
-// less favourable case of each pair: γTr 1.10 (restitution coefficients taken from the literature rather than
-// back-analysed: 1.02), γDp 1.10 (a slope profile of low quality: 1.02), γVol 1.10 (a design block of low
-// precision: 1.02), γγ 1.00 (the unit weight; the standard asks at least 1.0), f_min 0.5 m (the least free
-// border), γE 1.2 on MEL and 1.0 on SEL.
-struct FenceFactors {
-  int64_t percentile = 95;
-  double gammaTr = 1.10;
-  double gammaDp = 1.10;
-  double gammaVol = 1.10;
-  double gammaGamma = 1.00;
-  double freeBorderM = 0.5;
-  double gammaEMel = 1.2;
-  double gammaESel = 1.0;
-};
 
 // The energy classes of EAD 340059-00-0106, 0..7 with their MEL and SEL (kJ; class 0 has no SEL); class 8 is
 // every kit above 4500 kJ (SEL above 1500 kJ), with the MEL its assessment states.

@@ -345,8 +345,8 @@ thickness = 0.7
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(3,)])
-        self.assertEqual(info["schema"], "3")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(4,)])
+        self.assertEqual(info["schema"], "4")
         # A database of another schema version is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 1")
@@ -357,7 +357,7 @@ thickness = 0.7
                      ["run", s, "--db", db, "--resume"]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 1; this program reads version 3", p.stderr)
+            self.assertIn("is a study database of schema version 1; this program reads version 4", p.stderr)
 
     def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
         # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.
