@@ -19,6 +19,9 @@ add_test(NAME create_slope_file COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOU
 # rocksim_batch from outside: hand-worked figures, set-up error order, run errors, usage errors, text form.
 add_test(NAME batch_runner COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_test.py
          $<TARGET_FILE:rocksim_batch>)
+# rocksim_batch --json against the published schema (docs/batch.schema.json), with Debian's jsonschema.
+add_test(NAME batch_schema COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/batch_schema_test.py
+         $<TARGET_FILE:rocksim_batch> ${CMAKE_SOURCE_DIR}/docs/batch.schema.json ${CMAKE_SOURCE_DIR}/examples)
 # Damaged slope data files and bad names: each ends on the error recovery screen with its code (and, as
 # DEMO.DAT, ends the demonstration with the error's message).
 add_test(NAME damaged_slope_files COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/damaged_files_test.py

@@ -1,9 +1,8 @@
 #include "batch/batch_json.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <sstream>
 
+#include "batch/batch_text.h"
 #include "platform/cp437.h"
 #include "platform/errors.h"
 #include "results/statistics.h"
@@ -12,120 +11,161 @@ namespace rs::batch {
 
 namespace {
 
-// A single with 9 significant digits.
-Json single(Ext v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(static_cast<float>(v)));
-  return Json(std::strtod(buf, nullptr));
-}
-
-// A whole number held in extended precision (a floored figure): an integer while it fits 64 bits.
-Json whole(Ext v) {
-  if (std::fabs(v) < 0x1p63L) return Json(static_cast<long long>(v));
-  return Json(static_cast<double>(v));
-}
-
-// A figure kept to two decimals as the pages show it.
-Json twoDecimals(Ext v) { return Json(static_cast<double>(v)); }
-
 template <class Store>
-Json integers(const Store& store) {
-  Json a = Json::array();
-  for (const auto& v : store) a.push_back(static_cast<int>(v));
-  return a;
+void integers(JsonStream& j, const Store& store) {
+  j.beginArray();
+  for (const auto& v : store) j.integer(static_cast<int>(v));
+  j.endArray();
 }
 
-Json cellJson(const SlopeCell& c) {
-  return Json{{"roughness", single(c.roughness)},     {"tangentialCoeff", single(c.tangentialCoeff)},
-              {"normalCoeff", single(c.normalCoeff)}, {"beginX", static_cast<int>(c.beginX)},
-              {"beginY", static_cast<int>(c.beginY)}, {"endX", static_cast<int>(c.endX)},
-              {"endY", static_cast<int>(c.endY)}};
+void writeCell(JsonStream& j, const SlopeCell& c) {
+  j.beginObject();
+  j.key("roughness").single(c.roughness);
+  j.key("tangentialCoeff").single(c.tangentialCoeff);
+  j.key("normalCoeff").single(c.normalCoeff);
+  j.key("beginX").integer(c.beginX);
+  j.key("beginY").integer(c.beginY);
+  j.key("endX").integer(c.endX);
+  j.key("endY").integer(c.endY);
+  j.endObject();
+}
+
+void writeCellResults(JsonStream& j, const CellStats& c) {
+  j.beginObject();
+  j.key("exitSpeedMax").integer(c.exitSpeedMax);
+  j.key("exitHeightMax").integer(c.exitHeightMax);
+  j.key("exitSpeedSum").single(c.exitSpeedSum);
+  j.key("exitSpeedSqSum").single(c.exitSpeedSqSum);
+  j.key("exitCount").integer(c.exitCount);
+  j.key("exitHeightSum").integer(c.exitHeightSum);
+  j.key("shown");
+  if (c.exitCount >= 1) {
+    // The row of the cell data page.
+    const CellShown s = showCell(c, computeCellSummary(c));
+    j.beginObject();
+    j.key("exitSpeedMax").integer(s.exitSpeedMax);
+    j.key("averageExitSpeed").whole(s.averageExitSpeed);
+    j.key("exitSpeedDeviation").real(static_cast<double>(s.exitSpeedDeviation));  // two decimals, as shown
+    j.key("averageExitHeight").whole(s.averageExitHeight);
+    j.key("exitHeightMax").integer(s.exitHeightMax);
+    j.endObject();
+  } else {
+    j.null();  // the page's "NO ROCKS PASSED POINT"
+  }
+  j.endObject();
+}
+
+// A part written on its own, read back as a value.
+template <class Write>
+Json valueOf(Write&& write) {
+  std::ostringstream text;
+  {
+    JsonStream j(text);
+    write(j);
+  }
+  return Json::parse(text.str());
 }
 
 }  // namespace
 
-Json slopeJson(const Simulation& sim) {
-  Json cells = Json::array();
-  for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) cells.push_back(cellJson(sim.slope.cell(i)));
-  Json stopX = Json::array();
-  for (size_t j = 0; j < sim.stops.count.size(); ++j) stopX.push_back(10 * static_cast<long long>(j));
-  return Json{{"cellCount", static_cast<int>(sim.slope.cellCount)},
-              {"analysisX", static_cast<int>(sim.slope.analysisX)},
-              {"startYLow", static_cast<int>(sim.slope.startYLow)},
-              {"startYHigh", static_cast<int>(sim.slope.startYHigh)},
-              {"location", cp437ToUtf8(sim.slope.location)},
-              {"analysisSurfaceY", single(sim.derived.analysisSurfaceY)},
-              {"analysisSurfaceYInt", static_cast<int>(sim.derived.analysisSurfaceYInt)},
-              {"stopIntervalCount", static_cast<int>(sim.derived.stopIntervalCount)},
-              {"columnScale", single(sim.derived.columnScale)},
-              {"cells", cells},
-              {"stopX", stopX}};
+void writeSlope(JsonStream& j, const Simulation& sim) {
+  j.beginObject();
+  j.key("cellCount").integer(sim.slope.cellCount);
+  j.key("analysisX").integer(sim.slope.analysisX);
+  j.key("startYLow").integer(sim.slope.startYLow);
+  j.key("startYHigh").integer(sim.slope.startYHigh);
+  j.key("location").text(cp437ToUtf8(sim.slope.location));
+  j.key("analysisSurfaceY").single(sim.derived.analysisSurfaceY);
+  j.key("analysisSurfaceYInt").integer(sim.derived.analysisSurfaceYInt);
+  j.key("stopIntervalCount").integer(sim.derived.stopIntervalCount);
+  j.key("columnScale").single(sim.derived.columnScale);
+  j.key("cells").beginArray();
+  for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) writeCell(j, sim.slope.cell(i));
+  j.endArray();
+  j.key("stopX").beginArray();
+  for (size_t k = 0; k < sim.stops.count.size(); ++k) j.integer(10 * static_cast<long long>(k));
+  j.endArray();
+  j.endObject();
 }
 
-Json rockJson(const Simulation& sim) {
-  return Json{{"shape", static_cast<int>(sim.rock.shape)}, {"density", static_cast<int>(sim.rock.density)},
-              {"radius", single(sim.rock.radius)},         {"mass", single(sim.rock.mass)},
-              {"inertia", single(sim.rock.inertia)},       {"weight", whole(rockWeight(sim.rock))}};
+void writeRock(JsonStream& j, const Simulation& sim) {
+  j.beginObject();
+  j.key("shape").integer(sim.rock.shape);
+  j.key("shapeName").text(shapeName(sim.rock.shape));
+  j.key("density").integer(sim.rock.density);
+  j.key("radius").single(sim.rock.radius);
+  j.key("mass").single(sim.rock.mass);
+  j.key("inertia").single(sim.rock.inertia);
+  j.key("weight").whole(rockWeight(sim.rock));
+  j.endObject();
+}
+
+void writeSettings(JsonStream& j, const Simulation& sim) {
+  j.beginObject();
+  j.key("rockCount").integer(sim.settings.rockCount);
+  j.key("startVX").single(sim.settings.startVX);
+  j.key("startVY").single(sim.settings.startVY);
+  j.key("startYStep").single(sim.settings.startYStep);
+  j.endObject();
+}
+
+void writeRunResults(JsonStream& j, const Simulation& sim) {
+  const AnalysisStats& a = sim.analysis;
+  j.beginObject();
+  j.key("analysis").beginObject();
+  j.key("passCount").integer(a.passCount);
+  j.key("heightMax").integer(a.heightMax);
+  j.key("speedMax").integer(a.speedMax);
+  j.key("spinAtSpeedMax").single(a.spinAtSpeedMax);
+  j.key("speedMin").integer(a.speedMin);
+  j.key("speedSum").single(a.speedSum);
+  j.key("speedSqSum").single(a.speedSqSum);
+  j.key("heightSum").integer(a.heightSum);
+  j.key("heightHistogram");
+  integers(j, a.heightHistogram);
+  j.key("speedHistogram");
+  integers(j, a.speedHistogram);
+  j.endObject();
+  j.key("cells").beginArray();
+  for (size_t i = 1; i < sim.cellStats.size(); ++i) writeCellResults(j, sim.cellStats[i]);
+  j.endArray();
+  j.key("path").beginObject();
+  j.key("heightMax");
+  integers(j, sim.path.heightMax);
+  j.key("speedMax");
+  integers(j, sim.path.speedMax);
+  j.endObject();
+  j.key("stops");
+  integers(j, sim.stops.count);
+  j.key("summary");
+  if (a.passCount >= 1) {
+    const AnalysisSummary s = computeAnalysisSummary(a, sim.rock);
+    j.beginObject();
+    j.key("averageSpeed").single(s.averageSpeed);
+    j.key("averageHeight").integer(s.averageHeight);
+    j.key("speedDeviation").single(s.speedDeviation);
+    j.key("kineticEnergyMax").single(s.kineticEnergyMax);
+    j.endObject();
+  } else {
+    j.null();
+  }
+  j.endObject();
+}
+
+void writeError(JsonStream& j, int code, const std::string& fileName) {
+  j.beginObject();
+  j.key("code").integer(code);
+  j.key("message").text(errorMessage(code));
+  if (!fileName.empty()) j.key("file").text(fileName);
+  j.endObject();
 }
 
 Json settingsJson(const Simulation& sim) {
-  return Json{{"rockCount", static_cast<int>(sim.settings.rockCount)},
-              {"startVX", single(sim.settings.startVX)},
-              {"startVY", single(sim.settings.startVY)},
-              {"startYStep", single(sim.settings.startYStep)}};
+  return valueOf([&](JsonStream& j) { writeSettings(j, sim); });
 }
 
 Json runJson(const Simulation& sim) {
-  const AnalysisStats& a = sim.analysis;
-  Json run;
-  run["analysis"] = Json{{"passCount", static_cast<int>(a.passCount)},
-                         {"heightMax", static_cast<int>(a.heightMax)},
-                         {"speedMax", static_cast<int>(a.speedMax)},
-                         {"spinAtSpeedMax", single(a.spinAtSpeedMax)},
-                         {"speedMin", static_cast<int>(a.speedMin)},
-                         {"speedSum", single(a.speedSum)},
-                         {"speedSqSum", single(a.speedSqSum)},
-                         {"heightSum", static_cast<int>(a.heightSum)},
-                         {"heightHistogram", integers(a.heightHistogram)},
-                         {"speedHistogram", integers(a.speedHistogram)}};
-  Json cells = Json::array();
-  for (size_t i = 1; i < sim.cellStats.size(); ++i) {
-    const CellStats& c = sim.cellStats[i];
-    Json cell{{"exitSpeedMax", static_cast<int>(c.exitSpeedMax)}, {"exitHeightMax", static_cast<int>(c.exitHeightMax)},
-              {"exitSpeedSum", single(c.exitSpeedSum)},           {"exitSpeedSqSum", single(c.exitSpeedSqSum)},
-              {"exitCount", static_cast<int>(c.exitCount)},       {"exitHeightSum", static_cast<int>(c.exitHeightSum)}};
-    if (c.exitCount >= 1) {
-      // The row of the cell data page.
-      const CellShown s = showCell(c, computeCellSummary(c));
-      cell["shown"] = Json{{"exitSpeedMax", s.exitSpeedMax},
-                           {"averageExitSpeed", whole(s.averageExitSpeed)},
-                           {"exitSpeedDeviation", twoDecimals(s.exitSpeedDeviation)},
-                           {"averageExitHeight", whole(s.averageExitHeight)},
-                           {"exitHeightMax", s.exitHeightMax}};
-    } else {
-      cell["shown"] = nullptr;  // the page's "NO ROCKS PASSED POINT"
-    }
-    cells.push_back(cell);
-  }
-  run["cells"] = cells;
-  run["path"] = Json{{"heightMax", integers(sim.path.heightMax)}, {"speedMax", integers(sim.path.speedMax)}};
-  run["stops"] = integers(sim.stops.count);
-  if (a.passCount >= 1) {
-    const AnalysisSummary s = computeAnalysisSummary(a, sim.rock);
-    run["summary"] = Json{{"averageSpeed", single(s.averageSpeed)},
-                          {"averageHeight", static_cast<int>(s.averageHeight)},
-                          {"speedDeviation", single(s.speedDeviation)},
-                          {"kineticEnergyMax", single(s.kineticEnergyMax)}};
-  } else {
-    run["summary"] = nullptr;
-  }
-  return run;
-}
-
-Json errorJson(int code, const std::string& fileName) {
-  Json e{{"code", code}, {"message", errorMessage(code)}};
-  if (!fileName.empty()) e["file"] = fileName;
-  return e;
+  return valueOf([&](JsonStream& j) { writeRunResults(j, sim); });
 }
 
 }  // namespace rs::batch

@@ -10,6 +10,7 @@
 #include "batch/output_buffer.h"
 #include "engine/run.h"
 #include "platform/errors.h"
+#include "platform/version.h"
 
 namespace rs::batch {
 
@@ -56,34 +57,58 @@ class TextWriter final : public ResultsWriter {
 // The document opened once the set-up is done, each run appended as it finishes, closed with the error.
 class JsonWriter final : public ResultsWriter {
  public:
-  JsonWriter(std::ostream& out, const std::string& fileName) : out_(out), fileName_(fileName) {}
+  JsonWriter(std::ostream& out, const std::string& fileName, long long seed)
+      : j_(out), fileName_(fileName), seed_(seed) {}
   void setUpDone(const Simulation& sim) override {
-    out_ << "{\"slopeFile\":" << Json(fileName_).dump() << ",\"slope\":" << slopeJson(sim).dump()
-         << ",\"rock\":" << rockJson(sim).dump() << ",\"settings\":" << settingsJson(sim).dump() << ",\"runs\":[";
-    open_ = true;
+    open();
+    j_.key("slope");
+    writeSlope(j_, sim);
+    j_.key("rock");
+    writeRock(j_, sim);
+    j_.key("settings");
+    writeSettings(j_, sim);
+    j_.key("runs").beginArray();
+    j_.flush();
+    setUp_ = true;
   }
-  void runDone(const Simulation& sim, long long k) override {
-    if (k > 1) out_ << ',';
-    out_ << runJson(sim).dump();
+  void runDone(const Simulation& sim, long long) override {
+    writeRunResults(j_, sim);
+    j_.flush();
   }
   void finish(std::optional<int> code, const std::string& errorFile) override {
-    if (!open_) {
+    if (!setUp_) {
       // The set-up failed: no slope, rock or settings.
-      out_ << "{\"slopeFile\":" << Json(fileName_).dump()
-           << ",\"slope\":null,\"rock\":null,\"settings\":null,\"runs\":[";
+      open();
+      j_.key("slope").null().key("rock").null().key("settings").null().key("runs").beginArray();
     }
-    out_ << "],\"error\":" << (code ? errorJson(*code, errorFile).dump() : std::string("null")) << "}\n";
+    j_.endArray().key("error");
+    if (code)
+      writeError(j_, *code, errorFile);
+    else
+      j_.null();
+    j_.endObject().raw("\n");
+    j_.flush();
   }
 
  private:
-  std::ostream& out_;
+  // The document's start: what the runs were made from, known before the set-up.
+  void open() {
+    j_.beginObject();
+    j_.key("slopeFile").text(fileName_);
+    j_.key("version").text(rs::versionText());
+    j_.key("seed").integer(seed_);
+  }
+
+  JsonStream j_;
   const std::string& fileName_;
-  bool open_ = false;
+  long long seed_;
+  bool setUp_ = false;
 };
 
-RandomGenerator generatorFor(long long seed) {
+// The generator's starting state for a --seed: the seed taken modulo 2^24.
+long long startState(long long seed) {
   const long long m = RandomGenerator::modulus;
-  return RandomGenerator(static_cast<uint32_t>(((seed % m) + m) % m));
+  return ((seed % m) + m) % m;
 }
 
 // The cause of a failed write, when the stream says it.
@@ -97,7 +122,7 @@ std::string writeFailure(const std::ostream& out) {
 
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   TextWriter text(out, options.slopeFile);
-  JsonWriter json(out, options.slopeFile);
+  JsonWriter json(out, options.slopeFile, startState(options.seed));
   ResultsWriter& writer = options.json ? static_cast<ResultsWriter&>(json) : text;
 
   std::optional<int> code;
@@ -109,7 +134,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
     setUp = true;
     if (const auto warning = startZoneWarning(sim)) err << "rocksim_batch: warning: " << *warning << "\n";
     writer.setUpDone(sim);
-    RandomGenerator random = generatorFor(options.seed);
+    RandomGenerator random(static_cast<uint32_t>(startState(options.seed)));
     for (long long k = 1; k <= options.runs && out.good(); ++k) {
       clearRunStores(sim);
       runSimulation(sim, random);

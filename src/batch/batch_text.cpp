@@ -12,6 +12,8 @@ std::string fmt(std::string_view format, std::initializer_list<Ext> values) { re
 
 Ext x(int v) { return static_cast<Ext>(v); }
 
+}  // namespace
+
 const char* shapeName(int shape) {
   switch (shape) {
     case shapeDisk: return "disk";
@@ -19,8 +21,6 @@ const char* shapeName(int shape) {
     default: return "sphere";
   }
 }
-
-}  // namespace
 
 void writeHeading(std::ostream& out, const Simulation& sim, const std::string& fileName) {
   const SlopeProfile& p = sim.slope;

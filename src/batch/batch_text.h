@@ -11,5 +11,7 @@ namespace rs::batch {
 void writeHeading(std::ostream& out, const Simulation& sim, const std::string& fileName);
 // Run number k (from 1).
 void writeRun(std::ostream& out, const Simulation& sim, long long k);
+// The name of a rock shape number, as the options take it: disk (1), cylinder (2), sphere (3).
+const char* shapeName(int shape);
 
 }  // namespace rs::batch

@@ -56,6 +56,6 @@ inline void recordCellExit(CellStats& s, Single vx, Single vy, Single launchY, i
 }
 
 // Stop: the rock stopped at launchX.
-inline void recordStop(StopCounts& stops, Single launchX) { storeAt(stops.count, cint(intf(Ext(launchX) / 10))) += 1; }
+inline void recordStop(StopCounts& stops, Single launchX) { storeAt(stops.count, cintOfFloor(Ext(launchX) / 10)) += 1; }
 
 }  // namespace rs

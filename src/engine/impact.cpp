@@ -1,8 +1,12 @@
 // The rebound of a contact, computed from the velocity at the contact, the spin, the cell and the rock. The
-// numbers in the margin are those of the contact's sub-steps as engine/impact.h lists them.
+// numbers in the margin are those of the contact's sub-steps as engine/impact.h lists them. The products
+// of a sine or cosine and a speed come from engine/sine_cosine.h: the same singles as the library's
+// sincos gives, at a third of its cost.
 #include "engine/impact.h"
 
 #include <cmath>
+
+#include "engine/sine_cosine.h"
 
 namespace rs {
 
@@ -17,11 +21,10 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   r.roughnessTilt = Ext(r.u) * Ext(cell.roughnessAngle);
   r.impactAngle = Ext(r.trajectoryAngle) - (Ext(cellAngle) - Ext(r.roughnessTilt));  // 8
   r.impactSpeed = sqr(sq(vy) + sq(vx));                                              // 9
-  Ext sinImpact = 0, cosImpact = 0;
-  sincosx(r.impactAngle, &sinImpact, &cosImpact);
-  r.normalSpeed = sinImpact * Ext(r.impactSpeed);                                               // 10
+  const SinCosTimes impact = sinCosTimes(r.impactAngle, r.impactSpeed);
+  r.normalSpeed = impact.sinTimes;                                                              // 10
   r.reboundNormalSpeed = normalCoeff * Ext(r.normalSpeed) / (sq(Ext(r.normalSpeed) / 30) + 1);  // 11
-  r.tangentialSpeed = cosImpact * Ext(r.impactSpeed);                                           // 12
+  r.tangentialSpeed = impact.cosTimes;                                                          // 12
   r.tangentialEnergy = sq(spin) * Ext(rock.inertia) + sq(r.tangentialSpeed) * Ext(rock.mass);   // 13
   r.frictionFactor =                                                                            // 14
       tangentialCoeff / (sq(dv(r.normalSpeed, normalCoeff * 250)) + 1) +
@@ -32,10 +35,9 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   r.spin = dv(r.reboundTangentialSpeed, radius);                                                    // 16
   r.reboundSpeed = sqr(sq(r.reboundNormalSpeed) + sq(r.reboundTangentialSpeed));                    // 17
   r.reboundAngle = atn(dv(r.reboundNormalSpeed, r.reboundTangentialSpeed)) + Ext(r.roughnessTilt);  // 18
-  Ext sinOut = 0, cosOut = 0;                                                                       // 19
-  sincosx(Ext(r.reboundAngle) - Ext(cellAngle), &sinOut, &cosOut);
-  r.vx = cosOut * Ext(r.reboundSpeed);
-  r.vy = sinOut * Ext(r.reboundSpeed);
+  const SinCosTimes out = sinCosTimes(Ext(r.reboundAngle) - Ext(cellAngle), r.reboundSpeed);        // 19
+  r.vx = out.cosTimes;
+  r.vy = out.sinTimes;
   return r;
 }
 

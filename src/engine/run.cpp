@@ -18,7 +18,9 @@
 // reports; the run without an observer is compiled without them.
 #include "engine/run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/capture.h"
 #include "engine/impact.h"
@@ -47,11 +49,23 @@ class Runner {
         positionReports_(Observed && observer->wantsPositionReports()),
         keepRolling_(Observed && storeFailure == StoreFailure::KeepRolling),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
-        cellCount_(static_cast<int>(sim.slope.cellCount)) {}
+        cellCount_(static_cast<int>(sim.slope.cellCount)) {
+    workOutCellAngles();
+  }
 
   void run();
 
  private:
+  // A cell's gradient and angle, the same for every rock: worked out once when the run starts, for each
+  // cell whose formula gives them without an error. A cell whose formula fails (no width, error 11; a
+  // difference beyond 16 bits, error 6) works them out when a rock enters it, and fails there as it would.
+  struct CellAngle {
+    Single gradient;
+    Single angle;
+    bool known = false;
+  };
+  void workOutCellAngles();
+
   void release(int k);
   void rollRock();
   void enterCell();
@@ -80,6 +94,8 @@ class Runner {
   bool storesFailed_ = false;
   const int analysisX_;
   const int cellCount_;
+
+  std::vector<CellAngle> cellAngles_;  // indices 0..cellCount, 0 unused
 
   // The current cell J, set by enterCell.
   const SlopeCell* cell_ = nullptr;
@@ -135,14 +151,36 @@ void Runner<Observed>::rollRock() {
   }
 }
 
+template <bool Observed>
+void Runner<Observed>::workOutCellAngles() {
+  const size_t n = std::min(static_cast<size_t>(std::max(cellCount_, 0)) + 1, sim_.slope.cells.size());
+  cellAngles_.assign(n, CellAngle{});
+  for (size_t i = 1; i < n; ++i) {
+    const SlopeCell& c = sim_.slope.cells[i];
+    const int rise = c.beginY - c.endY;
+    const int width = c.endX - c.beginX;
+    if (width == 0 || rise < -32768 || rise > 32767 || width < -32768 || width > 32767) continue;
+    CellAngle& a = cellAngles_[i];
+    a.gradient = Ext(rise) / Ext(width);
+    a.angle = atn(a.gradient);
+    a.known = true;
+  }
+}
+
 // Enter cell (the caller then starts the segment).
 template <bool Observed>
 void Runner<Observed>::enterCell() {
   rs_.cellIndex += 1;
-  const SlopeCell& c = sim_.slope.cell(rs_.cellIndex);
+  const int j = rs_.cellIndex;
+  const SlopeCell& c = sim_.slope.cell(j);
   cell_ = &c;
-  rs_.cellGradient = dv(checkInt16(c.beginY - c.endY), checkInt16(c.endX - c.beginX));
-  rs_.cellAngle = atn(rs_.cellGradient);
+  if (static_cast<size_t>(j) < cellAngles_.size() && cellAngles_[static_cast<size_t>(j)].known) {
+    rs_.cellGradient = cellAngles_[static_cast<size_t>(j)].gradient;
+    rs_.cellAngle = cellAngles_[static_cast<size_t>(j)].angle;
+  } else {
+    rs_.cellGradient = dv(checkInt16(c.beginY - c.endY), checkInt16(c.endX - c.beginX));
+    rs_.cellAngle = atn(rs_.cellGradient);
+  }
   cellBeginX_ = static_cast<int>(c.beginX);
   cellBeginY_ = static_cast<int>(c.beginY);
   cellEndX_ = static_cast<int>(c.endX);
@@ -296,7 +334,7 @@ void Runner<Observed>::keep(Update update) {
 template <bool Observed>
 void Runner<Observed>::sample() {
   keep([&]() __attribute__((always_inline)) {
-    rs_.column = cint(intf(Ext(rs_.x) * Ext(sim_.derived.columnScale)));
+    rs_.column = cintOfFloor(Ext(rs_.x) * Ext(sim_.derived.columnScale));
     rs_.heightAboveSurface = cint(Ext(rs_.y) - surfaceY(rs_.x));
     rs_.speed = cint(sqr(sq(Ext(rs_.vy) - gravity * Ext(rs_.flightTime)) + sq(rs_.vx)));
     recordSample(sim_.path, rs_.column, rs_.heightAboveSurface, rs_.speed);

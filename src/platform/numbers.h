@@ -97,6 +97,19 @@ inline Ext intf(Ext v) {
   return r > v ? r - 1 : r;
 }
 
+// CINT(INT(v)): the floor as a 16-bit integer (error 6 outside the range), as the graph column takes it at
+// every flight step. One integer store rounds to the nearest whole number, and one less is taken when that
+// is above v: no frndint, and no branch on the value. A value beyond 64 bits, or NaN, leaves the
+// "integer indefinite" value (or it less one, wrapped), which the range check refuses, as CINT refuses the
+// floor of such a value.
+inline int16_t cintOfFloor(Ext v) {
+  const long long r = nearestWhole(v);
+  const long long f = static_cast<long long>(static_cast<unsigned long long>(r) -
+                                             static_cast<unsigned long long>(static_cast<Ext>(r) > v));
+  if (f < -32768 || f > 32767) raise(err::Overflow);
+  return static_cast<int16_t>(f);
+}
+
 // SQR: square root; a negative argument is error 5.
 inline Ext sqr(Ext v) {
   if (v < 0) raise(err::IllegalFunctionCall);

@@ -161,13 +161,20 @@ MonoCell::MonoCell(cairo_t* cr, double cellWidthPt, double cellHeightPt) : cr_(c
   raisePt_ = cellHeightPt * (kBlockOverlap - 1) / 2;
 }
 
+MonoCell::~MonoCell() {
+  for (auto& [character, layout] : layouts_) g_object_unref(layout);
+}
+
 void MonoCell::draw(double x, double y, char32_t character) {
-  LayoutPtr layout = makeLayout(cr_, utf8(character), Font{fontSizePt_, false, true});
+  // Laying a character out is most of the cost of drawing it: each character is laid out once, when it is
+  // first drawn, and that layout is shown wherever it comes again.
+  PangoLayout*& layout = layouts_[character];
+  if (layout == nullptr) layout = makeLayout(cr_, utf8(character), Font{fontSizePt_, false, true}).release();
   cairo_save(cr_);
   cairo_translate(cr_, x, y - raisePt_);
   cairo_scale(cr_, stretchX_, 1.0);
   cairo_move_to(cr_, 0, 0);
-  pango_cairo_show_layout(cr_, layout.get());
+  pango_cairo_show_layout(cr_, layout);
   cairo_restore(cr_);
   cairo_new_path(cr_);
 }

@@ -2,8 +2,10 @@
 // Drawing surfaces and text for the reports: a PDF file of pages, text set with pango, and one
 // monospaced character stretched over a printer cell.
 #include <cairo.h>
+#include <pango/pango-layout.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "report/paper.h"
 
@@ -63,10 +65,14 @@ double textHeight(cairo_t* cr, const Font& font);
 class MonoCell {
  public:
   MonoCell(cairo_t* cr, double cellWidthPt, double cellHeightPt);
+  ~MonoCell();
+  MonoCell(const MonoCell&) = delete;
+  MonoCell& operator=(const MonoCell&) = delete;
   void draw(double x, double y, char32_t character);
 
  private:
   cairo_t* cr_;
+  std::unordered_map<char32_t, PangoLayout*> layouts_;  // one per character drawn, made on its first use
   double fontSizePt_ = 10;
   double stretchX_ = 1;
   double raisePt_ = 0;  // the glyph starts this far above its cell

@@ -33,12 +33,16 @@ double threadCpuSeconds() {
 // is counted.
 class StudyObserver final : public RunObserver {
  public:
-  StudyObserver(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop)
+  StudyObserver(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop,
+                RunPacer* pacer)
       : sim_(setup.sim),
         collectors_(setup.collectors),
         out_(out),
         stop_(stop),
-        keepPaths_(task.runIndex == 0 ? setup.trajectories : 0),
+        pacer_(pacer),
+        keepPaths_(setup.everyPath      ? setup.rocks
+                   : task.runIndex == 0 ? setup.trajectories
+                                        : 0),
         radius_(setup.sim.rock.radius),
         analysisX_(static_cast<int>(setup.sim.slope.analysisX)),
         analysisSurfaceY_(surfaceElevationAt(setup.sim, analysisX_)),
@@ -51,6 +55,7 @@ class StudyObserver final : public RunObserver {
 
   void rockStarted(int rocksToCome, int rockIndex) override {
     (void)rocksToCome;
+    if (pacer_) pacer_->recordGrew(recordBytes(out_));
     rock_ = rockIndex;
     out_.rocksReleased = rockIndex;
     std::fill(done_.begin(), done_.end(), false);
@@ -215,6 +220,7 @@ class StudyObserver final : public RunObserver {
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
+  RunPacer* const pacer_;
   const int keepPaths_;
   const Single radius_;
   const int analysisX_;
@@ -249,7 +255,14 @@ AnalysisFigures figuresOf(const Simulation& sim) {
 
 }  // namespace
 
-RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop, Simulation* keepStores) {
+int64_t recordBytes(const RunRecord& run) {
+  return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
+                              run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
+                              run.paths.capacity() * sizeof(PathPoint));
+}
+
+RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop, Simulation* keepStores,
+                  RunPacer* pacer) {
   const double cpu0 = threadCpuSeconds();
   RunRecord out;
   out.task = task;
@@ -265,7 +278,7 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   Simulation sim = setup.sim;
   clearRunStores(sim);
   RandomGenerator random(task.seed);
-  StudyObserver observer(setup, task, out, stop);
+  StudyObserver observer(setup, task, out, stop, pacer);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;

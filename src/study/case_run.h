@@ -86,12 +86,26 @@ struct RunRecord {
   double cpuSeconds = 0;         // the thread's CPU time for the run
 };
 
+// The bytes a record holds (its rows' storage included), as the scheduler bounds them.
+int64_t recordBytes(const RunRecord& run);
+
+// Told before each rock of a run how many bytes its record holds by then; it may make the run wait there
+// (the scheduler's bound on the memory of the records in flight and queued).
+class RunPacer {
+ public:
+  virtual void recordGrew(int64_t bytes) = 0;
+
+ protected:
+  ~RunPacer() = default;
+};
+
 // Thrown by runCase when `stop` was set: the run was abandoned between two rocks and nothing of it is kept.
 struct RunInterrupted {};
 
 // Runs one task of a case. When `stop` becomes true the run is abandoned before its next rock
-// (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given.
+// (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given; `pacer`
+// is told of the record's growth before each rock.
 RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop = nullptr,
-                  Simulation* keepStores = nullptr);
+                  Simulation* keepStores = nullptr, RunPacer* pacer = nullptr);
 
 }  // namespace rs::study

@@ -104,6 +104,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.rocks = study.rocks;
   s.trajectories = study.trajectories;
   s.fence = study.fence;
+  s.everyPath = study.record == RecordLevel::All;
   Simulation& sim = s.sim;
   try {
     s.slopeDigest = fileDigest(readFile(c.slopePath.string()));
@@ -128,7 +129,9 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
 std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard) {
   std::vector<RunTask> tasks;
   const int64_t total = caseCount * study.runs;
-  for (int64_t i = shard.k - 1; i < total; i += shard.n) {
+  const bool byCase = study.record == RecordLevel::Summary;
+  for (int64_t i = 0; i < total; ++i) {
+    if ((byCase ? i / study.runs : i) % shard.n != shard.k - 1) continue;
     const int64_t r = i % study.runs;
     tasks.push_back(RunTask{i + 1, i / study.runs, r, runSeed(study.seed, r)});
   }

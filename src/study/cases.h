@@ -56,6 +56,7 @@ struct CaseSetup {
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
   int rocks = 0;            // rocks per run
   int trajectories = 0;     // rocks of run 0 whose paths are kept
+  bool everyPath = false;   // the paths of every rock of every run are kept (record = "all")
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
   StoreFailure storeFailure = StoreFailure::KeepRolling;
@@ -78,7 +79,9 @@ struct RunTask {
   uint32_t seed = 0;      // (seed + r) mod 2^24
 };
 
-// Shard K of N (1-based K): the runs with i mod N = K - 1. {1, 1} is the whole study.
+// Shard K of N (1-based K): the runs with i mod N = K - 1, or, when the study records summaries only, the
+// runs of the cases with c mod N = K - 1 (a case's summaries are made where all its values are). {1, 1} is
+// the whole study.
 struct Shard {
   int64_t k = 1;
   int64_t n = 1;

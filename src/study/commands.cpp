@@ -1,11 +1,15 @@
 #include "study/commands.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -20,6 +24,7 @@
 #include "study/progress.h"
 #include "study/scheduler.h"
 #include "study/section_file.h"
+#include "study/summary.h"
 
 namespace rs::study {
 
@@ -80,6 +85,70 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   return buf;
 }
 
+// The bytes of crossing values that the open cases may hold in memory; the rest wait in a scratch file.
+constexpr int64_t valueBudget = int64_t{32} << 20;
+
+// The cases whose runs are all made in this invocation, and their values while they are open: filled on the
+// workers (each case under its own lock), a case's summary made by the worker that adds its last run.
+class OpenCases {
+ public:
+  OpenCases(const std::vector<CaseSetup>& setups, const std::map<int64_t, int64_t>& perCase, int64_t runs,
+            ValueBudget& budget)
+      : setups_(setups), budget_(budget) {
+    for (const auto& [id, n] : perCase)
+      if (n == runs) whole_.insert(id);
+    runs_ = runs;
+  }
+
+  void add(const RunRecord& rec) {
+    if (!whole_.count(rec.caseId)) return;
+    Open* o = nullptr;
+    {
+      std::lock_guard lock(m_);
+      std::unique_ptr<Open>& slot = open_[rec.caseId];
+      if (!slot) {
+        slot = std::make_unique<Open>();
+        slot->values = std::make_unique<CaseValues>(setups_[static_cast<size_t>(rec.caseId - 1)], &budget_);
+        slot->toCome = runs_;
+      }
+      o = slot.get();
+    }
+    std::unique_lock caseLock(o->m);
+    o->values->add(rec);
+    if (--o->toCome > 0) return;
+    CaseSummary summary = o->values->summarize();
+    o->values.reset();
+    caseLock.unlock();
+    std::lock_guard lock(m_);
+    done_.emplace(rec.caseId, std::move(summary));
+    open_.erase(rec.caseId);
+  }
+
+  // The summary of a case whose runs have all been added (none for a case not made whole here).
+  std::optional<CaseSummary> take(int64_t caseId) {
+    std::lock_guard lock(m_);
+    auto it = done_.find(caseId);
+    if (it == done_.end()) return std::nullopt;
+    CaseSummary s = std::move(it->second);
+    done_.erase(it);
+    return s;
+  }
+
+ private:
+  struct Open {
+    std::mutex m;
+    std::unique_ptr<CaseValues> values;
+    int64_t toCome = 0;
+  };
+  const std::vector<CaseSetup>& setups_;
+  ValueBudget& budget_;
+  std::set<int64_t> whole_;
+  int64_t runs_ = 0;
+  std::mutex m_;
+  std::map<int64_t, std::unique_ptr<Open>> open_;
+  std::map<int64_t, CaseSummary> done_;
+};
+
 // The time now, UTC, ISO 8601 to the second: "2027-01-02T15:04:05Z".
 std::string utcNow() {
   const std::time_t t = std::time(nullptr);
@@ -135,6 +204,11 @@ StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std
 }  // namespace
 
 int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
+#ifdef __GLIBC__
+  // The records and values are large blocks made on one thread and freed on another: from their own
+  // mappings they go back to the system when freed, instead of staying in each worker's heap.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
   StudySpec study;
   try {
     study = readStudyFile(cmd.studyFile);
@@ -222,27 +296,44 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     int jobs = cmd.jobs;
     if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int64_t written = 0;
-    // The summaries of a case whose runs are all made now are made from the records as its last run is written,
-    // while the other runs go on; the others' (a resumed study) from the database at the end.
-    std::map<int64_t, CaseValues> open;
-    std::map<int64_t, int64_t> toCome = perCase;
-    std::set<int64_t> summarized;
-    for (const auto& [id, n] : perCase)
-      if (n == study.runs) open.emplace(id, CaseValues(setups[static_cast<size_t>(id - 1)]));
-    runParallel(setups, pending, jobs, stop, [&](RunRecord&& rec) {
-      db->writeRun(rec);
-      ++written;
+    ValueBudget budget(valueBudget, cmd.db.parent_path());
+    // The summaries of a case whose runs are all made now are made from the records on the worker that
+    // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
+    // the end. A study that records summaries only writes each case's runs with its summaries, at once.
+    OpenCases open(setups, perCase, study.runs, budget);
+    const bool summaryOnly = study.record == RecordLevel::Summary;
+    std::map<int64_t, int64_t> toWrite = perCase;
+    std::map<int64_t, std::vector<RunRecord>> held;
+    RunSink sink;
+    sink.finished = [&](RunRecord& rec) {
+      open.add(rec);
+      if (summaryOnly) {
+        std::vector<PassRow>().swap(rec.passes);
+        std::vector<StopRow>().swap(rec.stops);
+      }
+    };
+    sink.write = [&](RunRecord&& rec) {
+      const int64_t caseId = rec.caseId;
       progress.runWritten(rec);
-      auto values = open.find(rec.caseId);
-      if (values == open.end()) return;
-      values->second.add(rec);
-      if (--toCome[rec.caseId] > 0) return;
-      db->writeCaseSummary(rec.caseId, values->second);
-      summarized.insert(rec.caseId);
-      open.erase(values);
-    });
+      const bool last = --toWrite[caseId] == 0;
+      std::optional<CaseSummary> summary;
+      if (last) summary = open.take(caseId);
+      if (summaryOnly) {
+        std::vector<RunRecord>& runs = held[caseId];
+        runs.push_back(std::move(rec));
+        if (!last) return;
+        db->writeRuns(runs, summary ? &*summary : nullptr);
+        written += static_cast<int64_t>(runs.size());
+        held.erase(caseId);
+      } else {
+        db->writeRun(rec);
+        ++written;
+        if (summary) db->writeCaseSummary(*summary);
+      }
+    };
+    runParallel(setups, pending, jobs, stop, sink);
     progress.finish();
-    db->writeSummaries(study.runs, summarized);
+    db->writeSummaries(study.runs, &budget);
     const int64_t have = static_cast<int64_t>(recorded.size()) + written;
     if (have == static_cast<int64_t>(plan.size())) db->setStudyInfo({{"finished_utc", utcNow()}});
     if (have < static_cast<int64_t>(plan.size())) {
@@ -298,7 +389,8 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
       d.copyCasesFrom(inputs.front());
       for (const fs::path& in : inputs) d.mergeRunsFrom(in, in.string());
     });
-    db.writeSummaries(runsPerCase);
+    ValueBudget budget(valueBudget, out.parent_path());
+    db.writeSummaries(runsPerCase, &budget);
     const int64_t have = static_cast<int64_t>(db.recordedRuns().size());
     if (have < total) {
       err << "rocksim_study: " << out.string() << " holds " << have << " of the study's " << total

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "platform/cp437.h"
-#include "study/percentiles.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
 
@@ -187,6 +186,18 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
 
 void StudyDatabase::writeRun(const RunRecord& run) {
   Transaction t(db_);
+  insertRun(run);
+  t.commit();
+}
+
+void StudyDatabase::writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary) {
+  Transaction t(db_);
+  for (const RunRecord& run : runs) insertRun(run);
+  if (summary) insertCaseSummary(*summary);
+  t.commit();
+}
+
+void StudyDatabase::insertRun(const RunRecord& run) {
   {
     Statement q(db_, studydb::table("runs").insertSql());
     q.bind(1, run.task.runId)
@@ -224,7 +235,6 @@ void StudyDatabase::writeRun(const RunRecord& run) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
   Statement(db_, studydb::table("timings").insertSql()).bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
-  t.commit();
 }
 
 std::set<int64_t> StudyDatabase::recordedRuns() {
@@ -234,114 +244,57 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
   return ids;
 }
 
-CaseValues::CaseValues(const CaseSetup& setup) {
-  for (const Collector& c : setup.collectors) {
-    collectors[c.x];
-    if (c.role == CollectorRole::Fence) {
-      fenceCrossings[c.x];
-      fenceNames[c.x] = c.name;
-    }
-  }
-  toeX = setup.source.design.toeX;
-  ditchEdgeX = setup.source.design.ditchEdgeX;
-  fence = setup.fence;
-  if (!setup.setupError) {
-    const Simulation& sim = setup.sim;
-    firstX = static_cast<int>(sim.slope.cells[1].beginX);
-    lastX = static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
-    radiusFt = sim.rock.radius.value();
-    massSlug = sim.rock.mass.value();
-  }
-}
-
-void CaseValues::add(const RunRecord& run) {
-  rocks += run.rocksReleased;
-  for (const PassRow& p : run.passes) {
-    Values& v = collectors[p.collectorX];
-    v.speed.push_back(p.speed);
-    v.height.push_back(p.bounceHeight);
-    v.energy.push_back(p.kineticEnergy);
-    if (auto f = fenceCrossings.find(p.collectorX); f != fenceCrossings.end()) f->second.push_back(p);
-  }
-  for (const StopRow& e : run.stops) {
-    if (e.left)
-      ++left;
-    else
-      stoppedAt.push_back(e.x);
-    if (toeX) outcomes.push_back(RockOutcome{e.left, e.x, e.firstImpactX});
-  }
-}
-
-void StudyDatabase::writeCaseSummary(int64_t caseId, CaseValues& values) {
+void StudyDatabase::writeCaseSummary(const CaseSummary& summary) {
   Transaction t(db_);
-  insertCaseSummary(caseId, values);
+  insertCaseSummary(summary);
   t.commit();
 }
 
-void StudyDatabase::insertCaseSummary(int64_t caseId, CaseValues& values) {
+void StudyDatabase::insertCaseSummary(const CaseSummary& summary) {
   for (const char* table : summaryTables)
-    Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, caseId).run();
-  insertDesign(caseId, values);
+    Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, summary.caseId).run();
+  insertDesign(summary.caseId, summary.design);
   Statement insertQ(db_, studydb::table("collector_summary").insertSql());
-  for (auto& [x, v] : values.collectors) {
-    insertQ.bind(1, caseId).bind(2, x).bind(3, values.rocks).bind(4, static_cast<int64_t>(v.speed.size()));
+  for (const CollectorSummary& row : summary.collectors) {
+    insertQ.bind(1, summary.caseId).bind(2, row.x).bind(3, row.rocks).bind(4, row.passes);
     int col = 5;
-    for (std::vector<double>* list : {&v.speed, &v.height, &v.energy}) {
-      std::sort(list->begin(), list->end());
-      for (int p : summaryPercentiles) insertQ.bind(col++, nearestRank(*list, p));
-      insertQ.bind(col++, list->empty() ? std::optional<double>() : std::optional<double>(list->back()));
-    }
+    for (const auto* figures : {&row.speed, &row.height, &row.energy})
+      for (const std::optional<double>& f : *figures) insertQ.bind(col++, f);
     insertQ.run();
   }
-
-  // Runout: the share of the case's ended rocks that stopped beyond each whole foot or left the slope.
-  if (!values.firstX || !values.lastX) return;
-  Statement runoutQ(db_, "INSERT INTO runout(case_id, x_ft, fraction_beyond) VALUES(?, ?, ?)");
-  std::vector<double>& stopped = values.stoppedAt;
-  std::sort(stopped.begin(), stopped.end());
-  const int64_t ended = values.left + static_cast<int64_t>(stopped.size());
-  for (int64_t x = *values.firstX; x <= *values.lastX; ++x) {
-    runoutQ.bind(1, caseId).bind(2, x);
-    if (ended > 0) {
-      const auto beyond = stopped.end() - std::upper_bound(stopped.begin(), stopped.end(), static_cast<double>(x));
-      runoutQ.bind(3, static_cast<double>(values.left + beyond) / static_cast<double>(ended));
-    }
-    runoutQ.run();
-  }
+  Statement runoutQ(db_, studydb::table("runout").insertSql());
+  for (const RunoutRow& r : summary.runout) runoutQ.bind(1, summary.caseId).bind(2, r.x).bind(3, r.fraction).run();
 }
 
 // retention, catchment and fence_design of one case.
-void StudyDatabase::insertDesign(int64_t caseId, CaseValues& values) {
-  if (values.toeX) {
-    const double lastX = values.lastX ? static_cast<double>(*values.lastX) : *values.toeX;
-    const RetentionFigures f = computeRetention(values.outcomes, *values.toeX, values.ditchEdgeX, lastX);
+void StudyDatabase::insertDesign(int64_t caseId, const DesignSummary& design) {
+  if (const auto& f = design.retention) {
     Statement curve(db_, studydb::table("retention").insertSql());
-    for (const auto& [d, pct] : f.curve) curve.bind(1, caseId).bind(2, d).bind(3, pct).run();
+    for (const auto& [d, pct] : f->curve) curve.bind(1, caseId).bind(2, d).bind(3, pct).run();
     Statement k(db_, studydb::table("catchment").insertSql());
-    k.bind(1, caseId).bind(2, f.toeX).bind(3, f.ditchEdgeX).bind(4, f.released).bind(5, f.reachingToe);
-    k.bind(6, f.leftSlope).bind(7, f.retainedAtDitchEdgePct);
-    for (size_t i = 0; i < f.widths.size(); ++i) k.bind(8 + static_cast<int>(i), f.widths[i]);
-    k.bind(12, f.impactP50).bind(13, f.impactP90).bind(14, f.impactMax).run();
+    k.bind(1, caseId).bind(2, f->toeX).bind(3, f->ditchEdgeX).bind(4, f->released).bind(5, f->reachingToe);
+    k.bind(6, f->leftSlope).bind(7, f->retainedAtDitchEdgePct);
+    for (size_t i = 0; i < f->widths.size(); ++i) k.bind(8 + static_cast<int>(i), f->widths[i]);
+    k.bind(12, f->impactP50).bind(13, f->impactP90).bind(14, f->impactMax).run();
   }
   Statement q(db_, studydb::table("fence_design").insertSql());
-  for (auto& [x, crossings] : values.fenceCrossings) {
-    const std::optional<FenceDesign> d = designFence(crossings, x, values.radiusFt, values.massSlug, values.fence);
-    if (!d) continue;
-    const FenceFactors& k = values.fence;
-    q.bind(1, caseId).bind(2, x);
-    if (!values.fenceNames[x].empty()) q.bind(3, values.fenceNames[x]);
-    q.bind(4, d->passes).bind(5, d->percentile).bind(6, d->speedFps).bind(7, d->heightLowestFt);
-    q.bind(8, d->heightCentreFt).bind(9, d->energyP95Ftlb).bind(10, d->energyP98Ftlb);
-    q.bind(11, d->translationalP95Ftlb).bind(12, d->rotationalP95Ftlb);
+  const FenceFactors& k = design.factors;
+  for (const NamedFenceDesign& n : design.fences) {
+    const FenceDesign& d = n.design;
+    q.bind(1, caseId).bind(2, d.collectorX);
+    if (!n.name.empty()) q.bind(3, n.name);
+    q.bind(4, d.passes).bind(5, d.percentile).bind(6, d.speedFps).bind(7, d.heightLowestFt);
+    q.bind(8, d.heightCentreFt).bind(9, d.energyP95Ftlb).bind(10, d.energyP98Ftlb);
+    q.bind(11, d.translationalP95Ftlb).bind(12, d.rotationalP95Ftlb);
     q.bind(13, k.gammaTr).bind(14, k.gammaDp).bind(15, k.gammaVol).bind(16, k.gammaGamma);
-    q.bind(17, d->massKg).bind(18, d->designSpeedMs).bind(19, d->designMassKg).bind(20, d->designEnergyKJ);
-    q.bind(21, d->freeBorderM).bind(22, d->designHeightM).bind(23, k.gammaEMel).bind(24, d->requiredMelKJ);
-    q.bind(25, *d->melClass).bind(26, k.gammaESel).bind(27, d->requiredSelKJ).bind(28, *d->selClass);
-    q.bind(29, d->nominalHeightM).run();
+    q.bind(17, d.massKg).bind(18, d.designSpeedMs).bind(19, d.designMassKg).bind(20, d.designEnergyKJ);
+    q.bind(21, d.freeBorderM).bind(22, d.designHeightM).bind(23, k.gammaEMel).bind(24, d.requiredMelKJ);
+    q.bind(25, *d.melClass).bind(26, k.gammaESel).bind(27, d.requiredSelKJ).bind(28, *d.selClass);
+    q.bind(29, d.nominalHeightM).run();
   }
 }
 
-void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten) {
+void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
   Transaction t(db_);
   std::set<int64_t> complete;
   {
@@ -349,15 +302,25 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
     q.bind(1, runsPerCase);
     while (q.step()) complete.insert(q.integer(0));
   }
-  // The summaries of cases that are not complete go (a resumed or merged study may have had them before).
+  // The summaries of cases that are not complete go (a resumed or merged study may have had them before);
+  // those of complete cases stay.
+  std::set<int64_t> summarized;
   {
-    Statement cases(db_, "SELECT case_id FROM cases");
+    Statement cases(db_,
+                    "SELECT case_id, EXISTS(SELECT 1 FROM collector_summary s WHERE s.case_id = c.case_id)"
+                    " OR EXISTS(SELECT 1 FROM runout r WHERE r.case_id = c.case_id) FROM cases c");
+    std::vector<int64_t> drop;
     while (cases.step()) {
       const int64_t id = cases.integer(0);
-      if (complete.count(id)) continue;
+      if (!complete.count(id))
+        drop.push_back(id);
+      else if (cases.integer(1) != 0)
+        summarized.insert(id);
+    }
+    cases.reset();
+    for (int64_t id : drop)
       for (const char* table : summaryTables)
         Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, id).run();
-    }
   }
   Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
   Statement collectorsQ(db_, "SELECT collector_x_ft FROM collectors WHERE case_id = ?");
@@ -376,55 +339,34 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
                          " WHERE p.case_id = ? AND k.role = 'fence'");
   const FenceFactors factors = storedFenceFactors(studyInfo());
   for (int64_t caseId : complete) {
-    if (alreadyWritten.count(caseId)) continue;
-    CaseValues values;
-    rocksQ.bind(1, caseId);
-    rocksQ.step();
-    values.rocks = rocksQ.integer(0);
-    rocksQ.reset();
+    if (summarized.count(caseId)) continue;
+    std::vector<double> xs;
     collectorsQ.bind(1, caseId);
-    while (collectorsQ.step()) values.collectors[collectorsQ.real(0)];
+    while (collectorsQ.step()) xs.push_back(collectorsQ.real(0));
     collectorsQ.reset();
-    passesQ.bind(1, caseId);
-    while (passesQ.step()) {
-      CaseValues::Values& v = values.collectors[passesQ.real(0)];
-      v.speed.push_back(passesQ.real(1));
-      v.height.push_back(passesQ.real(2));
-      v.energy.push_back(passesQ.real(3));
-    }
-    passesQ.reset();
+    std::optional<int64_t> firstX, lastX;
+    std::optional<double> toeX, edgeX;
+    double radius = 0, mass = 0;
     rangeQ.bind(1, caseId);
-    rangeQ.step();
-    if (!rangeQ.isNull(0) && !rangeQ.isNull(1)) {
-      values.firstX = rangeQ.integer(0);
-      values.lastX = rangeQ.integer(1);
-    }
-    if (!rangeQ.isNull(2)) values.toeX = rangeQ.real(2);
-    if (!rangeQ.isNull(3)) values.ditchEdgeX = rangeQ.real(3);
-    if (!rangeQ.isNull(4)) values.radiusFt = rangeQ.real(4);
-    if (!rangeQ.isNull(5)) values.massSlug = rangeQ.real(5);
-    rangeQ.reset();
-    values.fence = factors;
-    stopsQ.bind(1, caseId);
-    while (stopsQ.step()) {
-      const bool left = stopsQ.text(0) == "left";
-      if (left)
-        ++values.left;
-      else
-        values.stoppedAt.push_back(stopsQ.real(1));
-      if (values.toeX) {
-        RockOutcome o{left, stopsQ.real(1), std::nullopt};
-        if (!stopsQ.isNull(2)) o.firstImpactX = stopsQ.real(2);
-        values.outcomes.push_back(o);
+    if (rangeQ.step()) {
+      if (!rangeQ.isNull(0) && !rangeQ.isNull(1)) {
+        firstX = rangeQ.integer(0);
+        lastX = rangeQ.integer(1);
       }
+      if (!rangeQ.isNull(2)) toeX = rangeQ.real(2);
+      if (!rangeQ.isNull(3)) edgeX = rangeQ.real(3);
+      if (!rangeQ.isNull(4)) radius = rangeQ.real(4);
+      if (!rangeQ.isNull(5)) mass = rangeQ.real(5);
     }
-    stopsQ.reset();
+    rangeQ.reset();
+    CaseValues values(caseId, std::move(xs), firstX, lastX, budget);
+    std::map<double, std::string> fences;
     fencesQ.bind(1, caseId);
-    while (fencesQ.step()) {
-      values.fenceCrossings[fencesQ.real(0)];
-      values.fenceNames[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
-    }
+    while (fencesQ.step()) fences[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
     fencesQ.reset();
+    DesignValues& design = values.design();
+    design =
+        DesignValues(toeX, edgeX, lastX ? static_cast<double>(*lastX) : 0, std::move(fences), radius, mass, factors);
     fencePassesQ.bind(1, caseId);
     while (fencePassesQ.step()) {
       PassRow p;
@@ -436,10 +378,26 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, const std::set<int64_t>&
       p.kineticEnergy = fencePassesQ.real(5);
       p.translationalEnergy = fencePassesQ.real(6);
       p.rotationalEnergy = fencePassesQ.real(7);
-      values.fenceCrossings[p.collectorX].push_back(p);
+      design.addCrossing(p);
     }
     fencePassesQ.reset();
-    insertCaseSummary(caseId, values);
+    rocksQ.bind(1, caseId);
+    rocksQ.step();
+    values.addRocks(rocksQ.integer(0));
+    rocksQ.reset();
+    passesQ.bind(1, caseId);
+    while (passesQ.step()) values.addPass(passesQ.real(0), passesQ.real(1), passesQ.real(2), passesQ.real(3));
+    passesQ.reset();
+    stopsQ.bind(1, caseId);
+    while (stopsQ.step()) {
+      const bool left = stopsQ.text(0) == "left";
+      values.addStop(left, stopsQ.real(1));
+      RockOutcome o{left, stopsQ.real(1), std::nullopt};
+      if (!stopsQ.isNull(2)) o.firstImpactX = stopsQ.real(2);
+      design.addOutcome(o);
+    }
+    stopsQ.reset();
+    insertCaseSummary(values.summarize());
   }
   t.commit();
 }
@@ -495,6 +453,12 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
     if (table.rows == Rows::Run)
       db_.exec("INSERT INTO main." + table.name + "(" + table.columnList() + ") SELECT " + table.columnList() +
                " FROM src." + table.name);
+  // The summaries of the cases whose runs were all in that database (all of them when it recorded summaries
+  // only): the same as they would be made again, and the only ones there are without the crossings.
+  for (const studydb::Table& table : studydb::tables())
+    if (table.rows == Rows::Summary)
+      db_.exec("INSERT OR IGNORE INTO main." + table.name + "(" + table.columnList() + ") SELECT " +
+               table.columnList() + " FROM src." + table.name);
   t.commit();
 }
 

@@ -17,41 +17,13 @@
 #include <vector>
 
 #include "study/case_run.h"
-#include "study/design.h"
+#include "study/summary.h"
 #include "studydb/database.h"
 #include "studydb/schema.h"
 
 namespace rs::study {
 
 using studydb::DatabaseError;
-using studydb::summaryPercentiles;
-
-// What the summaries of one case are made of: the values at each collector and the ends of the rocks, over
-// all runs of the case. Filled from the records as the runs finish, or from the database.
-struct CaseValues {
-  struct Values {
-    std::vector<double> speed, height, energy;
-  };
-  CaseValues() = default;
-  // The collectors and the slope's extent of a set-up case, no values yet.
-  explicit CaseValues(const CaseSetup& setup);
-  // The values of one run.
-  void add(const RunRecord& run);
-
-  int64_t rocks = 0;                     // rocks released
-  std::map<double, Values> collectors;   // by collector_x_ft, every collector of the case
-  std::vector<double> stoppedAt;         // ft
-  int64_t left = 0;                      // rocks that left the slope
-  std::optional<int64_t> firstX, lastX;  // ft, the slope's extent (none when the case was not set up)
-  // The design figures' inputs: the toe and ditch edge, every rock's end (only when there is a toe), the
-  // crossings of each fence collector (by x, with its name), the rock's radius and mass, the factors.
-  std::optional<double> toeX, ditchEdgeX;
-  std::vector<RockOutcome> outcomes;
-  std::map<double, std::vector<PassRow>> fenceCrossings;
-  std::map<double, std::string> fenceNames;
-  double radiusFt = 0, massSlug = 0;
-  FenceFactors fence;
-};
 
 class StudyDatabase {
  public:
@@ -71,17 +43,19 @@ class StudyDatabase {
 
   // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction.
   void writeRun(const RunRecord& run);
+  // The rows of several runs and, when given, a case's summaries, in one transaction.
+  void writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary);
 
   // The run_ids already recorded.
   std::set<int64_t> recordedRuns();
 
-  // collector_summary and runout of one case from its values (sorted in place), in one transaction.
-  void writeCaseSummary(int64_t caseId, CaseValues& values);
+  // collector_summary and runout of one case, in one transaction.
+  void writeCaseSummary(const CaseSummary& summary);
 
   // After runs were added: computes collector_summary and runout from the database for every case whose `runsPerCase`
-  // runs are all recorded and that is not in `alreadyWritten` (and removes them for the cases not complete), in one
-  // transaction.
-  void writeSummaries(int64_t runsPerCase, const std::set<int64_t>& alreadyWritten = {});
+  // runs are all recorded and that has no summary yet (and removes them for the cases not complete), in one
+  // transaction. The values are read case by case within `budget`.
+  void writeSummaries(int64_t runsPerCase, ValueBudget* budget = nullptr);
 
   // Copies the rows of every case table (cases, collectors, cells, ...) of `other` (into a database that
   // has none).
@@ -100,8 +74,9 @@ class StudyDatabase {
 
  private:
   explicit StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
-  void insertCaseSummary(int64_t caseId, CaseValues& values);
-  void insertDesign(int64_t caseId, CaseValues& values);
+  void insertRun(const RunRecord& run);
+  void insertCaseSummary(const CaseSummary& summary);
+  void insertDesign(int64_t caseId, const DesignSummary& design);
 
   studydb::Database db_;
 };

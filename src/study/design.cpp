@@ -131,4 +131,38 @@ std::optional<FenceDesign> designFence(const std::vector<PassRow>& crossings, do
   return d;
 }
 
+DesignValues::DesignValues(std::optional<double> toeX, std::optional<double> ditchEdgeX, double lastX,
+                           std::map<double, std::string> fences, double radiusFt, double massSlug, FenceFactors factors)
+    : toeX_(toeX),
+      ditchEdgeX_(ditchEdgeX),
+      lastX_(lastX),
+      fences_(std::move(fences)),
+      radiusFt_(radiusFt),
+      massSlug_(massSlug),
+      factors_(factors) {}
+
+void DesignValues::add(const RunRecord& run) {
+  if (!fences_.empty())
+    for (const PassRow& p : run.passes) addCrossing(p);
+  if (toeX_)
+    for (const StopRow& e : run.stops) addOutcome(RockOutcome{e.left, e.x, e.firstImpactX});
+}
+
+void DesignValues::addOutcome(const RockOutcome& rock) {
+  if (toeX_) outcomes_.push_back(rock);
+}
+
+void DesignValues::addCrossing(const PassRow& crossing) {
+  if (fences_.count(crossing.collectorX)) crossings_.push_back(crossing);
+}
+
+DesignSummary DesignValues::summarize() const {
+  DesignSummary s;
+  s.factors = factors_;
+  if (toeX_) s.retention = computeRetention(outcomes_, *toeX_, ditchEdgeX_, lastX_);
+  for (const auto& [x, name] : fences_)
+    if (auto d = designFence(crossings_, x, radiusFt_, massSlug_, factors_)) s.fences.push_back({name, *d});
+  return s;
+}
+
 }  // namespace rs::study

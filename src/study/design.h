@@ -22,6 +22,7 @@
 // Every percentile is the nearest-rank value (study/percentiles.h) over the rocks that cross the fence.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,5 +107,46 @@ std::optional<FenceDesign> designFence(const std::vector<PassRow>& crossings, do
 inline constexpr double metresPerFoot = 0.3048;
 inline constexpr double kgPerSlug = 14.593902937206364;
 inline constexpr double kJPerFtlb = 1.3558179483314004e-3;
+
+}  // namespace rs::study
+
+namespace rs::study {
+
+// --- The design figures of one case, gathered run by run -------------------------------------------------
+
+struct NamedFenceDesign {
+  std::string name;
+  FenceDesign design;
+};
+
+struct DesignSummary {
+  std::optional<RetentionFigures> retention;  // none when the slope has no toe
+  std::vector<NamedFenceDesign> fences;       // each fence collector that a rock crossed, by x
+  FenceFactors factors;
+};
+
+// Keeps what the design figures of a case need: each rock's end (when the slope has a toe) and the crossings
+// of its fence collectors. The figures depend on the multiset of rocks only, not on the order of the runs.
+class DesignValues {
+ public:
+  DesignValues() = default;
+  // `fences`: each fence collector's x and name. `lastX`: the slope's end.
+  DesignValues(std::optional<double> toeX, std::optional<double> ditchEdgeX, double lastX,
+               std::map<double, std::string> fences, double radiusFt, double massSlug, FenceFactors factors);
+
+  void add(const RunRecord& run);
+  void addOutcome(const RockOutcome& rock);
+  void addCrossing(const PassRow& crossing);  // kept only at a fence collector
+  DesignSummary summarize() const;
+
+ private:
+  std::optional<double> toeX_, ditchEdgeX_;
+  double lastX_ = 0;
+  std::map<double, std::string> fences_;
+  double radiusFt_ = 0, massSlug_ = 0;
+  FenceFactors factors_;
+  std::vector<RockOutcome> outcomes_;
+  std::vector<PassRow> crossings_;
+};
 
 }  // namespace rs::study

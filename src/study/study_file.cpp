@@ -360,6 +360,16 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
       if (!(study.collectorSpacing > 0)) in.fail(v, key, "must be above 0");
     } else if (key == "trajectories") {
       study.trajectories = static_cast<int>(in.integer(v, key, 0, 32767));
+    } else if (key == "record") {
+      const std::string level = in.string(v, key);
+      if (level == "summary")
+        study.record = RecordLevel::Summary;
+      else if (level == "crossings")
+        study.record = RecordLevel::Crossings;
+      else if (level == "all")
+        study.record = RecordLevel::All;
+      else
+        in.fail(v, key, "must be \"summary\", \"crossings\" or \"all\"");
     } else if (key == "rock") {
       std::vector<const toml::table*> tables;
       if (const toml::array* a = v.as_array()) {
@@ -377,13 +387,22 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
     } else {
       in.fail(v, key,
               "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, collectors, "
-              "collector_spacing, trajectories, [fence], [[slope]] and [[rock]] tables)");
+              "collector_spacing, trajectories, record, [fence], [[slope]] and [[rock]] tables)");
     }
   }
   study.slopes.assign(all.begin(), all.end());
   if (!haveSlopes) in.fail(1, "slopes", "missing: the study needs at least one slope file (slopes or [[slope]])");
   if (study.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
   return study;
+}
+
+const char* recordLevelName(RecordLevel level) {
+  switch (level) {
+    case RecordLevel::Summary: return "summary";
+    case RecordLevel::All: return "all";
+    case RecordLevel::Crossings: break;
+  }
+  return "crossings";
 }
 
 StudySpec readStudyFile(const fs::path& file) {

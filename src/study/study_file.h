@@ -10,6 +10,7 @@
 //   collectors = [150, 172.5]              # x positions in ft (the analysis position is always one)
 //   collector_spacing = 5                  # optional: one every 5 ft along the slope
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
+//   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
 //   [[slope]]                              # optional: a slope with its design positions (also a slope
 //   file = "CUT12A.DAT"                    #   of the study, as if in slopes)
 //   toe = 50                               # ft: the foot of the face, where the catchment starts
@@ -70,6 +71,16 @@ struct RockTable {
   int line = 0;                     // line of the table's header in the study file
 };
 
+// What a study keeps of each rock besides the summaries (which are the same at every level):
+//   Summary    no crossings and no stops (the summaries are made in memory as the runs finish); a case's runs
+//              are written together with its summaries, so that a database holds whole cases only
+//   Crossings  every crossing of every collector and every rock's end (the default)
+//   All        those, and the path of every rock of every run
+enum class RecordLevel { Summary, Crossings, All };
+
+// "summary", "crossings" or "all".
+const char* recordLevelName(RecordLevel level);
+
 struct StudySpec {
   std::filesystem::path file;  // the study file as given
   std::string text;            // its bytes
@@ -84,6 +95,7 @@ struct StudySpec {
   std::vector<double> collectors;   // ft, as written
   double collectorSpacing = 0;      // ft, 0 when not asked for
   int trajectories = 0;             // rocks of run 0 of each case whose paths are kept
+  RecordLevel record = RecordLevel::Crossings;
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.
   std::map<std::string, SectionDesign> designs;

@@ -236,6 +236,63 @@ TEST_F(BatchRunnerTest, TheWeightOfABigRockIsWideInBothForms) {
   EXPECT_THAT(r.out, HasSubstr(", weight 691 LBS.,"));
 }
 
+// The decimal digits of a whole number of up to 128 bits.
+std::string decimal(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
+
+TEST_F(BatchRunnerTest, AWeightBeyond64BitsIsTheExactInteger) {
+  // A sphere of 1,000,000 ft: mass about 2.7E+18 slug, INT(mass × 32) about 8.6E+19, past 2^63 (and 2^64),
+  // where a double keeps 53 bits only. mass is a single, so the weight is exactly its value times 32.
+  const std::string file = slope("THREE.DAT", threeCells);
+  const Result r = run(options({file, "--diameter", "1000000", "--rocks", "1", "--json"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto mass = static_cast<float>(Json::parse(r.out)["rock"]["mass"].get<double>());
+  ASSERT_GT(mass * 32, 0x1p64f);
+  const std::string weight = decimal(static_cast<unsigned __int128>(static_cast<uint64_t>(mass)) * 32);
+  EXPECT_THAT(r.out, HasSubstr(",\"weight\":" + weight + "}")) << weight;
+}
+
+// What the runs were made from: the build's version, the generator's starting state (the seed taken modulo
+// 2^24), and the shape by name beside its number; also when the set-up fails.
+TEST_F(BatchRunnerTest, JsonRecordsTheVersionTheSeedAndTheShapeName) {
+  const std::string file = slope("THREE.DAT", threeCells);
+  const struct {
+    std::vector<std::string> args;
+    long long seed;
+    int shape;
+    const char* shapeName;
+  } cases[] = {
+      {{}, 327680, 3, "sphere"},
+      {{"--seed", "7", "--shape", "disk", "--thickness", ".5"}, 7, 1, "disk"},
+      {{"--seed", "-1", "--shape", "cylinder", "--length", "3"}, 16777215, 2, "cylinder"},
+      {{"--seed", "16777223"}, 7, 3, "sphere"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{file, "--diameter", "2", "--rocks", "5", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = run(options(args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json d = Json::parse(r.out);
+    EXPECT_EQ(d["seed"], c.seed) << r.out.substr(0, 200);
+    EXPECT_EQ(d["rock"]["shape"], c.shape);
+    EXPECT_EQ(d["rock"]["shapeName"], c.shapeName);
+    EXPECT_FALSE(d["version"].get<std::string>().empty());
+  }
+  const Result failed = run(options({dir_.string() + "/NOSUCH.DAT", "--diameter", "2", "--seed", "9", "--json"}));
+  ASSERT_EQ(failed.status, 1);
+  const Json d = Json::parse(failed.out);
+  EXPECT_EQ(d["seed"], 9);
+  EXPECT_FALSE(d["version"].get<std::string>().empty());
+  EXPECT_EQ(d["rock"], nullptr);
+  EXPECT_EQ(d["error"]["code"], 53);
+}
+
 // A stream buffer that takes `room` bytes and then fails, as a full disk does.
 class FullDisk : public std::streambuf {
  public:

@@ -76,8 +76,9 @@ struct InvariantCase {
 // leaving the last cell, the histograms count exactly the rocks measured, no rock is measured twice.
 TEST(Determinism, Invariants) {
   const InvariantCase cases[] = {
-      {"three cells", kThree},
-      {"ditch with a rising far side", test::ditchSlope},
+      {"three cells", kThree},          {"ditch with a rising far side", test::ditchSlope},
+      {"rolling", test::rollingSlope},  {"steep face above a ditch", test::steepSlope},
+      {"forty cells", test::longSlope},
   };
   for (const InvariantCase& c : cases) {
     for (double d : {.5, 1.0, 2.0, 4.0, 6.0}) {

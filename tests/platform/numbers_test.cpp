@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace rs {
 namespace {
 
@@ -28,6 +30,32 @@ TEST(Numbers, IntIsTheFloor) {
   EXPECT_EQ(intf(-0.5L), -1);
   EXPECT_EQ(intf(2.9L), 2);
   EXPECT_EQ(intf(-3.0L), -3);
+}
+
+// cintOfFloor(v) is CINT(INT(v)) for every value: the same whole number, the same error 6.
+TEST(Numbers, CintOfFloorIsCintOfInt) {
+  const long double values[] = {0.0L,      -0.0L,     -0.5L,    2.5L,      -2.5L,    3.5L,
+                                2.9L,      -3.0L,     1e-4000L, -1e-4000L, 32767.9L, 32768.0L,
+                                -32768.0L, -32768.1L, 0x1p62L,  0x1p63L,   -0x1p63L, -0x1p63L - 4096,
+                                1e30L,     -1e30L,    INFINITY, -INFINITY, NAN,      59.999999999L};
+  for (long double v : values) {
+    SCOPED_TRACE(static_cast<double>(v));
+    int want = 0, got = 0, wantError = 0, gotError = 0;
+    try {
+      want = cint(intf(v));
+    } catch (const RunError& e) {
+      wantError = e.code();
+    }
+    try {
+      got = cintOfFloor(v);
+    } catch (const RunError& e) {
+      gotError = e.code();
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(gotError, wantError);
+  }
+  EXPECT_EQ(cintOfFloor(-0.5L), -1);
+  EXPECT_EQ(cintOfFloor(-32768.0L), -32768);
 }
 
 TEST(Numbers, Int16StoresAreChecked) {

@@ -374,6 +374,44 @@ diameter = [1, 2]
         self.assertEqual(p.returncode, 1)
         self.assertIn("a shard is missing", p.stderr)
 
+    def test_every_record_level_gives_the_same_summaries_on_any_jobs_and_shards(self):
+        base = ('slopes = ["THREE.DAT", "DITCH.DAT"]\nrocks = 40\nruns = 3\ncollector_spacing = 7\ntrajectories = 2\n'
+                '[[rock]]\nshape = "sphere"\ndiameter = [1, 3]\n')
+        summaries = {}
+        for level in ("summary", "crossings", "all"):
+            s = self.write(f"{level}.toml", f'record = "{level}"\n' + base)
+            for jobs in (1, 6):
+                db = self.path(f"{level}-{jobs}.sqlite")
+                p = self.study("run", s, "--db", db, "--jobs", jobs, "--quiet")
+                self.assertEqual(p.returncode, 0, p.stderr)
+                summaries[level, jobs] = {t: content(db)[t] for t in ("runs", "analysis", "collector_summary", "runout")}
+            shards = [self.path(f"{level}-shard{k}.sqlite") for k in (1, 2, 3)]
+            for k, shard in enumerate(shards, 1):
+                p = self.study("run", s, "--db", shard, "--shard", f"{k}/3", "--quiet")
+                self.assertEqual(p.returncode, 0, p.stderr)
+            merged = self.path(f"{level}-merged.sqlite")
+            p = self.study("merge", merged, *shards)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            summaries[level, "merged"] = {t: content(merged)[t] for t in ("runs", "analysis", "collector_summary", "runout")}
+            rows = {t: query(db, f"SELECT count(*) FROM {t}")[0][0] for t in ("passes", "stops", "paths")}
+            runs_with_paths = query(db, "SELECT count(DISTINCT run_id) FROM paths")[0][0]
+            if level == "summary":
+                # No crossings and no ends; the asked-for paths of run 0 stay; each shard holds whole cases.
+                self.assertEqual((rows["passes"], rows["stops"]), (0, 0))
+                self.assertEqual(runs_with_paths, 4)
+                for shard in shards:
+                    for (case, n) in query(shard, "SELECT case_id, count(*) FROM runs GROUP BY case_id"):
+                        self.assertEqual(n, 3, f"case {case} split in {shard}")
+            elif level == "crossings":
+                self.assertEqual(rows["stops"], 4 * 3 * 40)
+                self.assertEqual(runs_with_paths, 4)
+            else:
+                self.assertEqual(query(db, "SELECT count(DISTINCT run_id || '.' || rock) FROM paths")[0][0], 4 * 3 * 40)
+        first = summaries["crossings", 1]
+        self.assertGreater(len(first["collector_summary"]), 20)
+        for key, got in summaries.items():
+            self.assertEqual(got, first, key)
+
     def test_a_finished_database_is_one_self_contained_file(self):
         # The write-ahead log the runs are written through is folded back when a command ends: a database
         # copied on its own (as a shard's file is sent back from a cluster node) holds every row.

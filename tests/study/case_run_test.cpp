@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/run.h"
 #include "study/scheduler.h"
@@ -281,28 +284,47 @@ TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
       "slopes = [\"THREE.DAT\", \"DITCH.DAT\"]\nrocks = 50\nruns = 6\ncollectors = [100]\n"
       "[[rock]]\nshape = \"sphere\"\ndiameter = [1, 2]\n");
   const auto tasks = planRuns(static_cast<int64_t>(cases.size()), study);
-  auto collect = [&](int jobs) {
+  int busy = 0, mostBusy = 0;  // runs in their `finished` step at once
+  std::mutex m;
+  auto collect = [&](int jobs, int64_t budget) {
     std::map<int64_t, RunRecord> got;
     std::atomic<bool> stop{false};
-    runParallel(cases, tasks, jobs, stop, [&](RunRecord&& r) { got.emplace(r.task.runId, std::move(r)); });
+    busy = mostBusy = 0;
+    RunSink sink;
+    sink.finished = [&](RunRecord&) {
+      {
+        std::lock_guard lock(m);
+        mostBusy = std::max(mostBusy, ++busy);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::lock_guard lock(m);
+      --busy;
+    };
+    sink.write = [&](RunRecord&& r) { got.emplace(r.task.runId, std::move(r)); };
+    runParallel(cases, tasks, jobs, stop, sink, budget);
     return got;
   };
-  const auto one = collect(1), many = collect(5);
+  const auto one = collect(1, defaultRecordBudget), many = collect(5, defaultRecordBudget);
+  // A budget below any one record: the runs go one at a time, and every one is made.
+  const auto tight = collect(5, 1);
+  EXPECT_EQ(mostBusy, 1);
   ASSERT_EQ(one.size(), tasks.size());
   ASSERT_EQ(many.size(), tasks.size());
-  for (const auto& [id, a] : one) {
-    const RunRecord& b = many.at(id);
-    EXPECT_EQ(a.passes.size(), b.passes.size()) << id;
-    for (size_t i = 0; i < a.passes.size() && i < b.passes.size(); ++i) {
-      EXPECT_EQ(a.passes[i].speed, b.passes[i].speed);
-      EXPECT_EQ(a.passes[i].bounceHeight, b.passes[i].bounceHeight);
+  ASSERT_EQ(tight.size(), tasks.size());
+  for (const auto& [id, a] : one)
+    for (const auto* other : {&many, &tight}) {
+      const RunRecord& b = other->at(id);
+      EXPECT_EQ(a.passes.size(), b.passes.size()) << id;
+      for (size_t i = 0; i < a.passes.size() && i < b.passes.size(); ++i) {
+        EXPECT_EQ(a.passes[i].speed, b.passes[i].speed);
+        EXPECT_EQ(a.passes[i].bounceHeight, b.passes[i].bounceHeight);
+      }
+      ASSERT_TRUE(a.analysis && b.analysis);
+      EXPECT_EQ(a.analysis->passCount, b.analysis->passCount);
+      EXPECT_EQ(a.analysis->speedDeviation, b.analysis->speedDeviation);
+      EXPECT_EQ(a.analysis->kineticEnergyMax, b.analysis->kineticEnergyMax);
+      EXPECT_EQ(a.stops.size(), b.stops.size());
     }
-    ASSERT_TRUE(a.analysis && b.analysis);
-    EXPECT_EQ(a.analysis->passCount, b.analysis->passCount);
-    EXPECT_EQ(a.analysis->speedDeviation, b.analysis->speedDeviation);
-    EXPECT_EQ(a.analysis->kineticEnergyMax, b.analysis->kineticEnergyMax);
-    EXPECT_EQ(a.stops.size(), b.stops.size());
-  }
 }
 
 TEST_F(CaseRunTest, SchedulerStopsOnRequestAndOnAWriterFailure) {

@@ -125,4 +125,14 @@ inline const SlopeSpec threeCellSlope = slopeSpecOf(exampleSlopePath("THREE.DAT"
 // examples/DITCH.DAT: a cut with a ditch and a rising far side, six cells.
 inline const SlopeSpec ditchSlope = slopeSpecOf(exampleSlopePath("DITCH.DAT"));
 
+// examples/ROLLING.DAT: long gentle smooth cells on which big rocks roll more than they bounce (a 4 ft sphere
+// makes about 200 rolling steps to 6 bounces).
+inline const SlopeSpec rollingSlope = slopeSpecOf(exampleSlopePath("ROLLING.DAT"));
+
+// examples/STEEP.DAT: a 180 ft cut face of four steep cells above a ditch.
+inline const SlopeSpec steepSlope = slopeSpecOf(exampleSlopePath("STEEP.DAT"));
+
+// examples/LONG.DAT: forty cells over 1285 ft, faces and benches in turn.
+inline const SlopeSpec longSlope = slopeSpecOf(exampleSlopePath("LONG.DAT"));
+
 }  // namespace rs::test
