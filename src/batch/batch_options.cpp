@@ -8,36 +8,35 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/shapes.h"
+#include "platform/number_text.h"
 #include "platform/version.h"
 
 namespace rs::batch {
 
 namespace {
 
-// A real typed on the command line: the whole text a finite decimal number.
+// A real typed on the command line: the whole text one finite decimal number, in the forms a slope file's
+// items take (a D exponent included; blanks around it; no hex, no "inf").
 std::optional<long double> realOf(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const long double v = std::strtold(begin, &end);
-  if (text.empty() || end == begin || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow) return std::nullopt;
+  return n.real;
 }
 
 // The value entered into a single: the decimal rounded once to the nearest float.
 std::optional<float> singleOf(const std::string& text) {
-  if (!realOf(text)) return std::nullopt;
-  const float f = std::strtof(text.c_str(), nullptr);
-  if (!std::isfinite(f)) return std::nullopt;
-  return f;
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow || n.singleOverflow) return std::nullopt;
+  return n.single;
 }
 
 // A 16-bit whole number as the PC stores an entered real: CINT, halves to even.
 std::optional<int> cintOf(const std::string& text) {
-  const auto v = realOf(text);
-  if (!v) return std::nullopt;
-  const long double r = std::nearbyintl(*v);
-  if (r < -32768.0L || r > 32767.0L) return std::nullopt;
-  return static_cast<int>(r);
+  const TypedNumber n = readTypedNumber(text);
+  if (!n.isNumber || n.overflow) return std::nullopt;
+  if (n.rounded < -32768.0L || n.rounded > 32767.0L) return std::nullopt;
+  return static_cast<int>(n.rounded);
 }
 
 std::optional<long long> wholeOf(const std::string& text) {
@@ -104,89 +103,122 @@ constexpr const char* footer =
 
 std::string versionText() { return "rocksim_batch " + std::string(rs::versionText()); }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
-  CLI::App app{description, "rocksim_batch"};
-  app.footer(footer);
-  app.set_version_flag("--version", versionText(), "Print the version of the build and exit");
+namespace {
+
+// The command line's words, as typed (each checked as the line is parsed).
+struct Words {
   std::string slopeFile, shape = "sphere", diameter, thickness, length, density, rocks, vx, vy, runs, seed;
   bool json = false;
-  app.add_option("SLOPEFILE", slopeFile, "slope data file to run")->required()->type_name("FILE");
-  app.add_option("--diameter", diameter, "rock diameter in ft, greater than 0 (required)")
+  CLI::Option* thicknessOption = nullptr;
+  CLI::Option* lengthOption = nullptr;
+};
+
+void defineOptions(CLI::App& app, Words& w) {
+  app.footer(footer);
+  app.set_version_flag("--version", versionText(), "Print the version of the build and exit");
+  app.add_option("SLOPEFILE", w.slopeFile, "slope data file to run")->required()->type_name("FILE");
+  app.add_option("--diameter", w.diameter, "rock diameter in ft, greater than 0 (required)")
       ->required()
       ->type_name("REAL")
       ->check(single(true));
-  app.add_option("--shape", shape, "rock shape: sphere, cylinder or disk (default sphere)")
+  app.add_option("--shape", w.shape, "rock shape: sphere, cylinder or disk (default sphere)")
       ->type_name("SHAPE")
       ->check(validator([](std::string& text) -> std::string {
-        return text == "sphere" || text == "cylinder" || text == "disk" ? "" : "not sphere, cylinder or disk: " + text;
+        return shapeOf(text) ? "" : std::string("not ") + shapeNameList + ": " + text;
       }));
-  auto* thicknessOption =
-      app.add_option("--thickness", thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
+  w.thicknessOption =
+      app.add_option("--thickness", w.thickness, "disk thickness in ft, greater than 0 (disk only, required there)")
           ->type_name("REAL")
           ->check(single(true));
-  auto* lengthOption =
-      app.add_option("--length", length,
+  w.lengthOption =
+      app.add_option("--length", w.length,
                      "cylinder length in ft, rounded to whole feet, at least 1 (cylinder only, required there)")
           ->type_name("REAL")
           ->check(cint(1));
-  app.add_option("--density", density, "rock density in lb/ft3, rounded to a whole number (default 165)")
+  app.add_option("--density", w.density, "rock density in lb/ft3, rounded to a whole number (default 165)")
       ->type_name("REAL")
       ->check(cint(-32768));
-  app.add_option("--rocks", rocks,
+  app.add_option("--rocks", w.rocks,
                  "rocks per run, rounded to a whole number, 1..32767 (default 100; 0 ends the set-up with error 11)")
       ->type_name("REAL")
       ->check(cint(0));
-  app.add_option("--vx", vx, "starting horizontal velocity in ft/s (default 1)")
+  app.add_option("--vx", w.vx, "starting horizontal velocity in ft/s (default 1)")
       ->type_name("REAL")
       ->check(single(false));
-  app.add_option("--vy", vy, "starting vertical velocity in ft/s, up positive (default -1)")
+  app.add_option("--vy", w.vy, "starting vertical velocity in ft/s, up positive (default -1)")
       ->type_name("REAL")
       ->check(single(false));
-  app.add_option("--runs", runs, "runs one after another, 1..1000000000, the generator going on (default 1)")
+  app.add_option("--runs", w.runs, "runs one after another, 1..1000000000, the generator going on (default 1)")
       ->type_name("WHOLE")
       ->check(whole(1, 1000000000));
-  app.add_option("--seed", seed, "random generator state, taken modulo 2^24 (default 327680)")
+  app.add_option("--seed", w.seed, "random generator state, taken modulo 2^24 (default 327680)")
       ->type_name("WHOLE")
       ->check(whole(LLONG_MIN, LLONG_MAX));
-  app.add_flag("--json", json, "print one JSON document instead of the text form");
+  app.add_flag("--json", w.json, "print one JSON document instead of the text form");
+}
 
+ParsedCommandLine usageError(const std::string& message) {
   ParsedCommandLine result;
-  const auto usage = [&](const std::string& message) {
-    result.exitStatus = 2;
-    result.err = "rocksim_batch: " + message + "\nRun with --help for the options.\n";
-    return result;
-  };
+  result.exitStatus = 2;
+  result.err = "rocksim_batch: " + message + "\nRun with --help for the options.\n";
+  return result;
+}
+
+// Parses the words; false when the program ends here (help, version or a usage error, in `result`).
+bool parseWords(CLI::App& app, const std::vector<std::string>& args, ParsedCommandLine& result) {
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
+    return true;
   } catch (const CLI::CallForHelp&) {
     result.out = app.help();
-    return result;
   } catch (const CLI::CallForVersion&) {
     result.out = versionText() + "\n";
-    return result;
   } catch (const CLI::ParseError& e) {
-    return usage(e.what());
+    result = usageError(e.what());
   }
+  return false;
+}
 
+// The dimensions the shape has, and only those: empty, or what is wrong.
+std::string shapeFault(const Words& w, int shape) {
+  const bool thickness = w.thicknessOption->count() > 0, length = w.lengthOption->count() > 0;
+  if (shape == shapeDisk && !thickness) return "--shape disk needs --thickness";
+  if (shape == shapeCylinder && !length) return "--shape cylinder needs --length";
+  if (shape != shapeDisk && thickness) return "--thickness: only for --shape disk";
+  if (shape != shapeCylinder && length) return "--length: only for --shape cylinder";
+  return "";
+}
+
+// The checked words as the values the run takes.
+BatchOptions optionsOf(const Words& w, int shape) {
   BatchOptions o;
-  o.slopeFile = slopeFile;
-  o.shape = shape == "disk" ? shapeDisk : shape == "cylinder" ? shapeCylinder : shapeSphere;
-  if (o.shape == shapeDisk && thicknessOption->count() == 0) return usage("--shape disk needs --thickness");
-  if (o.shape == shapeCylinder && lengthOption->count() == 0) return usage("--shape cylinder needs --length");
-  if (o.shape != shapeDisk && thicknessOption->count() > 0) return usage("--thickness: only for --shape disk");
-  if (o.shape != shapeCylinder && lengthOption->count() > 0) return usage("--length: only for --shape cylinder");
-  o.diameter = Single::fromFloat(*singleOf(diameter));
-  if (o.shape == shapeDisk) o.thickness = Single::fromFloat(*singleOf(thickness));
-  if (o.shape == shapeCylinder) o.length = *cintOf(length);
-  if (!density.empty()) o.density = *cintOf(density);
-  if (!rocks.empty()) o.rocks = *cintOf(rocks);
-  if (!vx.empty()) o.vx = Single::fromFloat(*singleOf(vx));
-  if (!vy.empty()) o.vy = Single::fromFloat(*singleOf(vy));
-  if (!runs.empty()) o.runs = *wholeOf(runs);
-  if (!seed.empty()) o.seed = *wholeOf(seed);
-  o.json = json;
-  result.options = o;
+  o.slopeFile = w.slopeFile;
+  o.shape = shape;
+  o.diameter = Single::fromFloat(*singleOf(w.diameter));
+  if (o.shape == shapeDisk) o.thickness = Single::fromFloat(*singleOf(w.thickness));
+  if (o.shape == shapeCylinder) o.length = *cintOf(w.length);
+  if (!w.density.empty()) o.density = *cintOf(w.density);
+  if (!w.rocks.empty()) o.rocks = *cintOf(w.rocks);
+  if (!w.vx.empty()) o.vx = Single::fromFloat(*singleOf(w.vx));
+  if (!w.vy.empty()) o.vy = Single::fromFloat(*singleOf(w.vy));
+  if (!w.runs.empty()) o.runs = *wholeOf(w.runs);
+  if (!w.seed.empty()) o.seed = *wholeOf(w.seed);
+  o.json = w.json;
+  return o;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app{description, "rocksim_batch"};
+  Words words;
+  defineOptions(app, words);
+  ParsedCommandLine result;
+  if (!parseWords(app, args, result)) return result;
+  const int shape = shapeOf(words.shape).value_or(shapeSphere);
+  if (const std::string fault = shapeFault(words, shape); !fault.empty()) return usageError(fault);
+  result.options = optionsOf(words, shape);
   return result;
 }
 

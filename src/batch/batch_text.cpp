@@ -1,5 +1,6 @@
 #include "batch/batch_text.h"
 
+#include "engine/shapes.h"
 #include "platform/cp437.h"
 #include "platform/number_form.h"
 #include "results/statistics.h"
@@ -13,14 +14,6 @@ std::string fmt(std::string_view format, std::initializer_list<Ext> values) { re
 Ext x(int v) { return static_cast<Ext>(v); }
 
 }  // namespace
-
-const char* shapeName(int shape) {
-  switch (shape) {
-    case shapeDisk: return "disk";
-    case shapeCylinder: return "cylinder";
-    default: return "sphere";
-  }
-}
 
 void writeHeading(std::ostream& out, const Simulation& sim, const std::string& fileName) {
   const SlopeProfile& p = sim.slope;

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "engine/shapes.h"
+
 #include "engine/simulation.h"
 
 namespace rs::batch {
@@ -11,7 +13,7 @@ namespace rs::batch {
 void writeHeading(std::ostream& out, const Simulation& sim, const std::string& fileName);
 // Run number k (from 1).
 void writeRun(std::ostream& out, const Simulation& sim, long long k);
-// The name of a rock shape number, as the options take it: disk (1), cylinder (2), sphere (3).
-const char* shapeName(int shape);
+// The names of the rock shapes are rs::shapeName (engine/shapes.h), the one table of them.
+using rs::shapeName;
 
 }  // namespace rs::batch

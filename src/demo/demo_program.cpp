@@ -1,5 +1,7 @@
 #include "demo/demo_program.h"
 
+#include <new>
+
 #include "demo/demo_pause.h"
 #include "demo/demo_settings.h"
 #include "demo/rock_size_file.h"
@@ -26,6 +28,16 @@ void DemoProgram::startUp() {
 }
 
 void DemoProgram::cycle() {
+  try {
+    runCycle();
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had (a file larger than the memory there is) is error 7, which ends the
+    // demonstration as its other errors do; what the cycle held has been released on the way here.
+    raise(err::OutOfMemory);
+  }
+}
+
+void DemoProgram::runCycle() {
   // Everything the cycle works on; released when the cycle ends.
   ProgramState state;
   Simulation& sim = state.sim;

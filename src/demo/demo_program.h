@@ -34,11 +34,13 @@ class DemoProgram {
   // One cycle: the settings read back, the quit key looked for, the next rock size, the slope table for
   // six seconds, the animated run, its end for six seconds and the result pages, six seconds each. All
   // that the cycle set up is released when it returns; only the files and the random generator carry on.
+  // Memory that cannot be had for a file is error 7.
   void cycle();
 
   const DemoChoices& choices() const { return choices_; }
 
  private:
+  void runCycle();
   void runAndResults(ProgramState& state);
 
   Machine& m_;

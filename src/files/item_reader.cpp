@@ -44,8 +44,7 @@ std::string_view ItemReader::nextField() {
 Ext ItemReader::readNumber() {
   const std::string_view prefix = numberPrefix(nextField());
   if (prefix.empty()) return 0;
-  const std::string text = cNumberText(prefix);
-  const Ext v = std::strtold(text.c_str(), nullptr);
+  const Ext v = prefixToExt(prefix);
   if (std::isinf(v)) raise(err::Overflow);
   return v;
 }
@@ -53,9 +52,7 @@ Ext ItemReader::readNumber() {
 Single ItemReader::readSingle() {
   const std::string_view prefix = numberPrefix(nextField());
   if (prefix.empty()) return Single();
-  const std::string text = cNumberText(prefix);
-  errno = 0;
-  const float f = std::strtof(text.c_str(), nullptr);
+  const float f = prefixToFloat(prefix);
   if (std::isinf(f)) raise(err::Overflow);
   return Single::fromFloat(f);
 }

@@ -54,12 +54,12 @@ std::optional<Ext> parseEntryNumber(std::string_view t) {
   // Blanks only after the number (an exponent letter without digits, a second point, ... is no number).
   for (rest = static_cast<size_t>(prefix.data() - t.data()) + prefix.size(); rest < t.size(); ++rest)
     if (t[rest] != ' ' && t[rest] != '\t') return std::nullopt;
-  return std::strtold(cNumberText(prefix).c_str(), nullptr);
+  return prefixToExt(prefix);
 }
 
 Ext numberAtStart(std::string_view t) {
   const std::string_view prefix = numberPrefix(t);
-  return prefix.empty() ? Ext(0) : std::strtold(cNumberText(prefix).c_str(), nullptr);
+  return prefix.empty() ? Ext(0) : prefixToExt(prefix);
 }
 
 Ext inputNumber(Machine& m, std::string_view prompt) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/number_text.h"
 
 namespace rs::python {
 
@@ -16,10 +17,24 @@ std::string typeName(py::handle value) { return py::str(py::type::handle_of(valu
 
 bool isInteger(py::handle value) { return !PyBool_Check(value.ptr()) && PyIndex_Check(value.ptr()); }
 
-// The decimal text of a real argument: an integer's digits, or the shortest repr of a float.
+bool isDecimal(py::handle value) {
+  // Kept for the life of the process (never released while the interpreter may be finalising).
+  static const py::handle decimalType = py::object(py::module_::import("decimal").attr("Decimal")).release();
+  return py::isinstance(value, decimalType);
+}
+
+// The decimal text of a real argument: an integer's digits, a decimal.Decimal as written (so that
+// Decimal("164.50000000000001") is the decimal typed, as on rocksim_batch's command line), or the
+// shortest repr of a float (the decimal the float was most likely typed as).
 std::string decimalOf(py::handle value, const std::string& name) {
   if (PyBool_Check(value.ptr())) throwTypeError(name + " must be a number, not bool");
   if (isInteger(value)) return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())));
+  if (isDecimal(value)) {
+    const std::string text = py::str(value);
+    const TypedNumber n = readTypedNumber(text);
+    if (!n.isNumber || n.overflow) throwValueError(name + " must be a finite number, not " + text);
+    return text;
+  }
   if (PyFloat_Check(value.ptr()) || PyObject_HasAttrString(value.ptr(), "__float__")) {
     const double d = py::cast<double>(py::float_(py::reinterpret_borrow<py::object>(value)));
     if (!std::isfinite(d))
@@ -33,7 +48,7 @@ std::string decimalOf(py::handle value, const std::string& name) {
 
 Single singleArg(py::handle value, const std::string& name, bool positive) {
   const std::string text = decimalOf(value, name);
-  const float f = std::strtof(text.c_str(), nullptr);
+  const float f = readTypedNumber(text).single;
   if (!std::isfinite(f)) throwValueError(name + " is too large for a single: " + text);
   if (positive && !(f > 0)) throwValueError(name + " must be greater than 0, not " + text);
   return Single::fromFloat(f);
@@ -41,7 +56,7 @@ Single singleArg(py::handle value, const std::string& name, bool positive) {
 
 int cintArg(py::handle value, const std::string& name, int low) {
   const std::string text = decimalOf(value, name);
-  const long double r = std::nearbyintl(std::strtold(text.c_str(), nullptr));
+  const long double r = readTypedNumber(text).rounded;
   if (!(r >= low && r <= 32767.0L))
     throwValueError(name + " must be from " + std::to_string(low) + " to 32767 when rounded to a whole number, not " +
                     text);
@@ -50,7 +65,7 @@ int cintArg(py::handle value, const std::string& name, int low) {
 
 double realArg(py::handle value, const std::string& name) {
   const std::string text = decimalOf(value, name);
-  const double d = std::strtod(text.c_str(), nullptr);
+  const double d = readTypedNumber(text).real64;
   if (!std::isfinite(d)) throwValueError(name + " must be a finite number, not " + text);
   return d;
 }

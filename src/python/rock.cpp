@@ -1,5 +1,6 @@
 #include "python/rock.h"
 
+#include "engine/shapes.h"
 #include "engine/simulation.h"
 #include "python/arguments.h"
 #include "python/errors.h"
@@ -12,15 +13,10 @@ RockData rockOf(py::handle shapeArg, py::handle diameter, py::handle length, py:
   if (!py::isinstance<py::str>(shapeArg)) throwTypeError("shape must be a str: \"sphere\", \"cylinder\" or \"disk\"");
   const std::string shape = py::cast<std::string>(shapeArg);
   RockData r;
-  if (shape == "sphere") {
-    r.choice.shape = shapeSphere;
-  } else if (shape == "cylinder") {
-    r.choice.shape = shapeCylinder;
-  } else if (shape == "disk") {
-    r.choice.shape = shapeDisk;
-  } else {
+  if (const std::optional<int> number = shapeOf(shape))
+    r.choice.shape = *number;
+  else
     throwValueError("shape must be \"sphere\", \"cylinder\" or \"disk\", not " + std::string(py::repr(shapeArg)));
-  }
   r.choice.diameter = singleArg(diameter, "diameter", true);
   if (r.choice.shape == shapeCylinder) {
     if (length.is_none()) throwValueError("length is needed for a cylinder");
@@ -45,9 +41,7 @@ RockData rockOf(py::handle shapeArg, py::handle diameter, py::handle length, py:
   return r;
 }
 
-const char* shapeText(int shape) {
-  return shape == shapeDisk ? "disk" : shape == shapeCylinder ? "cylinder" : "sphere";
-}
+const char* shapeText(int shape) { return shapeName(shape); }
 
 constexpr const char* rockDoc = R"(A rock: its shape, dimensions and density.
 

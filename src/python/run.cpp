@@ -127,61 +127,76 @@ std::vector<double> collectorsArg(py::handle collectors) {
   return xs;
 }
 
-RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
-                 py::object startVelocity, py::object collectorsObj, py::object keepPathsArg, bool keepRolling) {
-  // The arguments, all checked before anything is read or run.
-  const bool fromFile = !py::isinstance<SlopeData>(slopeArg);
-  std::string slopeFile;
-  const SlopeData* slopeData = nullptr;
-  if (fromFile) {
+// The arguments of run(), all checked before anything is read or run.
+struct RunArguments {
+  std::string slopeFile;                 // the slope file's name, when the slope is one
+  const SlopeData* slopeData = nullptr;  // else the Slope
+  const RockData* rock = nullptr;
+  int rocks = 0;
+  long long seed = 0;
+  Single vx, vy;
+  std::vector<double> collectors;
+  long long keepPaths = 0;
+  bool keepRolling = false;
+};
+
+RunArguments runArguments(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
+                          py::object startVelocity, py::object collectorsObj, py::object keepPathsArg,
+                          bool keepRolling) {
+  RunArguments a;
+  if (!py::isinstance<SlopeData>(slopeArg)) {
     if (!py::isinstance<py::str>(slopeArg) && !py::hasattr(slopeArg, "__fspath__"))
       throwTypeError("slope must be a rocksim.Slope or a slope file's name");
-    slopeFile = pathArg(slopeArg, "slope");
+    a.slopeFile = pathArg(slopeArg, "slope");
   } else {
-    slopeData = &py::cast<const SlopeData&>(slopeArg);
+    a.slopeData = &py::cast<const SlopeData&>(slopeArg);
   }
   if (!py::isinstance<RockData>(rockArg)) throwTypeError("rock must be a rocksim.Rock");
-  const RockData& rock = py::cast<const RockData&>(rockArg);
-  const int rocks = static_cast<int>(wholeArg(rocksArg, "rocks", 0, 32767));
-  const long long seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
+  a.rock = &py::cast<const RockData&>(rockArg);
+  a.rocks = static_cast<int>(wholeArg(rocksArg, "rocks", 0, 32767));
+  a.seed = wholeModulo(seedArg, "seed", RandomGenerator::modulus);
   if (!py::isinstance<py::sequence>(startVelocity) || py::isinstance<py::str>(startVelocity) ||
       py::len(startVelocity) != 2)
     throwTypeError("start_velocity must be a pair (vx, vy) of velocities in ft/s");
   const py::sequence velocity = py::reinterpret_borrow<py::sequence>(startVelocity);
-  const Single vx = singleArg(velocity[0], "start_velocity[0]");
-  const Single vy = singleArg(velocity[1], "start_velocity[1]");
-  const std::vector<double> xs = collectorsArg(collectorsObj);
-  const long long keepPaths = wholeArg(keepPathsArg, "keep_paths", 0, std::numeric_limits<long long>::max());
+  a.vx = singleArg(velocity[0], "start_velocity[0]");
+  a.vy = singleArg(velocity[1], "start_velocity[1]");
+  a.collectors = collectorsArg(collectorsObj);
+  a.keepPaths = wholeArg(keepPathsArg, "keep_paths", 0, std::numeric_limits<long long>::max());
+  a.keepRolling = keepRolling;
+  return a;
+}
 
-  // The set-up of rocksim_batch, then the collectors on the slope it set up.
+// The set-up of rocksim_batch (without the GIL), then the collectors on the slope it set up.
+study::CaseSetup caseSetupOf(const RunArguments& a) {
   study::CaseSetup setup;
   setup.source.caseId = 1;
-  setup.rocks = rocks;
-  setup.trajectories = static_cast<int>(std::min<long long>(keepPaths, rocks));
-  setup.storeFailure = keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
+  setup.rocks = a.rocks;
+  setup.trajectories = static_cast<int>(std::min<long long>(a.keepPaths, a.rocks));
+  setup.storeFailure = a.keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
   {
     py::gil_scoped_release released;
     RunChoice choice;
-    choice.rock = rock.choice;
-    choice.rockCount = Int16(rocks);
-    choice.startVX = vx;
-    choice.startVY = vy;
+    choice.rock = a.rock->choice;
+    choice.rockCount = Int16(a.rocks);
+    choice.startVX = a.vx;
+    choice.startVY = a.vy;
     try {
-      if (fromFile) {
-        SlopeFileReader reader(existingPath(slopeFile));
+      if (!a.slopeData) {
+        SlopeFileReader reader(existingPath(a.slopeFile));
         SlopeFileSource source(reader);
         setUpRun(setup.sim, source, choice);
       } else {
-        SlopeDataSource source(*slopeData);
+        SlopeDataSource source(*a.slopeData);
         setUpRun(setup.sim, source, choice);
       }
     } catch (const RunError& e) {
-      throw ModuleRunError{e.code(), std::nullopt, slopeFile};
+      throw ModuleRunError{e.code(), std::nullopt, a.slopeFile};
     }
   }
   const Simulation& sim = setup.sim;
   const SlopeExtent extent = slopeExtent(sim.slope);
-  for (double x : xs) {
+  for (double x : a.collectors) {
     if (!extent.contains(x)) throwValueError("collectors: " + offSlopeText(x, extent));
     setup.collectors.push_back(study::Collector{x,
                                                 study::surfaceElevationAt(sim, x),
@@ -190,17 +205,16 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
                                                 {},
                                                 study::CollectorRole::Plain});
   }
+  return setup;
+}
 
-  const study::RunTask task{1, 0, 0, static_cast<uint32_t>(seed)};
-  study::RunRecord rec;
-  Simulation end;
-  runWithoutGil([&](std::atomic<bool>& stop) { rec = study::runCase(setup, task, &stop, &end); });
-  if (rec.error) throw ModuleRunError{rec.errorCode, rec.errorRock, {}};
-
+// What run() returns: the figures of rocksim_batch --json (none when a store failed), and the records.
+RunResult resultOf(const RunArguments& a, const study::CaseSetup& setup, const study::RunRecord& rec,
+                   const Simulation& end) {
   RunResult r;
-  r.rocks = rocks;
-  r.seed = seed;
-  r.settings = pythonOf(batch::settingsJson(sim));
+  r.rocks = a.rocks;
+  r.seed = a.seed;
+  r.settings = pythonOf(batch::settingsJson(setup.sim));
   if (rec.captureError) {
     r.storeError = py::int_(*rec.captureError);
     r.analysis = r.summary = r.cells = r.profile = r.stopCounts = py::none();
@@ -222,6 +236,19 @@ RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, p
   r.stops = stopsArray(rec.stops);
   r.paths = pathsList(rec.paths, setup.trajectories);
   return r;
+}
+
+RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
+                 py::object startVelocity, py::object collectorsObj, py::object keepPathsArg, bool keepRolling) {
+  const RunArguments a =
+      runArguments(slopeArg, rockArg, rocksArg, seedArg, startVelocity, collectorsObj, keepPathsArg, keepRolling);
+  const study::CaseSetup setup = caseSetupOf(a);
+  const study::RunTask task{1, 0, 0, static_cast<uint32_t>(a.seed)};
+  study::RunRecord rec;
+  Simulation end;
+  runWithoutGil([&](std::atomic<bool>& stop) { rec = study::runCase(setup, task, &stop, &end); });
+  if (rec.error) throw ModuleRunError{rec.errorCode, rec.errorRock, {}};
+  return resultOf(a, setup, rec, end);
 }
 
 py::dict toPandas(const RunResult& r) {

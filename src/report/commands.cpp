@@ -1,5 +1,10 @@
 #include "report/commands.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "platform/exit_status.h"
+
 #include "report/paper.h"
 #include "report/printed_report.h"
 #include "report/report_error.h"
@@ -10,42 +15,54 @@ namespace rs {
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+struct ReportCommands {
+  bool print = false;  // the printed report, not a study's
+  std::string input;   // DB.sqlite or PRINTER.PRN
+  std::string pdf;
+  std::string units = "us";
+  std::vector<int64_t> cases;
+  std::string svgDir, pngDir;
+  std::string paper;  // empty: the locale's
+};
+
+int runReportCommand(const ReportCommands& c, std::ostream& out, std::ostream& err);
 
 Paper paperOf(const ReportCommands& c) { return c.paper.empty() ? paperFromEnvironment() : parsePaper(c.paper); }
 
 }  // namespace
 
-void addReportCommands(CLI::App& app, ReportCommands& c) {
-  c.report = app.add_subcommand("report", "write a study's database as a PDF report with its figures");
-  c.report->add_option("DB", c.input, "the study's database (SQLite)")->required();
-  c.report->add_option("--pdf", c.pdf, "the PDF to write")->required();
-  c.report->add_option("--units", c.units, "us (ft, ft/s, ft\u00b7lb, lb: as stored) or si (m, m/s, kJ, kg)")
+CommandRunner defineReport(CLI::App& report) {
+  auto c = std::make_shared<ReportCommands>();
+  report.add_option("DB", c->input, "the study's database (SQLite)")->required();
+  report.add_option("--pdf", c->pdf, "the PDF to write")->required();
+  report.add_option("--units", c->units, "us (ft, ft/s, ft\u00b7lb, lb: as stored) or si (m, m/s, kJ, kg)")
       ->check(CLI::IsMember({"us", "si"}, CLI::ignore_case))
       ->capture_default_str();
-  c.report->add_option("--case", c.cases, "only these cases, in this order (case_id; default: every case)")
+  report.add_option("--case", c->cases, "only these cases, in this order (case_id; default: every case)")
       ->check(CLI::PositiveNumber);
-  c.report->add_option("--svg", c.svgDir, "also write each figure as DIR/NAME.svg");
-  c.report->add_option("--png", c.pngDir, "also write each figure as DIR/NAME.png");
-  c.report->add_option("--paper", c.paper, "a4 or letter (default: the locale's paper)")
+  report.add_option("--svg", c->svgDir, "also write each figure as DIR/NAME.svg");
+  report.add_option("--png", c->pngDir, "also write each figure as DIR/NAME.png");
+  report.add_option("--paper", c->paper, "a4 or letter (default: the locale's paper)")
       ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case));
-
-  c.print = app.add_subcommand("print", "lay out a printed report (PRINTER.PRN) as the line printer did, as a PDF");
-  c.print->add_option("PRN", c.input, "the printed report file")->required();
-  c.print->add_option("--pdf", c.pdf, "the PDF to write")->required();
-  c.print->add_option("--paper", c.paper, "a4 or letter (default: the locale's paper)")
-      ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case));
+  return [c](const CommandContext& ctx) { return runReportCommand(*c, ctx.out, ctx.err); };
 }
 
-std::optional<int> runReportCommands(const ReportCommands& c, std::ostream& out, std::ostream& err) {
-  const bool report = c.report != nullptr && c.report->parsed();
-  const bool print = c.print != nullptr && c.print->parsed();
-  if (!report && !print) return std::nullopt;
-  int status = kExitDone;
+CommandRunner definePrint(CLI::App& print) {
+  auto c = std::make_shared<ReportCommands>();
+  c->print = true;
+  print.add_option("PRN", c->input, "the printed report file")->required();
+  print.add_option("--pdf", c->pdf, "the PDF to write")->required();
+  print.add_option("--paper", c->paper, "a4 or letter (default: the locale's paper)")
+      ->check(CLI::IsMember({"a4", "letter"}, CLI::ignore_case));
+  return [c](const CommandContext& ctx) { return runReportCommand(*c, ctx.out, ctx.err); };
+}
+
+namespace {
+
+int runReportCommand(const ReportCommands& c, std::ostream& out, std::ostream& err) {
+  int status = exitDone;
   try {
-    if (report) {
+    if (!c.print) {
       StudyReportOptions o;
       o.databasePath = c.input;
       o.pdfPath = c.pdf;
@@ -65,13 +82,15 @@ std::optional<int> runReportCommands(const ReportCommands& c, std::ostream& out,
     }
   } catch (const ReportUsageError& e) {
     err << "rocksim_study: " << e.what() << "\n";
-    status = kExitUsage;
+    status = exitUsage;
   } catch (const ReportError& e) {
     err << "rocksim_study: " << e.what() << "\n";
-    status = kExitFailure;
+    status = exitFailure;
   }
   releaseTextResources();
   return status;
 }
+
+}  // namespace
 
 }  // namespace rs

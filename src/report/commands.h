@@ -8,32 +8,17 @@
 // The paper is the locale's (LC_ALL, LC_PAPER, LANG) unless --paper says. Exit status 0 when the PDF (and
 // the figure files) were written, 2 for a usage error (a case the database does not hold among them), 1 for
 // any other failure (an input that is not a study database or a printed report, an output not written).
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/subcommand.h"
+
 namespace rs {
 
-struct ReportCommands {
-  CLI::App* report = nullptr;
-  CLI::App* print = nullptr;
-  std::string input;  // DB.sqlite or PRINTER.PRN
-  std::string pdf;
-  std::string units = "us";
-  std::vector<int64_t> cases;
-  std::string svgDir, pngDir;
-  std::string paper;  // empty: the locale's
-};
-
-// Adds the two subcommands to the program's command line.
-void addReportCommands(CLI::App& app, ReportCommands& commands);
-
-// After the command line is parsed: runs `report` or `print` when one was chosen and returns the exit
-// status; nothing when neither was. Errors go to `err` as "rocksim_study: MESSAGE".
-std::optional<int> runReportCommands(const ReportCommands& commands, std::ostream& out, std::ostream& err);
+// The subcommands for rocksim_study's table of subcommands.
+CommandRunner defineReport(CLI::App& command);
+CommandRunner definePrint(CLI::App& command);
 
 }  // namespace rs

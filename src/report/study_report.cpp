@@ -1,4 +1,5 @@
 #include "report/study_report.h"
+#include "engine/shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +129,9 @@ struct Report {
   std::string rockText(const ReportCase& c) const {
     std::string t = c.shape;
     if (c.diameterFt) t += ", diameter " + len(*c.diameterFt);
-    if (c.shape == "cylinder" && c.lengthFt) t += ", length " + len(*c.lengthFt);
-    if (c.shape == "disk" && c.thicknessFt) t += ", thickness " + len(*c.thicknessFt);
+    const std::optional<int> shape = shapeOf(c.shape);
+    if (shape == shapeCylinder && c.lengthFt) t += ", length " + len(*c.lengthFt);
+    if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + len(*c.thicknessFt);
     t += ", density " + formatShort(units.density(c.densityPcf)) + " " + units.densityUnit();
     t += ", weight " + formatShort(units.weight(c.weightLb)) + " " + units.weightUnit();
     return t;

@@ -56,12 +56,18 @@ void InteractiveProgram::startUp() {
 }
 
 void InteractiveProgram::readSettingsBack() {
+  bool damaged = false;
   try {
     state_.display = readDisplaySettings();
     // Values that read but that no screen has (a screen mode 3, a scale of 7) are a damaged file too: every
     // run would fail on them until the program was started again.
-    if (!hasScreenFor(state_.display)) raise(err::DeviceIoError);
+    damaged = !hasScreenFor(state_.display);
   } catch (const RunError&) {
+    damaged = true;
+  } catch (const std::bad_alloc&) {
+    damaged = true;  // a file larger than the memory there is: no settings file of this program
+  }
+  if (damaged) {
     // The file has gone or is damaged: the monitor chosen at start-up still holds, so the file is made again
     // from it. Should that fail too, the settings in hand serve this menu and the next display tries again.
     state_.display = chosen_;

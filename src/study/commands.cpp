@@ -59,6 +59,13 @@ std::string caseName(const Case& c) {
   return s + ", " + std::to_string(static_cast<int>(c.rock.density.value_or(Int16(165)))) + " lb/ft3";
 }
 
+// A value's exact hexadecimal form, the same in every locale.
+std::string hexText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::hex);
+  return std::string(buf, r.ptr);
+}
+
 // Everything that decides a study's cases, so that --resume can tell whether they are still the same.
 std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   std::string s;
@@ -66,14 +73,10 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
   for (const CaseSetup& c : setups) {
     const RockChoice& r = c.source.rock;
     s += c.source.slope + "|" + c.slopeDigest + "|" + std::to_string(static_cast<int>(r.shape));
-    std::snprintf(buf, sizeof buf, "|%a|%a|%d|%d|", static_cast<double>(r.diameter.value()),
-                  static_cast<double>(r.thickness.value()), r.cylinderLength,
-                  static_cast<int>(r.density.value_or(Int16(165))));
-    s += buf;
-    for (const Collector& k : c.collectors) {
-      std::snprintf(buf, sizeof buf, "%a,", k.x);
-      s += buf;
-    }
+    s += "|" + hexText(r.diameter.value()) + "|" + hexText(r.thickness.value()) + "|" +
+         std::to_string(r.cylinderLength) + "|" + std::to_string(static_cast<int>(r.density.value_or(Int16(165)))) +
+         "|";
+    for (const Collector& k : c.collectors) s += hexText(k.x) + ",";
     s += "\n";
   }
   uint64_t h = 14695981039346656037ull;
@@ -203,22 +206,26 @@ StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std
 
 }  // namespace
 
-int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
-#ifdef __GLIBC__
-  // The records and values are large blocks made on one thread and freed on another: from their own
-  // mappings they go back to the system when freed, instead of staying in each worker's heap.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
+namespace {
+
+// A run's study, checked before anything is written.
+struct CheckedRun {
   StudySpec study;
+  std::vector<Case> cases;
+  bool exists = false;  // the database is there (to resume or replace)
+};
+
+// The study file, the number of runs, the options, an existing database: the exit status when refused.
+std::optional<int> checkRun(const RunCommand& cmd, std::ostream& err, CheckedRun& c) {
   try {
-    study = readStudyFile(cmd.studyFile);
+    c.study = readStudyFile(cmd.studyFile);
   } catch (const StudyFileError& e) {
     err << "rocksim_study: " << e.what() << "\n";
     return exitUsage;
   }
-  const std::vector<Case> cases = expandCases(study);
-  if (study.runs > maxStudyRuns / static_cast<int64_t>(cases.size())) {
-    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << cases.size() << " cases of " << study.runs
+  c.cases = expandCases(c.study);
+  if (c.study.runs > maxStudyRuns / static_cast<int64_t>(c.cases.size())) {
+    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << c.cases.size() << " cases of " << c.study.runs
         << " runs are more than " << maxStudyRuns << " runs\n";
     return exitUsage;
   }
@@ -227,124 +234,170 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     return exitUsage;
   }
   std::error_code ec;
-  const bool exists = fs::exists(cmd.db, ec);
-  if (exists && !cmd.overwrite && !cmd.resume) {
+  c.exists = fs::exists(cmd.db, ec);
+  if (c.exists && !cmd.overwrite && !cmd.resume) {
     err << "rocksim_study: " << cmd.db.string()
         << " already exists: --overwrite replaces it, --resume adds the runs it lacks\n";
     return exitUsage;
   }
+  return std::nullopt;
+}
 
-  try {
-    std::vector<CaseSetup> setups;
-    setups.reserve(cases.size());
-    for (const Case& c : cases) setups.push_back(setUpCase(c, study));
-    warnOffSlope(setups, err);
-    const std::string fingerprint = casesFingerprint(setups);
-    const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(cases.size()), study, cmd.shard);
+// Every case set up, the collectors off its slope said.
+std::vector<CaseSetup> setUpCases(const CheckedRun& c, std::ostream& err) {
+  std::vector<CaseSetup> setups;
+  setups.reserve(c.cases.size());
+  for (const Case& k : c.cases) setups.push_back(setUpCase(k, c.study));
+  warnOffSlope(setups, err);
+  return setups;
+}
 
-    std::optional<StudyDatabase> db;
-    if (exists && cmd.resume) {
-      db = StudyDatabase::open(cmd.db);
-      auto info = db->studyInfo();
-      std::string why;
-      if (info["study_text"] != study.text)
-        why = "the study file has changed since";
-      else if (info["cases_fingerprint"] != fingerprint)
-        why = "its slope files have changed since";
-      else if (info["shard"] != shardText(cmd.shard))
-        why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
-      if (!why.empty()) {
-        err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
-        return exitUsage;
-      }
+// What the study table keeps of a new run's study.
+std::map<std::string, std::string> studyInfoOf(const RunCommand& cmd, const CheckedRun& c,
+                                               const std::string& fingerprint) {
+  return {
+      {"title", c.study.title},
+      {"study_file", cmd.studyFile.string()},
+      {"study_text", c.study.text},
+      {"version", programVersion()},
+      {"command_line", cmd.commandLine},
+      {"runs_per_case", std::to_string(c.study.runs)},
+      {"case_count", std::to_string(c.cases.size())},
+      {"shard", shardText(cmd.shard)},
+      {"cases_fingerprint", fingerprint},
+      {"seed", std::to_string(c.study.seed)},
+      {"rocks_per_run", std::to_string(c.study.rocks)},
+      {"start_velocity_x_fps", singleText(c.study.startVX)},
+      {"start_velocity_y_fps", singleText(c.study.startVY)},
+      {"started_utc", utcNow()},
+  };
+}
+
+// The database the runs go into: the existing one to resume (when it holds this study and shard), or a new
+// one with the study and its cases. None when it may not be resumed (said on `err`).
+std::optional<StudyDatabase> databaseForRun(const RunCommand& cmd, const CheckedRun& c,
+                                            const std::vector<CaseSetup>& setups, const std::string& fingerprint,
+                                            std::ostream& err) {
+  if (!(c.exists && cmd.resume)) {
+    if (c.exists) removeDatabaseFiles(cmd.db);
+    return createDatabase(cmd.db, studyInfoOf(cmd, c, fingerprint), [&](StudyDatabase& d) { d.writeCases(setups); });
+  }
+  StudyDatabase db = StudyDatabase::open(cmd.db);
+  auto info = db.studyInfo();
+  std::string why;
+  if (info["study_text"] != c.study.text)
+    why = "the study file has changed since";
+  else if (info["cases_fingerprint"] != fingerprint)
+    why = "its slope files have changed since";
+  else if (info["shard"] != shardText(cmd.shard))
+    why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
+  if (why.empty()) return db;
+  err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
+  return std::nullopt;
+}
+
+// The runs of the plan the database lacks, and how many of them each case has.
+struct PendingRuns {
+  std::vector<RunTask> tasks;
+  std::map<int64_t, int64_t> perCase;  // by case_id
+};
+
+PendingRuns pendingRuns(const std::vector<RunTask>& plan, const std::set<int64_t>& recorded,
+                        const std::vector<CaseSetup>& setups) {
+  PendingRuns p;
+  for (const RunTask& t : plan)
+    if (!recorded.count(t.runId)) {
+      p.tasks.push_back(t);
+      ++p.perCase[setups[static_cast<size_t>(t.caseIndex)].source.caseId];
+    }
+  return p;
+}
+
+// Runs the pending runs on the jobs asked for, writing each run as it ends; returns how many were written.
+int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, const PendingRuns& pending,
+                   const RunCommand& cmd, const StudySpec& study, std::atomic<bool>& stop, std::ostream& err,
+                   bool progressIsTerminal) {
+  std::map<int64_t, std::string> names;
+  for (const auto& [id, n] : pending.perCase) names[id] = caseName(setups[static_cast<size_t>(id - 1)].source);
+  const ProgressStyle style = cmd.quiet            ? ProgressStyle::Quiet
+                              : progressIsTerminal ? ProgressStyle::Bar
+                                                   : ProgressStyle::Lines;
+  Progress progress(err, style, pending.perCase, names);
+  int jobs = cmd.jobs;
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int64_t written = 0;
+  ValueBudget budget(valueBudget, cmd.db.parent_path());
+  // The summaries of a case whose runs are all made now are made from the records on the worker that
+  // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
+  // the end. A study that records summaries only writes each case's runs with its summaries, at once.
+  OpenCases open(setups, pending.perCase, study.runs, budget);
+  const bool summaryOnly = study.record == RecordLevel::Summary;
+  std::map<int64_t, int64_t> toWrite = pending.perCase;
+  std::map<int64_t, std::vector<RunRecord>> held;
+  RunSink sink;
+  sink.finished = [&](RunRecord& rec) {
+    open.add(rec);
+    if (summaryOnly) {
+      std::vector<PassRow>().swap(rec.passes);
+      std::vector<StopRow>().swap(rec.stops);
+    }
+  };
+  sink.write = [&](RunRecord&& rec) {
+    const int64_t caseId = rec.caseId;
+    progress.runWritten(rec);
+    const bool last = --toWrite[caseId] == 0;
+    std::optional<CaseSummary> summary;
+    if (last) summary = open.take(caseId);
+    if (summaryOnly) {
+      std::vector<RunRecord>& runs = held[caseId];
+      runs.push_back(std::move(rec));
+      if (!last) return;
+      db.writeRuns(runs, summary ? &*summary : nullptr);
+      written += static_cast<int64_t>(runs.size());
+      held.erase(caseId);
     } else {
-      if (exists) removeDatabaseFiles(cmd.db);
-      const std::map<std::string, std::string> info = {
-          {"title", study.title},
-          {"study_file", cmd.studyFile.string()},
-          {"study_text", study.text},
-          {"version", programVersion()},
-          {"command_line", cmd.commandLine},
-          {"runs_per_case", std::to_string(study.runs)},
-          {"case_count", std::to_string(cases.size())},
-          {"shard", shardText(cmd.shard)},
-          {"cases_fingerprint", fingerprint},
-          {"seed", std::to_string(study.seed)},
-          {"rocks_per_run", std::to_string(study.rocks)},
-          {"start_velocity_x_fps", singleText(study.startVX)},
-          {"start_velocity_y_fps", singleText(study.startVY)},
-          {"started_utc", utcNow()},
-      };
-      db = createDatabase(cmd.db, info, [&](StudyDatabase& d) { d.writeCases(setups); });
+      db.writeRun(rec);
+      ++written;
+      if (summary) db.writeCaseSummary(*summary);
     }
+  };
+  runParallel(setups, pending.tasks, jobs, stop, sink);
+  progress.finish();
+  db.writeSummaries(study.runs, &budget);
+  return written;
+}
 
-    const std::set<int64_t> recorded = db->recordedRuns();
-    std::vector<RunTask> pending;
-    std::map<int64_t, int64_t> perCase;
-    for (const RunTask& t : plan)
-      if (!recorded.count(t.runId)) {
-        pending.push_back(t);
-        ++perCase[setups[static_cast<size_t>(t.caseIndex)].source.caseId];
-      }
-    std::map<int64_t, std::string> names;
-    for (const auto& [id, n] : perCase) names[id] = caseName(setups[static_cast<size_t>(id - 1)].source);
-
-    const ProgressStyle style = cmd.quiet            ? ProgressStyle::Quiet
-                                : progressIsTerminal ? ProgressStyle::Bar
-                                                     : ProgressStyle::Lines;
-    Progress progress(err, style, perCase, names);
-    int jobs = cmd.jobs;
-    if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    int64_t written = 0;
-    ValueBudget budget(valueBudget, cmd.db.parent_path());
-    // The summaries of a case whose runs are all made now are made from the records on the worker that
-    // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
-    // the end. A study that records summaries only writes each case's runs with its summaries, at once.
-    OpenCases open(setups, perCase, study.runs, budget);
-    const bool summaryOnly = study.record == RecordLevel::Summary;
-    std::map<int64_t, int64_t> toWrite = perCase;
-    std::map<int64_t, std::vector<RunRecord>> held;
-    RunSink sink;
-    sink.finished = [&](RunRecord& rec) {
-      open.add(rec);
-      if (summaryOnly) {
-        std::vector<PassRow>().swap(rec.passes);
-        std::vector<StopRow>().swap(rec.stops);
-      }
-    };
-    sink.write = [&](RunRecord&& rec) {
-      const int64_t caseId = rec.caseId;
-      progress.runWritten(rec);
-      const bool last = --toWrite[caseId] == 0;
-      std::optional<CaseSummary> summary;
-      if (last) summary = open.take(caseId);
-      if (summaryOnly) {
-        std::vector<RunRecord>& runs = held[caseId];
-        runs.push_back(std::move(rec));
-        if (!last) return;
-        db->writeRuns(runs, summary ? &*summary : nullptr);
-        written += static_cast<int64_t>(runs.size());
-        held.erase(caseId);
-      } else {
-        db->writeRun(rec);
-        ++written;
-        if (summary) db->writeCaseSummary(*summary);
-      }
-    };
-    runParallel(setups, pending, jobs, stop, sink);
-    progress.finish();
-    db->writeSummaries(study.runs, &budget);
-    const int64_t have = static_cast<int64_t>(recorded.size()) + written;
-    if (have == static_cast<int64_t>(plan.size())) db->setStudyInfo({{"finished_utc", utcNow()}});
-    if (have < static_cast<int64_t>(plan.size())) {
-      err << "rocksim_study: interrupted: " << have << " of " << plan.size() << " runs are in " << cmd.db.string()
-          << "; --resume runs the others\n";
-      return exitFailure;
-    }
+// The end of a run: the time it ended when every run of the plan is in; else the status of an interruption.
+int finishRun(StudyDatabase& db, const RunCommand& cmd, int64_t have, int64_t planned, std::ostream& err) {
+  if (have == planned) {
+    db.setStudyInfo({{"finished_utc", utcNow()}});
     return exitDone;
-  } catch (const DatabaseError& e) {
-    err << "\nrocksim_study: " << e.what() << "\n";
-    return exitFailure;
+  }
+  err << "rocksim_study: interrupted: " << have << " of " << planned << " runs are in " << cmd.db.string()
+      << "; --resume runs the others\n";
+  return exitFailure;
+}
+
+}  // namespace
+
+int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
+#ifdef __GLIBC__
+  // The records and values are large blocks made on one thread and freed on another: from their own
+  // mappings they go back to the system when freed, instead of staying in each worker's heap.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+  CheckedRun checked;
+  if (const std::optional<int> refused = checkRun(cmd, err, checked)) return *refused;
+  try {
+    const std::vector<CaseSetup> setups = setUpCases(checked, err);
+    const std::string fingerprint = casesFingerprint(setups);
+    const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(checked.cases.size()), checked.study, cmd.shard);
+    std::optional<StudyDatabase> db = databaseForRun(cmd, checked, setups, fingerprint, err);
+    if (!db) return exitUsage;
+    const std::set<int64_t> recorded = db->recordedRuns();
+    const PendingRuns pending = pendingRuns(plan, recorded, setups);
+    const int64_t written = runPending(*db, setups, pending, cmd, checked.study, stop, err, progressIsTerminal);
+    return finishRun(*db, cmd, static_cast<int64_t>(recorded.size()) + written, static_cast<int64_t>(plan.size()), err);
   } catch (const std::exception& e) {
     err << "\nrocksim_study: " << e.what() << "\n";
     return exitFailure;

@@ -1,5 +1,5 @@
 #pragma once
-// The three commands of rocksim_study, each returning the program's exit status:
+// The study's commands of rocksim_study, each returning the program's exit status (platform/exit_status.h):
 // 0 when all was done, 2 for a usage or study-file error (nothing written), 1 for any other failure.
 //
 //   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "study/cases.h"
 
 namespace rs::study {
 
-inline constexpr int exitDone = 0;
-inline constexpr int exitFailure = 1;
-inline constexpr int exitUsage = 2;
+using rs::exitDone;
+using rs::exitFailure;
+using rs::exitUsage;
 
 struct RunCommand {
   std::filesystem::path studyFile;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "files/file_names.h"
+#include "platform/number_text.h"
 
 namespace rs::study {
 
@@ -32,19 +33,17 @@ uint32_t runSeed(int64_t seed, int64_t runIndex) {
   return static_cast<uint32_t>((a + b) % m);
 }
 
-const char* shapeName(int shape) {
-  switch (shape) {
-    case 1: return "disk";
-    case 2: return "cylinder";
-    default: return "sphere";
-  }
-}
-
 namespace {
 
 class Reader {
  public:
-  Reader(std::string file) : file_(std::move(file)) {}
+  Reader(std::string file, std::string_view text) : file_(std::move(file)) {
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      lines_.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+  }
 
   [[noreturn]] void fail(const toml::node& node, const std::string& key, const std::string& message) const {
     throw StudyFileError(file_, static_cast<int>(node.source().begin.line), key, message);
@@ -75,28 +74,31 @@ class Reader {
     fail(node, key, "must be a number");
   }
 
-  // A number stored as a single: the decimal as written, rounded once to the nearest single (an integer
-  // is written in full, a real in the shortest form that reads back to it, which is the decimal typed).
-  Single single(const toml::node& node, const std::string& key) const {
-    char buf[64];
-    if (const auto* i = node.as_integer()) {
-      auto r = std::to_chars(buf, buf + sizeof buf - 1, i->get());
-      *r.ptr = '\0';
-    } else {
-      const double d = number(node, key);
-      auto r = std::to_chars(buf, buf + sizeof buf - 1, d);
-      *r.ptr = '\0';
+  // A number as typed: the decimal as written in the file (a real's digits, not the double TOML reads
+  // them into; an integer in full), converted as rocksim_batch converts its command line.
+  TypedNumber typed(const toml::node& node, const std::string& key) const {
+    const double d = number(node, key);
+    if (const auto* i = node.as_integer()) return readTypedNumber(std::to_string(i->get()));
+    TypedNumber n = readTypedNumber(writtenText(node));
+    if (!n.isNumber) {  // not found as written: the shortest form that reads back to the double
+      char buf[64];
+      const auto r = std::to_chars(buf, buf + sizeof buf, d);
+      n = readTypedNumber(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
     }
-    const float f = std::strtof(buf, nullptr);
-    if (!std::isfinite(f)) fail(node, key, "too large for a single");
-    return Single::fromFloat(f);
+    return n;
   }
 
-  // CINT of a number, within [low, high].
+  // A number stored as a single: the decimal as written, rounded once to the nearest single.
+  Single single(const toml::node& node, const std::string& key) const {
+    const TypedNumber n = typed(node, key);
+    if (n.singleOverflow || !std::isfinite(n.single)) fail(node, key, "too large for a single");
+    return Single::fromFloat(n.single);
+  }
+
+  // CINT of a number as written (164.50000000000001 is 165), within [low, high].
   int whole(const toml::node& node, const std::string& key, long long low, long long high) const {
-    const double v = number(node, key);
-    const double r = std::nearbyint(v);
-    if (!(r >= static_cast<double>(low) && r <= static_cast<double>(high)))
+    const long double r = typed(node, key).rounded;
+    if (!(r >= static_cast<long double>(low) && r <= static_cast<long double>(high)))
       fail(node, key, "must lie within " + std::to_string(low) + ".." + std::to_string(high));
     return static_cast<int>(r);
   }
@@ -119,7 +121,31 @@ class Reader {
   const std::string& file() const { return file_; }
 
  private:
+  // The text of a value on its line (columns count characters), without TOML's digit separators; empty
+  // when the value spans lines.
+  std::string writtenText(const toml::node& node) const {
+    const toml::source_region& s = node.source();
+    if (s.begin.line != s.end.line || s.begin.line == 0 || s.begin.line > lines_.size()) return {};
+    const std::string_view line = lines_[s.begin.line - 1];
+    size_t column = 1, begin = std::string_view::npos, end = line.size();
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;  // inside a letter
+      if (column == s.begin.column) begin = i;
+      if (column == s.end.column) {
+        end = i;
+        break;
+      }
+      ++column;
+    }
+    if (begin == std::string_view::npos || end < begin) return {};
+    std::string text;
+    for (char c : line.substr(begin, end - begin))
+      if (c != '_') text += c;
+    return text;
+  }
+
   std::string file_;
+  std::vector<std::string_view> lines_;
 };
 
 bool positive(Single v) { return Ext(v) > 0; }
@@ -130,14 +156,10 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
   const toml::node* shape = t.get("shape");
   if (!shape) in.fail(rock.line, name + ".shape", "missing (sphere, cylinder or disk)");
   const std::string shapeText = in.string(*shape, name + ".shape");
-  if (shapeText == "sphere")
-    rock.shape = 3;
-  else if (shapeText == "cylinder")
-    rock.shape = 2;
-  else if (shapeText == "disk")
-    rock.shape = 1;
+  if (const std::optional<int> number = shapeOf(shapeText))
+    rock.shape = *number;
   else
-    in.fail(*shape, name + ".shape", "must be sphere, cylinder or disk, not \"" + shapeText + "\"");
+    in.fail(*shape, name + ".shape", std::string("must be ") + shapeNameList + ", not \"" + shapeText + "\"");
 
   for (auto&& [k, v] : t) {
     const std::string key = name + "." + std::string(k.str());
@@ -303,7 +325,7 @@ std::pair<std::vector<std::string>, SectionDesign> readSlope(const Reader& in, c
 }  // namespace
 
 StudySpec parseStudy(const std::string& text, const fs::path& file) {
-  const Reader in(file.string());
+  const Reader in(file.string(), text);
   toml::table doc;
   try {
     doc = toml::parse(text, file.string());

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shapes.h"
 #include "platform/numbers.h"
 #include "study/fence_factors.h"
 #include "study/section_design.h"
@@ -111,8 +112,5 @@ StudySpec parseStudy(const std::string& text, const std::filesystem::path& file)
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
-
-// "sphere", "cylinder" or "disk".
-const char* shapeName(int shape);
 
 }  // namespace rs::study

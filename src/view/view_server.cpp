@@ -8,8 +8,10 @@
 #include <httplib.h>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include "platform/interrupts.h"
 #include "view/view_api.h"
 
 extern char** environ;
@@ -43,16 +45,16 @@ std::string urlOf(const std::string& host, int port) {
 
 }  // namespace
 
-CLI::App* addViewCommand(CLI::App& app, ViewCommand& command) {
-  CLI::App* view = app.add_subcommand("view", "serve a page to look at studies in a web browser");
-  view->add_option("DB", command.databases, "the study databases to serve (read only)")->required();
-  view->add_option("--port", command.port, "the port to listen on (default: a free one)")->check(CLI::Range(0, 65535));
-  view->add_option("--bind", command.bind, "the address to listen on (default 127.0.0.1, this machine only)");
-  view->add_flag("--open", command.open, "open the page in the desktop's browser");
-  view->footer(
+CommandRunner defineView(CLI::App& view) {
+  auto command = std::make_shared<ViewCommand>();
+  view.add_option("DB", command->databases, "the study databases to serve (read only)")->required();
+  view.add_option("--port", command->port, "the port to listen on (default: a free one)")->check(CLI::Range(0, 65535));
+  view.add_option("--bind", command->bind, "the address to listen on (default 127.0.0.1, this machine only)");
+  view.add_flag("--open", command->open, "open the page in the desktop's browser");
+  view.footer(
       "The page reads the databases only; only those named here are served. While `rocksim_study run` is\n"
       "still writing one, the page shows its progress and reads it again as runs land. Ctrl+C ends.");
-  return view;
+  return [command](const CommandContext& ctx) { return serveStudies(*command, ctx.out, ctx.err, catchInterrupts()); };
 }
 
 bool isLoopback(const std::string& address) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/subcommand.h"
+
 namespace rs::view {
 
 struct ViewCommand {
@@ -18,8 +20,8 @@ struct ViewCommand {
   bool open = false;               // start the desktop's browser on the page
 };
 
-// Adds the `view` subcommand, filling `command` when it is parsed.
-CLI::App* addViewCommand(CLI::App& app, ViewCommand& command);
+// The `view` row of rocksim_study's table of subcommands: serves until interrupted.
+CommandRunner defineView(CLI::App& command);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1, localhost).
 bool isLoopback(const std::string& address);

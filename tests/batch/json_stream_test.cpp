@@ -59,7 +59,7 @@ TEST(JsonStream, DoublesAsTheLibraryWritesThem) {
 TEST(JsonStream, SinglesReadBackToTheSameFloat) {
   std::mt19937 bits(7);
   for (int k = 0; k < 20000; ++k) {
-    const uint32_t b = bits();
+    const auto b = static_cast<uint32_t>(bits());
     float f = 0;
     std::memcpy(&f, &b, sizeof f);
     if (!std::isfinite(f)) continue;

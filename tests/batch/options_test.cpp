@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/batch_options.h"
+#include "support/comma_locale.h"
 
 namespace rs::batch {
 namespace {
@@ -29,6 +30,34 @@ TEST(BatchOptionsTest, ValuesAreTakenAsThePcStoresThem) {
   EXPECT_EQ(o.runs, 4);
   EXPECT_EQ(o.seed, -5);
   EXPECT_TRUE(o.json);
+}
+
+// A number takes the forms a slope file's items take, a D exponent included, with blanks before or after
+// it; each value converted once from its decimal (164.50000000000001 is CINT 165, not the double's 164).
+TEST(BatchOptionsTest, NumbersTakeTheSlopeFileFormsWithBlanksEitherSide) {
+  struct Case {
+    const char* diameter;
+    float want;
+  };
+  const Case cases[] = {{"1D0", 1.0f}, {"25d-1", 2.5f}, {"2 ", 2.0f}, {" 2", 2.0f}, {"\t.5\t", 0.5f}, {"+3", 3.0f}};
+  for (const Case& c : cases) {
+    const ParsedCommandLine p = parseCommandLine(words({"A.DAT", "--diameter", c.diameter}));
+    ASSERT_TRUE(p.options) << c.diameter << ": " << p.err;
+    EXPECT_EQ(p.options->diameter.value(), c.want) << c.diameter;
+  }
+  const ParsedCommandLine p =
+      parseCommandLine(words({"A.DAT", "--diameter", "2", "--density", "164.50000000000001", "--rocks", "2.5 "}));
+  ASSERT_TRUE(p.options) << p.err;
+  EXPECT_EQ(p.options->density, 165);
+  EXPECT_EQ(p.options->rocks, 2);
+  // The same values in a locale whose decimal point is a comma.
+  test::CommaLocale german;
+  const ParsedCommandLine q =
+      parseCommandLine(words({"A.DAT", "--diameter", "2.5", "--vx", "1.5", "--density", "170.5"}));
+  ASSERT_TRUE(q.options) << q.err;
+  EXPECT_EQ(q.options->diameter.value(), 2.5f);
+  EXPECT_EQ(q.options->vx->value(), 1.5f);
+  EXPECT_EQ(q.options->density, 170);
 }
 
 TEST(BatchOptionsTest, OptionsLeftOutKeepTheRunDefaults) {
@@ -58,6 +87,10 @@ TEST(BatchOptionsTest, NonsenseIsAUsageErrorNamingTheOption) {
   const std::vector<UsageCase> cases = {
       {{"A.DAT"}, "--diameter"},
       {{"A.DAT", "--diameter", "x"}, "--diameter"},
+      {{"A.DAT", "--diameter", "0x10"}, "--diameter"},  // no hex: the slope file's forms only
+      {{"A.DAT", "--diameter", "inf"}, "--diameter"},
+      {{"A.DAT", "--diameter", "2e"}, "--diameter"},
+      {{"A.DAT", "--diameter", "2,5"}, "--diameter"},
       {{"A.DAT", "--diameter", "0"}, "--diameter"},
       {{"A.DAT", "--diameter", "-2"}, "--diameter"},
       {{"A.DAT", "--diameter", "1e-50"}, "--diameter"},  // 0 as a single

@@ -236,8 +236,11 @@ TEST_F(BatchRunnerTest, TheWeightOfABigRockIsWideInBothForms) {
   EXPECT_THAT(r.out, HasSubstr(", weight 691 LBS.,"));
 }
 
+// A whole number of up to 128 bits (a compiler extension, hence the marker that keeps -Wpedantic quiet).
+__extension__ typedef unsigned __int128 Whole128;
+
 // The decimal digits of a whole number of up to 128 bits.
-std::string decimal(unsigned __int128 v) {
+std::string decimal(Whole128 v) {
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
@@ -254,7 +257,7 @@ TEST_F(BatchRunnerTest, AWeightBeyond64BitsIsTheExactInteger) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto mass = static_cast<float>(Json::parse(r.out)["rock"]["mass"].get<double>());
   ASSERT_GT(mass * 32, 0x1p64f);
-  const std::string weight = decimal(static_cast<unsigned __int128>(static_cast<uint64_t>(mass)) * 32);
+  const std::string weight = decimal(static_cast<Whole128>(static_cast<uint64_t>(mass)) * 32);
   EXPECT_THAT(r.out, HasSubstr(",\"weight\":" + weight + "}")) << weight;
 }
 

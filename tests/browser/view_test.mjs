@@ -107,7 +107,8 @@ try {
     const speedKey = Object.keys(want).find((k) => /^speed_p95/.test(k));
     assert.equal(await row.locator("[data-figure='speed-p95']").first().textContent(), fmt3(want[speedKey]));
     assert.equal(await row.locator("[data-figure='passes']").first().textContent(), String(want.passes));
-    await page.screenshot({ path: path.join(outDir, "view-summary.png"), fullPage: true });
+    await page.screenshot({ path: path.join(outDir, "view-summary.png") });
+    await page.screenshot({ path: path.join(outDir, "view-page.png"), fullPage: true });
   });
 
   await check("picking a case shows its percentile table as stored", async () => {
@@ -151,7 +152,9 @@ try {
     await page.waitForSelector("#case-b:not([hidden]) h2");
     assert.match(await page.locator("#case-b h2").textContent(), /sphere 3 ft/);
     assert.match(await page.locator("#case-a h2").textContent(), /Case 3/);
-    await page.screenshot({ path: path.join(outDir, "view-compare.png"), fullPage: true });
+    await page.locator("#compare-bar").scrollIntoViewIfNeeded();
+    await page.evaluate(() => document.getElementById("compare-bar").scrollIntoView());
+    await page.screenshot({ path: path.join(outDir, "view-compare.png") });
   });
 
   await check("the slope zooms with the wheel and the paths play", async () => {

@@ -3,6 +3,7 @@
 // file it falls back to, the CGA panel while the rocks roll and the quit key between rocks.
 #include <gtest/gtest.h>
 
+#include "support/out_of_memory_reads.h"
 #include "support/run_error.h"
 
 #include <functional>
@@ -228,6 +229,17 @@ TEST_F(Cycle, AQuitKeyBetweenRocksEndsTheProgramOnTheTextScreen) {
 TEST_F(Cycle, ARockCountOfZeroFailsOnTheSlopeTable) {
   setUpFor(MonitorClass::EgaVga, DemoChoices{"DEMO.DAT", 0});
   EXPECT_EQ(errorCode([&] { program.cycle(); }), err::DivisionByZero);
+}
+
+// Every file the cycle reads may be larger than the memory there is: error 7, which ends the demonstration
+// with its message, never an abort.
+TEST_F(Cycle, AFileLargerThanTheMemoryIsError7) {
+  for (const char* name : {"DISSAT.DAT", "ROCKSIZE.DAT", "DEMO.DAT"}) {
+    SCOPED_TRACE(name);
+    setUpFor(MonitorClass::EgaVga);
+    OutOfMemoryReads tooLarge(name);
+    EXPECT_EQ(errorCode([&] { program.cycle(); }), err::OutOfMemory);
+  }
 }
 
 TEST_F(Cycle, TheRandomSequenceRunsOnFromCycleToCycleAndStartsAgainWithTheProgram) {

@@ -311,6 +311,22 @@ TEST_F(CreateDialogTest, ANameInOtherCaseReplacesTheExistingFile) {
   EXPECT_FALSE(fs::exists(dir / "Sub" / "deep.dat"));
 }
 
+// A name with the PC's letters makes its file in UTF-8; a file an earlier version made with the PC's bytes
+// in its name is the file of that name, replaced (and kept as its backup) rather than doubled.
+TEST_F(CreateDialogTest, NamesWithThePcsLetters) {
+  writeFile("C\x93TE.DAT", "old\r\n");
+  ASSERT_TRUE(run("Y\n" + headerTurns("C\xc3\xb4TE.DAT", "A", "0", "1", "2", "3") + "Y\n"));
+  fe.next = 0;
+  ASSERT_TRUE(run("Y\n" + headerTurns("R\xc3\xa9P.DAT", "B", "0", "1", "2", "3") + "Y\n"));
+  EXPECT_EQ(fileText("C\x93TE.DAT"), "0,1,3,2\r\n\"A\"\r\n");
+  EXPECT_EQ(fileText("C\x93TE.BAK"), "old\r\n");
+  EXPECT_EQ(fileText("R\xc3\xa9P.DAT"), "0,1,3,2\r\n\"B\"\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"C\x93TE.BAK", "C\x93TE.DAT", "R\xc3\xa9P.DAT"}));
+}
+
 // Names the PC refuses (only blanks, wildcards) and a read-only file go to the bad-file-name screen; nothing
 // is created under such a name and the read-only file stays as it was. Blanks around a name stay in the name
 // the writing screen shows, and the file is made without them.

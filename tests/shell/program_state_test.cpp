@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "screens/slope_table_screen.h"
 #include "shell/interactive_program.h"
+#include "support/out_of_memory_reads.h"
+#include "support/screen_text.h"
 
 namespace rs {
 namespace {
@@ -99,6 +101,30 @@ TEST_F(MenuSettings, FileThatCannotBeMadeAgainLeavesTheChosenSettingsInUse) {
   fs::create_directories("DISSAT.DAT/inside");  // neither readable nor replaceable
   EXPECT_EQ(menu('2'), MainMenuChoice::RunPlain);
   EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
+}
+
+// A settings file larger than the memory there is is as damaged as any other: made again from the monitor
+// chosen at start-up.
+TEST_F(MenuSettings, FileLargerThanTheMemoryIsADamagedFile) {
+  {
+    test::OutOfMemoryReads tooLarge("DISSAT.DAT");
+    EXPECT_EQ(menu('2'), MainMenuChoice::RunPlain);
+  }
+  EXPECT_EQ(displaySettingsRecord(program.state().display), egaRecord);
+  EXPECT_EQ(readFile("DISSAT.DAT"), egaRecord);
+}
+
+// A slope data file larger than the memory there is: error 7 of the step that read it, on the recovery
+// screen with the name typed; R goes back to the menu.
+TEST_F(MenuSettings, SlopeFileLargerThanTheMemoryIsError7OnTheRecoveryScreen) {
+  writeFile("BIG.DAT", "3,120,105,110\r\n");
+  test::OutOfMemoryReads tooLarge("BIG.DAT");
+  m.keys().push(Key::character('r'));
+  program.runWithRecovery(" big.dat");
+  EXPECT_EQ(test::textAt(m.textScreen(), 5, 30, 18), "FILENAME:  BIG.DAT");
+  EXPECT_EQ(test::textAt(m.textScreen(), 14, 14, 26), "a.  Error Code Number:  7 ");
+  EXPECT_EQ(test::textAt(m.textScreen(), 15, 14, 40), "b.  Error Encountered in line number 200");
+  EXPECT_TRUE(m.keys().empty());
 }
 
 TEST_F(MenuSettings, FileOfTheDemonstrationIsTakenAsItStands) {

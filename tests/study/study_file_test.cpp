@@ -7,6 +7,7 @@
 
 #include "study/cases.h"
 #include "study_fixture.h"
+#include "support/comma_locale.h"
 
 namespace rs::study {
 namespace {
@@ -88,6 +89,45 @@ TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
         parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
     EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), std::strtof(d, nullptr)) << d;
   }
+}
+
+// Each value is the decimal as written, converted as rocksim_batch converts its command line: the double
+// TOML reads 164.50000000000001 into is 164.5 (CINT 164), the decimal is CINT 165; a single is rounded
+// once from the decimal, not through the double (1 + 2^-24 and a little is 1 + 2^-23, not 1).
+TEST_F(StudyFileTest, NumbersAreTheDecimalsAsWritten) {
+  const StudySpec s = parse(
+      "slopes = [\"CUT3.DAT\"]\nstart_velocity = [1.000000059604644775390625000001, -1]\n[[rock]]\n"
+      "shape = \"cylinder\"\ndiameter = [1_0.5, 2]   # a comment\nlength = 2.50000000000000001\n"
+      "density = [164.50000000000001, 164.5, 1_65]\n");
+  EXPECT_EQ(s.rockTables[0].densities, (std::vector<int>{165, 164, 165}));
+  EXPECT_EQ(s.rockTables[0].lengths, std::vector<int>{3});
+  EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), 10.5f);
+  EXPECT_EQ(s.startVX.value(), 1.00000012f);
+}
+
+// The study file and the slope files it names read the same under a locale whose decimal point is a comma.
+TEST_F(StudyFileTest, ReadersGiveTheSameValuesInACommaDecimalLocale) {
+  const std::string text =
+      "slopes = [\"CUT3.DAT\"]\nstart_velocity = [2.5, -0.5]\ncollectors = [72.5]\n[[rock]]\n"
+      "shape = \"disk\"\ndiameter = 2.5\nthickness = 0.75\ndensity = 170.5\n";
+  auto values = [&] {
+    const StudySpec s = parse(text);
+    const CaseSetup c = setUpCase(expandCases(s).at(0), s);
+    const SlopeCell& cell = c.sim.slope.cells[1];
+    return std::vector<double>{s.startVX.value(),
+                               s.startVY.value(),
+                               s.collectors.at(0),
+                               s.rockTables[0].diameters.at(0).value(),
+                               s.rockTables[0].thicknesses.at(0).value(),
+                               static_cast<double>(s.rockTables[0].densities.at(0)),
+                               cell.roughness.value(),
+                               cell.tangentialCoeff.value(),
+                               cell.normalCoeff.value()};
+  };
+  const std::vector<double> before = values();
+  EXPECT_EQ(before, (std::vector<double>{2.5, -0.5, 72.5, 2.5, 0.75, 170, 0.5f, 0.85f, 0.35f}));
+  test::CommaLocale german;
+  EXPECT_EQ(values(), before);
 }
 
 TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {

@@ -338,6 +338,7 @@ async function selectCase(caseId) {
 }
 
 async function redrawCases() {
+  tooltip().hidden = true;
   const a = document.getElementById("case-a"), b = document.getElementById("case-b");
   if (state.caseId !== null) drawCase(a, state.study, await caseData(state.study.id, state.caseId, false));
   if (state.compare) {
