@@ -33,9 +33,11 @@ double threadCpuSeconds() {
 // is counted.
 class StudyObserver final : public RunObserver {
  public:
-  StudyObserver(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop,
-                RunPacer* pacer)
-      : sim_(setup.sim),
+  // `sim` is the simulation that runs (its rock and cells); `rockOffset` numbers the rocks of a simulation of
+  // one rock alone as the rocks of its run.
+  StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
+                const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
+      : sim_(sim),
         collectors_(setup.collectors),
         out_(out),
         stop_(stop),
@@ -43,26 +45,27 @@ class StudyObserver final : public RunObserver {
         keepPaths_(setup.everyPath      ? setup.rocks
                    : task.runIndex == 0 ? setup.trajectories
                                         : 0),
-        radius_(setup.sim.rock.radius),
-        analysisX_(static_cast<int>(setup.sim.slope.analysisX)),
-        analysisSurfaceY_(surfaceElevationAt(setup.sim, analysisX_)),
-        mass_(setup.sim.rock.mass),
-        inertia_(setup.sim.rock.inertia),
+        radius_(sim.rock.radius),
+        analysisX_(static_cast<int>(sim.slope.analysisX)),
+        analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
+        mass_(sim.rock.mass),
+        inertia_(sim.rock.inertia),
         toeX_(setup.source.design.toeX),
-        done_(setup.collectors.size(), false) {}
+        done_(setup.collectors.size(), false),
+        rockOffset_(rockOffset) {}
 
   bool quitKeyPressed() override { return stop_ && stop_->load(std::memory_order_relaxed); }
 
   void rockStarted(int rocksToCome, int rockIndex) override {
     (void)rocksToCome;
     if (pacer_) pacer_->recordGrew(recordBytes(out_));
-    rock_ = rockIndex;
-    out_.rocksReleased = rockIndex;
+    rock_ = rockOffset_ + rockIndex;
+    out_.rocksReleased = rock_;
     std::fill(done_.begin(), done_.end(), false);
     pending_.clear();
     firstOpen_ = 0;
     firstImpact_.reset();
-    keepPath_ = rockIndex <= keepPaths_;
+    keepPath_ = rock_ <= keepPaths_;
     seq_ = 0;
   }
 
@@ -229,6 +232,7 @@ class StudyObserver final : public RunObserver {
   const std::optional<double> toeX_;
   std::optional<double> firstImpact_;  // the rock's first contact at or beyond the toe
   std::vector<bool> done_;
+  const int64_t rockOffset_;
   std::vector<Candidate> pending_;
   size_t firstOpen_ = 0;  // every collector before it is done with
   int64_t rock_ = 0;
@@ -258,8 +262,51 @@ AnalysisFigures figuresOf(const Simulation& sim) {
 int64_t recordBytes(const RunRecord& run) {
   return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
                               run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
-                              run.paths.capacity() * sizeof(PathPoint));
+                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow));
 }
+
+namespace {
+
+void sortPasses(RunRecord& out) {
+  // In key order (rock, then collector), the order in which the database takes them fastest.
+  std::stable_sort(out.passes.begin(), out.passes.end(), [](const PassRow& a, const PassRow& b) {
+    return a.rock != b.rock ? a.rock < b.rock : a.collectorX < b.collectorX;
+  });
+}
+
+void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
+  out.error = true;
+  out.errorCode = code;
+  out.errorMessage = errorMessage(code);
+  out.errorRock = rock;
+}
+
+// Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
+// run-time error (recorded).
+bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, const std::atomic<bool>* stop,
+                RunPacer* pacer) {
+  Simulation sim;
+  uint32_t seed = 0;
+  try {
+    seed = setUpDrawn(setup, task, k, sim, out.draws);
+  } catch (const RunError& e) {
+    recordError(out, e.code(), k);
+    return false;
+  }
+  RandomGenerator random(seed);
+  StudyObserver observer(setup, sim, task, out, stop, pacer, k - 1);
+  try {
+    runSimulation(sim, random, observer, setup.storeFailure);
+  } catch (const QuitKeyPressed&) {
+    throw RunInterrupted{};
+  } catch (const RunError& e) {
+    recordError(out, e.code(), k);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop, Simulation* keepStores,
                   RunPacer* pacer) {
@@ -269,26 +316,44 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   out.caseId = setup.source.caseId;
   out.rocks = setup.rocks;
   if (setup.setupError) {
-    out.error = true;
-    out.errorCode = *setup.setupError;
-    out.errorMessage = errorMessage(out.errorCode);
+    recordError(out, *setup.setupError, std::nullopt);
     out.cpuSeconds = threadCpuSeconds() - cpu0;
     return out;
   }
-  Simulation sim = setup.sim;
-  clearRunStores(sim);
+  if (setup.source.perRock()) {
+    // Every rock its own simulation: the run's figures at the analysis position are not those of one
+    // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
+    for (int64_t k = 1; k <= setup.rocks; ++k) {
+      if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
+      if (!runOneRock(setup, task, k, out, stop, pacer)) break;
+    }
+    if (!out.error) out.rocksReleased = setup.rocks;
+    sortPasses(out);
+    out.cpuSeconds = threadCpuSeconds() - cpu0;
+    return out;
+  }
+  Simulation sim;
   RandomGenerator random(task.seed);
-  StudyObserver observer(setup, task, out, stop, pacer);
+  if (setup.source.draws.empty()) {
+    sim = setup.sim;
+    clearRunStores(sim);
+  } else {
+    try {
+      random = RandomGenerator(setUpDrawn(setup, task, 0, sim, out.draws));
+    } catch (const RunError& e) {
+      recordError(out, e.code(), std::nullopt);
+      out.cpuSeconds = threadCpuSeconds() - cpu0;
+      return out;
+    }
+  }
+  StudyObserver observer(setup, sim, task, out, stop, pacer);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;
   } catch (const QuitKeyPressed&) {
     throw RunInterrupted{};
   } catch (const RunError& e) {
-    out.error = true;
-    out.errorCode = e.code();
-    out.errorMessage = errorMessage(e.code());
-    out.errorRock = static_cast<int>(sim.rockState.rockIndex);
+    recordError(out, e.code(), static_cast<int>(sim.rockState.rockIndex));
   }
   if (observer.storeError != 0) {
     out.captureError = observer.storeError;
@@ -299,12 +364,23 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       out.captureError = e.code();  // a figure beyond its stored type: the row stays empty
     }
   }
-  // In key order (rock, then collector), the order in which the database takes them fastest.
-  std::stable_sort(out.passes.begin(), out.passes.end(), [](const PassRow& a, const PassRow& b) {
-    return a.rock != b.rock ? a.rock < b.rock : a.collectorX < b.collectorX;
-  });
+  sortPasses(out);
   if (keepStores) *keepStores = sim;
   out.cpuSeconds = threadCpuSeconds() - cpu0;
+  return out;
+}
+
+RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
+  RunRecord out;
+  out.task = task;
+  out.caseId = setup.source.caseId;
+  out.rocks = 1;
+  if (setup.setupError) {
+    recordError(out, *setup.setupError, std::nullopt);
+    return out;
+  }
+  if (runOneRock(setup, task, rock, out, nullptr, nullptr)) out.rocksReleased = 1;
+  sortPasses(out);
   return out;
 }
 

@@ -83,6 +83,7 @@ struct RunRecord {
   std::vector<PassRow> passes;   // by rock, then collector
   std::vector<StopRow> stops;    // by rock
   std::vector<PathPoint> paths;  // by rock, then seq
+  std::vector<DrawRow> draws;    // the drawn values: the run's (rock 0), then by rock
   double cpuSeconds = 0;         // the thread's CPU time for the run
 };
 
@@ -104,8 +105,14 @@ struct RunInterrupted {};
 
 // Runs one task of a case. When `stop` becomes true the run is abandoned before its next rock
 // (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given; `pacer`
-// is told of the record's growth before each rock.
+// is told of the record's growth before each rock. A case that draws values for every rock runs each rock as
+// a simulation of its own (one rock, the rock's values, its own generator state); its record has no analysis
+// figures.
 RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop = nullptr,
                   Simulation* keepStores = nullptr, RunPacer* pacer = nullptr);
+
+// Rock `rock` of a task of a case that draws for every rock, alone: the same rows (passes, stops, paths, its
+// draws) as the rock has in its run's record.
+RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock);
 
 }  // namespace rs::study

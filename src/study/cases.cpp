@@ -2,6 +2,7 @@
 #include "study/cases.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/slope_extent.h"
@@ -9,32 +10,129 @@
 #include "files/slope_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "study/section_file.h"
 
 namespace rs::study {
 
+namespace {
+
+using Target = DrawnValue::Target;
+
+// The value a drawn dimension shows in the cases table: the centre of its distribution.
+double centreOf(const Distribution& d) {
+  switch (d.kind) {
+    case Distribution::Kind::Fixed: return d.value;
+    case Distribution::Kind::Uniform: return (d.min + d.max) / 2;
+    case Distribution::Kind::Normal:
+    case Distribution::Kind::Lognormal: return std::clamp(d.mean, d.min, d.max);
+    case Distribution::Kind::Choice: {
+      double sum = 0, total = 0;
+      for (size_t i = 0; i < d.values.size(); ++i) {
+        sum += d.values[i] * d.weights[i];
+        total += d.weights[i];
+      }
+      return sum / total;
+    }
+  }
+  return 0;
+}
+
+Single singleOf(double v) { return Single::fromFloat(static_cast<float>(v)); }
+int wholeOf(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+void addDraw(std::vector<DrawnValue>& out, Target t, uint32_t item, const char* name,
+             const std::optional<Distribution>& d, Sample sample, int cell = 0) {
+  if (d) out.push_back(DrawnValue{t, item, name, *d, sample, cell});
+}
+
+// The values every case of the study draws (start velocity and height, the varied cells).
+std::vector<DrawnValue> studyDraws(const StudySpec& study) {
+  std::vector<DrawnValue> out;
+  addDraw(out, Target::StartVX, 5, "start_vx_fps", study.startVXDist, study.sample);
+  addDraw(out, Target::StartVY, 6, "start_vy_fps", study.startVYDist, study.sample);
+  addDraw(out, Target::StartY, 7, "start_y_ft", study.startYDist, study.sample);
+  std::vector<DrawnValue> cells;
+  for (const VaryTable& t : study.vary)
+    for (int c : t.cells) {
+      const Sample sample = t.sample.value_or(study.sample);
+      const uint32_t base = 1000u + 3u * static_cast<uint32_t>(c - 1);
+      const std::string cell = "cell" + std::to_string(c) + ".";
+      if (t.roughness) cells.push_back({Target::Roughness, base, cell + "roughness_ft", *t.roughness, sample, c});
+      if (t.tangential) cells.push_back({Target::Tangential, base + 1, cell + "tangential", *t.tangential, sample, c});
+      if (t.normal) cells.push_back({Target::Normal, base + 2, cell + "normal", *t.normal, sample, c});
+    }
+  std::sort(cells.begin(), cells.end(), [](const DrawnValue& a, const DrawnValue& b) { return a.item < b.item; });
+  out.insert(out.end(), cells.begin(), cells.end());
+  return out;
+}
+
+}  // namespace
+
+bool Case::perRock() const {
+  for (const DrawnValue& d : draws)
+    if (d.sample == Sample::Rock || d.target == Target::StartY) return true;
+  return false;
+}
+
+std::string Case::spreadText() const {
+  std::string s;
+  for (const DrawnValue& d : draws)
+    s += (s.empty() ? "" : "; ") + d.name + ": " + d.dist.describe() +
+         (d.sample == Sample::Rock ? " per rock" : " per run");
+  return s;
+}
+
+void SlopeDataSource::readHeader(Simulation& sim) {
+  sim.slope.cellCount = static_cast<int>(data_.cells.size());
+  sim.slope.analysisX = data_.analysisX;
+  sim.slope.startYLow = data_.startYLow;
+  sim.slope.startYHigh = data_.startYHigh;
+  createCellArrays(sim);
+}
+
+void SlopeDataSource::readCells(Simulation& sim) {
+  for (size_t i = 0; i < data_.cells.size(); ++i) cellLoaded(sim, static_cast<int>(i) + 1, data_.cells[i]);
+  sim.slope.location = data_.location;
+}
+
 std::vector<Case> expandCases(const StudySpec& study) {
   std::vector<Case> cases;
-  for (const std::string& slope : study.slopes) {
+  const std::vector<DrawnValue> common = studyDraws(study);
+  std::vector<std::pair<std::string, std::optional<size_t>>> slopes;
+  for (const std::string& slope : study.slopes) slopes.push_back({slope, std::nullopt});
+  for (size_t i = 0; i < study.sections.size(); ++i) slopes.push_back({study.sections[i].name, i});
+  for (const auto& [slope, section] : slopes) {
     const std::filesystem::path p(slope);
-    const std::filesystem::path where = p.is_absolute() ? p : study.folder / p;
+    const std::filesystem::path where = section ? std::filesystem::path() : p.is_absolute() ? p : study.folder / p;
     for (const RockTable& t : study.rockTables) {
+      const Sample sample = t.sample.value_or(study.sample);
       // A dimension that the shape has not: one pass with 0.
-      const std::vector<Single> thicknesses = t.shape == 1 ? t.thicknesses : std::vector<Single>{Single()};
-      const std::vector<int> lengths = t.shape == 2 ? t.lengths : std::vector<int>{0};
-      for (Single d : t.diameters)
-        for (Single th : thicknesses)
-          for (int len : lengths)
-            for (int density : t.densities) {
+      const std::vector<Spread<Single>> thicknesses = t.shape == 1 ? t.thicknesses : std::vector<Spread<Single>>{{}};
+      const std::vector<Spread<int>> lengths = t.shape == 2 ? t.lengths : std::vector<Spread<int>>{{}};
+      for (const Spread<Single>& d : t.diameters)
+        for (const Spread<Single>& th : thicknesses)
+          for (const Spread<int>& len : lengths)
+            for (const Spread<int>& density : t.densities) {
               Case c;
               c.caseId = static_cast<int64_t>(cases.size()) + 1;
               c.slope = slope;
               c.slopePath = where;
+              c.section = section;
               c.rock.shape = t.shape;
-              c.rock.density = Int16(density);
-              c.rock.diameter = d;
-              c.rock.thickness = th;
-              c.rock.cylinderLength = len;
-              if (const auto found = study.designs.find(slope); found != study.designs.end()) c.design = found->second;
+              c.rock.density = Int16(density.drawn() ? wholeOf(centreOf(*density.dist)) : density.fixed);
+              c.rock.diameter = d.drawn() ? singleOf(centreOf(*d.dist)) : d.fixed;
+              c.rock.thickness = th.drawn() ? singleOf(centreOf(*th.dist)) : th.fixed;
+              c.rock.cylinderLength = len.drawn() ? wholeOf(centreOf(*len.dist)) : len.fixed;
+              addDraw(c.draws, Target::Diameter, 1, "diameter_ft", d.dist, sample);
+              addDraw(c.draws, Target::Thickness, 2, "thickness_ft", th.dist, sample);
+              addDraw(c.draws, Target::Length, 3, "length_ft", len.dist, sample);
+              addDraw(c.draws, Target::Density, 4, "density_pcf", density.dist, sample);
+              c.draws.insert(c.draws.end(), common.begin(), common.end());
+              // The design positions: a generated section's own, or the slope's [[slope]] table.
+              if (section)
+                c.design = study.sections[*section].design;
+              else if (const auto found = study.designs.find(slope); found != study.designs.end())
+                c.design = found->second;
               cases.push_back(std::move(c));
             }
     }
@@ -104,26 +202,108 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.rocks = study.rocks;
   s.trajectories = study.trajectories;
   s.fence = study.fence;
+  s.studySeed = study.seed;
   s.everyPath = study.record == RecordLevel::All;
   Simulation& sim = s.sim;
+  std::string bytes;
+  if (c.section) {
+    s.design = study.sections[*c.section].design;
+    s.designNotes = study.sections[*c.section].notes;
+  }
   try {
-    s.slopeDigest = fileDigest(readFile(c.slopePath.string()));
+    bytes = c.section ? sectionSlopeBytes(study.sections[*c.section]) : readFile(c.slopePath.string());
+    s.slopeDigest = fileDigest(bytes);
   } catch (const RunError&) {
   }
   try {
-    RunChoice choice;
+    RunChoice& choice = s.choice;
     choice.rock = c.rock;
     choice.rockCount = Int16(study.rocks);
     choice.startVX = study.startVX;
     choice.startVY = study.startVY;
-    SlopeFileReader reader(c.slopePath.string());
+    SlopeFileReader reader = c.section ? SlopeFileReader::fromBytes(bytes) : SlopeFileReader(c.slopePath.string());
     SlopeFileSource source(reader);
     setUpRun(sim, source, choice);
     placeCollectors(s, study);
+    if (!c.draws.empty()) {
+      SlopeData& d = s.slopeData;
+      d.analysisX = sim.slope.analysisX;
+      d.startYLow = sim.slope.startYLow;
+      d.startYHigh = sim.slope.startYHigh;
+      for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
+        SlopeCell cell = sim.slope.cell(i);
+        cell.roughnessAngle = Single();
+        d.cells.push_back(cell);
+      }
+      d.location = sim.slope.location;
+      for (const DrawnValue& v : c.draws)
+        if (v.cell > static_cast<int>(d.cells.size()))
+          throw StudyFileError(study.file.string(), 0, "vary",
+                               "cell " + std::to_string(v.cell) + " is beyond the " + std::to_string(d.cells.size()) +
+                                   " cells of " + c.slope);
+    }
   } catch (const RunError& e) {
     s.setupError = e.code();
   }
   return s;
+}
+
+uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, Simulation& sim,
+                    std::vector<DrawRow>& draws) {
+  const Case& c = setup.source;
+  const DrawStream runStream(setup.studySeed, c.caseId, task.runIndex, 0);
+  const DrawStream rockStream(setup.studySeed, c.caseId, task.runIndex, rock);
+  RunChoice choice = setup.choice;
+  SlopeData slope = setup.slopeData;
+  std::optional<Single> startY;
+  for (const DrawnValue& v : c.draws) {
+    const bool perRock = v.sample == Sample::Rock;
+    const double x = sample(v.dist, perRock ? rockStream : runStream, v.item);
+    double stored = x;
+    auto single = [&] {
+      const Single f = singleOf(x);
+      stored = static_cast<double>(f.value());
+      return f;
+    };
+    auto whole = [&] {
+      const int n = wholeOf(x);
+      stored = n;
+      return n;
+    };
+    switch (v.target) {
+      case Target::Diameter: choice.rock.diameter = single(); break;
+      case Target::Thickness: choice.rock.thickness = single(); break;
+      case Target::Length: choice.rock.cylinderLength = whole(); break;
+      case Target::Density: choice.rock.density = Int16(whole()); break;
+      case Target::StartVX: choice.startVX = single(); break;
+      case Target::StartVY: choice.startVY = single(); break;
+      case Target::StartY: startY = single(); break;
+      case Target::Roughness: slope.cells[static_cast<size_t>(v.cell - 1)].roughness = single(); break;
+      case Target::Tangential: slope.cells[static_cast<size_t>(v.cell - 1)].tangentialCoeff = single(); break;
+      case Target::Normal: slope.cells[static_cast<size_t>(v.cell - 1)].normalCoeff = single(); break;
+    }
+    // A run's own values (rock 0) are kept with its first rock.
+    if (perRock == (rock > 0) || (rock == 1 && !perRock))
+      draws.push_back(DrawRow{perRock ? rock : 0, v.target, v.cell, false, stored});
+  }
+  if (rock > 0) choice.rockCount = Int16(1);
+  SlopeDataSource source(slope);
+  setUpRun(sim, source, choice);
+  if (rock == 0) return task.seed;
+  // A rock alone starts where it would in the run (rock K of N at startYLow + K (startYHigh - startYLow) / N),
+  // or at its drawn height: the release height of a one-rock run is startYLow + startYStep.
+  const Ext low = static_cast<int>(slope.startYLow);
+  Ext y;
+  if (startY) {
+    y = Ext(*startY);
+  } else {
+    const Single step = dv(static_cast<int>(slope.startYHigh) - static_cast<int>(slope.startYLow), setup.rocks);
+    y = low + Ext(static_cast<int>(rock)) * Ext(step);
+  }
+  sim.settings.startYStep = Single(y - low);
+  const uint32_t seed = rockStream.engineSeed(seedItem);
+  draws.push_back(DrawRow{rock, Target::Diameter, 0, true, static_cast<double>(seed)});
+  return seed;
 }
 
 std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard) {

@@ -19,12 +19,53 @@
 
 namespace rs::study {
 
+// What a case draws: the item of the stream, the column name it is stored under, its distribution, when it
+// is drawn, and what it sets.
+struct DrawnValue {
+  enum class Target { Diameter, Thickness, Length, Density, StartVX, StartVY, StartY, Roughness, Tangential, Normal };
+  Target target = Target::Diameter;
+  uint32_t item = 0;  // the stream item: a number of its own for every value, fixed by what it sets
+  std::string name;   // diameter_ft, start_vx_fps, cell5.normal, ...
+  Distribution dist;
+  Sample sample = Sample::Run;
+  int cell = 0;  // Roughness, Tangential, Normal: the cell number
+};
+
+// The stream items: 0 the generator state of a rock drawn alone; 1.. the rock and start values; the
+// coefficients of cell c from 1000 + 3 (c - 1).
+inline constexpr uint32_t seedItem = 0;
+
 struct Case {
   int64_t caseId = 0;               // 1-based, in the study's order
   std::string slope;                // the slope file as the study names it (relative to the study folder)
-  std::filesystem::path slopePath;  // where it is opened
-  RockChoice rock;                  // shape, density (always given), diameter, thickness or length
+  std::filesystem::path slopePath;  // where it is opened (empty for a slope made from a section)
+  std::optional<size_t> section;    // the index of the study's generated slope, for a slope made from a section
+  RockChoice rock;                  // shape, density (always given), diameter, thickness or length; a drawn
+                                    // dimension holds its distribution's centre here
+  std::vector<DrawnValue> draws;    // the rock's and the study's drawn values
   SectionDesign design;             // the slope's toe, ditch edge and named collectors (none when not given)
+  // True when some value is drawn for every rock: every rock is then a simulation of its own.
+  bool perRock() const;
+  // A text of the drawn values for the cases table ("diameter_ft: choice 1 w 1, 2 w 1 per rock; ...").
+  std::string spreadText() const;
+};
+
+// A slope held in memory, as its slope data file gave it: set up again for every run or rock that draws a
+// value, without reading the file again.
+struct SlopeData {
+  Int16 analysisX, startYLow, startYHigh;
+  std::vector<SlopeCell> cells;  // 1..N as read, roughnessAngle not derived
+  std::string location;
+};
+
+class SlopeDataSource final : public SlopeSource {
+ public:
+  explicit SlopeDataSource(const SlopeData& data) : data_(data) {}
+  void readHeader(Simulation& sim) override;
+  void readCells(Simulation& sim) override;
+
+ private:
+  const SlopeData& data_;
 };
 
 // Every case of the study, in order.
@@ -54,16 +95,25 @@ struct CaseSetup {
   // The study file's collectors that lie off this slope, sorted: not measured, but recorded and reported.
   std::vector<double> offSlope;
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
-  int rocks = 0;            // rocks per run
-  int trajectories = 0;     // rocks of run 0 whose paths are kept
-  bool everyPath = false;   // the paths of every rock of every run are kept (record = "all")
+  // For a case that draws values: the slope as read, the run's choices before the draws and the study seed
+  // of the streams.
+  SlopeData slopeData;
+  RunChoice choice;
+  // For a slope made from a section: where its toe and catchment edge are, and what the generator chose.
+  std::optional<SectionDesign> design;
+  std::vector<std::string> designNotes;
+  int64_t studySeed = 0;
+  int rocks = 0;           // rocks per run
+  int trajectories = 0;    // rocks of run 0 whose paths are kept
+  bool everyPath = false;  // the paths of every rock of every run are kept (record = "all")
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
   StoreFailure storeFailure = StoreFailure::KeepRolling;
   FenceFactors fence;  // the study's fence design choices
 };
 
-// Sets up one case for the study's rocks, start velocity and collectors.
+// Sets up one case for the study's rocks, start velocity and collectors. A [[vary]] cell beyond the slope's
+// cells is a StudyFileError.
 CaseSetup setUpCase(const Case& c, const StudySpec& study);
 
 // The elevation of the slope's surface line at x, beginY - (x - beginX) × cellGradient of the cell with
@@ -89,6 +139,23 @@ struct Shard {
 
 // The runs of a shard, in the study's order.
 std::vector<RunTask> planRuns(int64_t caseCount, const StudySpec& study, Shard shard = {});
+
+// The values one run (rock 0) or one rock of a run draws, in the case's order: those drawn per run for rock
+// 0, those drawn per rock for a rock from 1.
+struct DrawRow {
+  int64_t rock = 0;  // 0: the run's
+  DrawnValue::Target target = DrawnValue::Target::Diameter;
+  int cell = 0;       // for a coefficient
+  bool seed = false;  // the generator state of a rock alone (target unused)
+  double value = 0;   // as the engine takes it (a single, or a whole number)
+};
+
+// A simulation of one run (rock = 0, `rocks` rocks) or of one rock alone (rock = K, one rock) of a case that
+// draws, set up with the drawn values; the draws it made are appended to `draws`: a run's own (rock 0) when
+// rock is 0 or 1, a rock's own and its generator state ("seed") for a rock alone. Returns the generator state the run
+// starts with. Throws RunError for an error of the set-up.
+uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, Simulation& sim,
+                    std::vector<DrawRow>& draws);
 
 // The most runs a study may have (cases × runs), so that its plan fits in memory.
 inline constexpr int64_t maxStudyRuns = 10'000'000;

@@ -76,6 +76,7 @@ std::string casesFingerprint(const std::vector<CaseSetup>& setups) {
     s += "|" + hexText(r.diameter.value()) + "|" + hexText(r.thickness.value()) + "|" +
          std::to_string(r.cylinderLength) + "|" + std::to_string(static_cast<int>(r.density.value_or(Int16(165)))) +
          "|";
+    if (!c.source.draws.empty()) s += "draws " + c.source.spreadText() + "|";
     for (const Collector& k : c.collectors) s += hexText(k.x) + ",";
     s += "\n";
   }
@@ -388,8 +389,14 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
 #endif
   CheckedRun checked;
   if (const std::optional<int> refused = checkRun(cmd, err, checked)) return *refused;
+  std::vector<CaseSetup> setups;
   try {
-    const std::vector<CaseSetup> setups = setUpCases(checked, err);
+    setups = setUpCases(checked, err);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  try {
     const std::string fingerprint = casesFingerprint(setups);
     const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(checked.cases.size()), checked.study, cmd.shard);
     std::optional<StudyDatabase> db = databaseForRun(cmd, checked, setups, fingerprint, err);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -116,6 +117,8 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
   Statement k(db_, studydb::table("collectors").insertSql());
   Statement off(db_, studydb::table("collectors_off_slope").insertSql());
   Statement cell(db_, studydb::table("cells").insertSql());
+  Statement drawn(db_, studydb::table("case_draws").insertSql());
+  Statement section(db_, studydb::table("sections").insertSql());
   for (const CaseSetup& s : cases) {
     const Case& src = s.source;
     const RockChoice& r = src.rock;
@@ -156,6 +159,19 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
       k.bind(7, std::string(collectorRoleName(col.role))).run();
     }
     for (double x : s.offSlope) off.bind(1, src.caseId).bind(2, x).run();
+    for (const DrawnValue& d : src.draws)
+      drawn.bind(1, src.caseId)
+          .bind(2, d.name)
+          .bind(3, d.dist.describe())
+          .bindStatic(4, d.sample == Sample::Rock ? "rock" : "run")
+          .run();
+    if (s.design) {
+      std::string notes;
+      for (const std::string& n : s.designNotes) notes += (notes.empty() ? "" : "; ") + n;
+      section.bind(1, src.caseId).bind(2, s.design->toeX).bind(3, s.design->ditchEdgeX);
+      if (!notes.empty()) section.bind(4, notes);
+      section.run();
+    }
     if (s.setupError) continue;
     for (int i = 1; i <= static_cast<int>(s.sim.slope.cellCount); ++i) {
       const SlopeCell& e = s.sim.slope.cells[static_cast<size_t>(i)];
@@ -234,6 +250,44 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   insertRows(db_, studydb::table("paths"), run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
+  if (!run.draws.empty()) {
+    // One row per rock (rock 0: the run's own draws) and one per rock and varied cell.
+    using T = DrawnValue::Target;
+    std::map<int64_t, std::array<std::optional<double>, 8>> rocks;
+    std::map<std::pair<int64_t, int>, std::array<std::optional<double>, 3>> cells;
+    for (const DrawRow& d : run.draws) {
+      if (d.seed) {
+        rocks[d.rock][0] = d.value;
+        continue;
+      }
+      switch (d.target) {
+        case T::Roughness: cells[{d.rock, d.cell}][0] = d.value; break;
+        case T::Tangential: cells[{d.rock, d.cell}][1] = d.value; break;
+        case T::Normal: cells[{d.rock, d.cell}][2] = d.value; break;
+        default: rocks[d.rock][1 + static_cast<size_t>(d.target)] = d.value;
+      }
+    }
+    Statement q(db_, studydb::table("draws").insertSql());
+    for (const auto& [rock, v] : rocks) {
+      q.bind(1, id).bind(2, caseId).bind(3, rock);
+      for (int k = 0; k < 8; ++k) {
+        const bool whole = k == 0 || k == 1 + static_cast<int>(T::Length) || k == 1 + static_cast<int>(T::Density);
+        if (!v[static_cast<size_t>(k)])
+          q.bindNull(4 + k);
+        else if (whole)
+          q.bind(4 + k, static_cast<int64_t>(*v[static_cast<size_t>(k)]));
+        else
+          q.bind(4 + k, *v[static_cast<size_t>(k)]);
+      }
+      q.run();
+    }
+    Statement c(db_, studydb::table("cell_draws").insertSql());
+    for (const auto& [key, v] : cells) {
+      c.bind(1, id).bind(2, caseId).bind(3, key.first).bind(4, key.second);
+      for (int k = 0; k < 3; ++k) c.bind(5 + k, v[static_cast<size_t>(k)]);
+      c.run();
+    }
+  }
   Statement(db_, studydb::table("timings").insertSql()).bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
 }
 

@@ -8,11 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
 #include "files/file_names.h"
 #include "platform/number_text.h"
+#include "study/section_file.h"
 
 namespace rs::study {
 
@@ -118,6 +120,123 @@ class Reader {
     return s->get();
   }
 
+  // A distribution table {dist = "uniform" | "normal" | "lognormal" | "choice", ...}.
+  Distribution distribution(const toml::table& t, const std::string& key) const {
+    using K = Distribution::Kind;
+    const toml::node* kindNode = t.get("dist");
+    if (!kindNode) fail(t, key, "a table here is a distribution and needs dist (uniform, normal, lognormal or choice)");
+    const std::string kind = string(*kindNode, key + ".dist");
+    Distribution d;
+    std::vector<std::string> allowed;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (kind == "uniform") {
+      d.kind = K::Uniform;
+      allowed = {"min", "max"};
+    } else if (kind == "normal") {
+      d.kind = K::Normal;
+      allowed = {"mean", "sd", "min", "max"};
+      d.min = -inf;
+      d.max = inf;
+    } else if (kind == "lognormal") {
+      d.kind = K::Lognormal;
+      allowed = {"median", "sigma", "min", "max"};
+      d.min = 0;
+      d.max = inf;
+    } else if (kind == "choice") {
+      d.kind = K::Choice;
+      allowed = {"values", "weights"};
+    } else {
+      fail(*kindNode, key + ".dist", "must be uniform, normal, lognormal or choice, not \"" + kind + "\"");
+    }
+    std::set<std::string> seen;
+    for (auto&& [k, v] : t) {
+      const std::string name(k.str());
+      if (name == "dist") continue;
+      if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
+        std::string list;
+        for (const std::string& a : allowed) list += (list.empty() ? "" : ", ") + a;
+        fail(v, key + "." + name, "unknown key (a " + kind + " distribution has " + list + ")");
+      }
+      seen.insert(name);
+      if (name == "values" || name == "weights") {
+        const toml::array* a = v.as_array();
+        if (!a || a->empty()) fail(v, key + "." + name, "must be a list of numbers");
+        for (const toml::node& x : *a) (name == "values" ? d.values : d.weights).push_back(number(x, key + "." + name));
+      } else {
+        const double x = number(v, key + "." + name);
+        if (name == "min") d.min = x;
+        if (name == "max") d.max = x;
+        if (name == "mean" || name == "median") d.mean = x;
+        if (name == "sd" || name == "sigma") d.sd = x;
+      }
+    }
+    for (const char* need : {"min", "max", "mean", "sd", "median", "sigma", "values"}) {
+      const bool optional =
+          (d.kind == K::Normal || d.kind == K::Lognormal) && (std::string(need) == "min" || std::string(need) == "max");
+      if (!optional && std::find(allowed.begin(), allowed.end(), need) != allowed.end() && !seen.count(need))
+        fail(t, key + "." + need, "missing");
+    }
+    if (d.kind == K::Choice && d.weights.empty()) d.weights.assign(d.values.size(), 1.0);
+    const std::string fault = checkDistribution(d);
+    if (!fault.empty()) fail(t, key, fault);
+    return d;
+  }
+
+  // A distribution's values must lie within [low, high] (`above` makes low exclusive).
+  void within(const toml::node& n, const std::string& key, const Distribution& d, double low, double high,
+              bool above = false) const {
+    const double lo = d.lowest(), hi = d.highest();
+    if (above ? !(lo > low) : !(lo >= low))
+      fail(n, key,
+           "every value must be " + std::string(above ? "above " : "at least ") + shortNumber(low) +
+               (std::isinf(lo) ? " (give the distribution a min)" : ""));
+    if (!(hi <= high))
+      fail(n, key,
+           "every value must be at most " + shortNumber(high) +
+               (std::isinf(hi) ? " (give the distribution a max)" : ""));
+  }
+
+  static std::string shortNumber(double v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+  }
+
+  // A single that may be drawn: a number, or a distribution whose values lie within [low, high].
+  Spread<Single> singleSpread(const toml::node& n, const std::string& key, double low, double high, bool above) const {
+    Spread<Single> v;
+    if (const toml::table* t = n.as_table()) {
+      v.dist = distribution(*t, key);
+      within(n, key, *v.dist, low, high, above);
+    } else {
+      v.fixed = single(n, key);
+      const double x = static_cast<double>(v.fixed.value());
+      if (above ? !(x > low) : !(x >= low))
+        fail(n, key, std::string("must be ") + (above ? "above " : "at least ") + shortNumber(low));
+      if (!(x <= high)) fail(n, key, "must be at most " + shortNumber(high));
+    }
+    return v;
+  }
+
+  // A whole number (CINT) that may be drawn, within [low, high].
+  Spread<int> wholeSpread(const toml::node& n, const std::string& key, int low, int high) const {
+    Spread<int> v;
+    if (const toml::table* t = n.as_table()) {
+      v.dist = distribution(*t, key);
+      within(n, key, *v.dist, low - 0.5, high + 0.5, true);
+    } else {
+      v.fixed = whole(n, key, low, high);
+    }
+    return v;
+  }
+
+  Sample sample(const toml::node& n, const std::string& key) const {
+    const std::string t = string(n, key);
+    if (t == "run") return Sample::Run;
+    if (t == "rock") return Sample::Rock;
+    fail(n, key, "must be run or rock, not \"" + t + "\"");
+  }
+
   const std::string& file() const { return file_; }
 
  private:
@@ -148,7 +267,7 @@ class Reader {
   std::vector<std::string_view> lines_;
 };
 
-bool positive(Single v) { return Ext(v) > 0; }
+constexpr double singleMax = 3.4e38;
 
 RockTable readRock(const Reader& in, const toml::table& t, const std::string& name) {
   RockTable rock;
@@ -165,25 +284,22 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
     const std::string key = name + "." + std::string(k.str());
     if (k == "shape") continue;
     if (k == "diameter") {
-      for (const toml::node* d : in.listOf(v, key, "diameter")) {
-        const Single s = in.single(*d, key);
-        if (!positive(s)) in.fail(*d, key, "must be above 0");
-        rock.diameters.push_back(s);
-      }
+      for (const toml::node* d : in.listOf(v, key, "diameter"))
+        rock.diameters.push_back(in.singleSpread(*d, key, 0, singleMax, true));
     } else if (k == "density") {
-      for (const toml::node* d : in.listOf(v, key, "density")) rock.densities.push_back(in.whole(*d, key, 1, 32767));
+      for (const toml::node* d : in.listOf(v, key, "density"))
+        rock.densities.push_back(in.wholeSpread(*d, key, 1, 32767));
     } else if (k == "thickness") {
       if (rock.shape != 1) in.fail(v, key, "only a disk has a thickness");
-      for (const toml::node* d : in.listOf(v, key, "thickness")) {
-        const Single s = in.single(*d, key);
-        if (!positive(s)) in.fail(*d, key, "must be above 0");
-        rock.thicknesses.push_back(s);
-      }
+      for (const toml::node* d : in.listOf(v, key, "thickness"))
+        rock.thicknesses.push_back(in.singleSpread(*d, key, 0, singleMax, true));
     } else if (k == "length") {
       if (rock.shape != 2) in.fail(v, key, "only a cylinder has a length");
-      for (const toml::node* d : in.listOf(v, key, "length")) rock.lengths.push_back(in.whole(*d, key, 1, 32767));
+      for (const toml::node* d : in.listOf(v, key, "length")) rock.lengths.push_back(in.wholeSpread(*d, key, 1, 32767));
+    } else if (k == "sample") {
+      rock.sample = in.sample(v, key);
     } else {
-      in.fail(v, key, "unknown key (a rock has shape, diameter, density and, by shape, thickness or length)");
+      in.fail(v, key, "unknown key (a rock has shape, diameter, density, sample and, by shape, thickness or length)");
     }
   }
   if (rock.diameters.empty()) in.fail(rock.line, name + ".diameter", "missing: every rock needs a diameter");
@@ -191,8 +307,34 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
     in.fail(rock.line, name + ".thickness", "missing: a disk needs a thickness");
   if (rock.shape == 2 && rock.lengths.empty())
     in.fail(rock.line, name + ".length", "missing: a cylinder needs a length");
-  if (rock.densities.empty()) rock.densities.push_back(165);
+  if (rock.densities.empty()) rock.densities.push_back(Spread<int>{165, std::nullopt});
   return rock;
+}
+
+VaryTable readVary(const Reader& in, const toml::table& t, const std::string& name) {
+  VaryTable vary;
+  vary.line = static_cast<int>(t.source().begin.line);
+  for (auto&& [k, v] : t) {
+    const std::string key = name + "." + std::string(k.str());
+    if (k == "cells") {
+      for (const toml::node* c : in.listOf(v, key, "cell"))
+        vary.cells.push_back(static_cast<int>(in.integer(*c, key, 1, 32767)));
+    } else if (k == "roughness" || k == "tangential" || k == "normal") {
+      const toml::table* d = v.as_table();
+      if (!d) in.fail(v, key, "must be a distribution ({dist = ...})");
+      Distribution dist = in.distribution(*d, key);
+      in.within(v, key, dist, 0, k == "roughness" ? singleMax : 1);
+      (k == "roughness" ? vary.roughness : k == "tangential" ? vary.tangential : vary.normal) = dist;
+    } else if (k == "sample") {
+      vary.sample = in.sample(v, key);
+    } else {
+      in.fail(v, key, "unknown key (a vary table has cells, roughness, tangential, normal and sample)");
+    }
+  }
+  if (vary.cells.empty()) in.fail(vary.line, name + ".cells", "missing: the cells to vary");
+  if (!vary.roughness && !vary.tangential && !vary.normal)
+    in.fail(vary.line, name, "varies nothing (give roughness, tangential or normal)");
+  return vary;
 }
 
 // The files one slope entry names: a glob pattern (or a plain name) relative to the study folder.
@@ -373,8 +515,26 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
     } else if (key == "start_velocity") {
       const toml::array* a = v.as_array();
       if (!a || a->size() != 2) in.fail(v, key, "must be a list of two numbers, x and y in ft/s");
-      study.startVX = in.single(*a->get(0), key);
-      study.startVY = in.single(*a->get(1), key);
+      const Spread<Single> vx = in.singleSpread(*a->get(0), key, -singleMax, singleMax, false);
+      const Spread<Single> vy = in.singleSpread(*a->get(1), key, -singleMax, singleMax, false);
+      study.startVX = vx.fixed;
+      study.startVY = vy.fixed;
+      study.startVXDist = vx.dist;
+      study.startVYDist = vy.dist;
+    } else if (key == "start_y") {
+      const toml::table* t = v.as_table();
+      if (!t) in.fail(v, key, "must be a distribution of release heights in ft ({dist = ...})");
+      study.startYDist = in.distribution(*t, key);
+      in.within(v, key, *study.startYDist, -32768, 32767);
+    } else if (key == "sample") {
+      study.sample = in.sample(v, key);
+    } else if (key == "vary") {
+      const toml::array* a = v.as_array();
+      if (!a || !a->is_array_of_tables()) in.fail(v, key, "must be tables ([[vary]])");
+      for (size_t i = 0; i < a->size(); ++i)
+        study.vary.push_back(readVary(in, *a->get(i)->as_table(), "vary[" + std::to_string(i + 1) + "]"));
+    } else if (key == "section" || key == "material") {
+      // read below, once every material is known
     } else if (key == "collectors") {
       for (const toml::node* c : in.listOf(v, key, "collector")) study.collectors.push_back(in.number(*c, key));
     } else if (key == "collector_spacing") {
@@ -408,12 +568,27 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
         study.rockTables.push_back(readRock(in, *tables[i], "rock[" + std::to_string(i + 1) + "]"));
     } else {
       in.fail(v, key,
-              "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, collectors, "
-              "collector_spacing, trajectories, record, [fence], [[slope]] and [[rock]] tables)");
+              "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, start_y, sample, "
+              "collectors, collector_spacing, trajectories, record, [fence], [[slope]], [[rock]], [[vary]], "
+              "[[section]] and [[material]] tables)");
     }
   }
   study.slopes.assign(all.begin(), all.end());
-  if (!haveSlopes) in.fail(1, "slopes", "missing: the study needs at least one slope file (slopes or [[slope]])");
+  study.sections = readSections(doc, file.string());
+  // A cell number is checked against each slope when its case is set up; two tables may not vary the same one.
+  std::set<std::pair<int, int>> varied;
+  for (const VaryTable& t : study.vary)
+    for (int c : t.cells)
+      for (int k = 0; k < 3; ++k)
+        if ((k == 0 ? t.roughness : k == 1 ? t.tangential : t.normal) && !varied.insert({c, k}).second)
+          in.fail(t.line, "vary",
+                  "cell " + std::to_string(c) + "'s " +
+                      (k == 0   ? "roughness"
+                       : k == 1 ? "tangential"
+                                : "normal") +
+                      " is varied by two tables");
+  if (!haveSlopes && study.sections.empty())
+    in.fail(1, "slopes", "missing: the study needs at least one slope file or [[section]] table");
   if (study.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
   return study;
 }

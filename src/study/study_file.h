@@ -34,13 +34,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/shapes.h"
 #include "platform/numbers.h"
+#include "study/draws.h"
 #include "study/fence_factors.h"
+#include "study/section.h"
 #include "study/section_design.h"
 
 namespace rs::study {
@@ -62,14 +65,37 @@ class StudyFileError : public std::runtime_error {
   std::string message_;
 };
 
-// One [[rock]] table: each dimension as the list of its values (a single value is a list of one).
+// When the values of the distributions are drawn: once per run (every rock of the run has them), or for every
+// rock (each rock is then its own simulation, set up with its own values).
+enum class Sample { Run, Rock };
+
+// A value of the study file that may be drawn: a number (`fixed` holds it as the engine stores it) or a
+// distribution.
+template <class T>
+struct Spread {
+  T fixed{};
+  std::optional<Distribution> dist;
+  bool drawn() const { return dist.has_value(); }
+};
+
+// One [[rock]] table: each dimension as the list of its values (a single value is a list of one); a value may
+// be a distribution.
 struct RockTable {
-  int shape = 3;                    // engine shape number: 1 disk, 2 cylinder, 3 sphere
-  std::vector<Single> diameters;    // ft
-  std::vector<Single> thicknesses;  // ft, disk only
-  std::vector<int> lengths;         // whole ft, cylinder only
-  std::vector<int> densities;       // lb/ft³
-  int line = 0;                     // line of the table's header in the study file
+  int shape = 3;                            // engine shape number: 1 disk, 2 cylinder, 3 sphere
+  std::vector<Spread<Single>> diameters;    // ft
+  std::vector<Spread<Single>> thicknesses;  // ft, disk only
+  std::vector<Spread<int>> lengths;         // whole ft, cylinder only
+  std::vector<Spread<int>> densities;       // lb/ft³
+  std::optional<Sample> sample;             // the table's own; the study's when not given
+  int line = 0;                             // line of the table's header in the study file
+};
+
+// One [[vary]] table: coefficients of some cells of every slope drawn from distributions.
+struct VaryTable {
+  std::vector<int> cells;  // 1-based cell numbers
+  std::optional<Distribution> roughness, tangential, normal;
+  std::optional<Sample> sample;
+  int line = 0;
 };
 
 // What a study keeps of each rock besides the summaries (which are the same at every level):
@@ -93,9 +119,14 @@ struct StudySpec {
   int64_t seed = 327680;            // generator state of run 0; run r starts at (seed + r) mod 2^24
   Single startVX = 1;               // ft/s
   Single startVY = -1;              // ft/s
-  std::vector<double> collectors;   // ft, as written
-  double collectorSpacing = 0;      // ft, 0 when not asked for
-  int trajectories = 0;             // rocks of run 0 of each case whose paths are kept
+  std::optional<Distribution> startVXDist, startVYDist;  // a drawn start velocity
+  std::optional<Distribution> startYDist;                // ft, a drawn release height
+  Sample sample = Sample::Run;                           // for the distributions outside [[rock]] tables
+  std::vector<VaryTable> vary;
+  std::vector<GeneratedSlope> sections;  // the slopes of [[section]] tables, after the files
+  std::vector<double> collectors;        // ft, as written
+  double collectorSpacing = 0;           // ft, 0 when not asked for
+  int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
   RecordLevel record = RecordLevel::Crossings;
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.

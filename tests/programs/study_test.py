@@ -23,8 +23,8 @@ import time
 import unittest
 
 STUDY = BATCH = EXAMPLES = None
-CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "runs", "analysis", "passes", "stops", "paths",
-                  "collector_summary", "runout"]
+CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "case_draws", "sections", "runs", "analysis",
+                  "passes", "stops", "paths", "draws", "cell_draws", "collector_summary", "runout"]
 
 
 def f32(v):
@@ -662,6 +662,62 @@ diameter = [1, 2]
         p = self.study("slope", many, "--list")
         self.assertEqual(p.stdout.splitlines()[0], "g face_height=40: 2 cells, toe at 1 ft, catchment edge at 41 ft")
         self.assertEqual(self.study("slope", many, "--dat", many, "--name", "g face_height=40").returncode, 2)
+
+    # -- studies that draw values ------------------------------------------------------------------------------
+
+    def test_a_study_drawing_per_rock_does_not_depend_on_jobs_or_shards(self):
+        s = self.write("s.toml", """slopes = ["DITCH.DAT"]
+rocks = 25
+runs = 4
+sample = "rock"
+start_velocity = [{dist = "uniform", min = 0.5, max = 3}, 0]
+[[vary]]
+cells = 2
+normal = {dist = "normal", mean = 0.2, sd = 0.03, min = 0.05, max = 0.5}
+sample = "run"
+[[section]]
+name = "cut"
+face_height = 40
+face_ratio = [0, 0.5]
+catchment_width = 30
+catchment_slope = "6H:1V"
+[[rock]]
+shape = "sphere"
+diameter = {dist = "choice", values = [1, 2, 3]}
+""")
+        one, many = self.path("one.sqlite"), self.path("many.sqlite")
+        self.assertEqual(self.study("run", s, "--db", one, "--jobs", 1, "--quiet").returncode, 0)
+        self.assertEqual(self.study("run", s, "--db", many, "--jobs", 8, "--quiet").returncode, 0)
+        whole = content(one)
+        self.assertEqual(whole, content(many))
+        shards = []
+        for k in (1, 2):
+            shards.append(self.path(f"shard{k}.sqlite"))
+            self.assertEqual(self.study("run", s, "--db", shards[-1], "--shard", f"{k}/2", "--quiet").returncode, 0)
+        merged = self.path("merged.sqlite")
+        self.assertEqual(self.study("merge", merged, *shards).returncode, 0)
+        self.assertEqual(content(merged), whole)
+        # Every rock of every run has its drawn size, push and generator state; the run its coefficient.
+        self.assertEqual(query(one, "SELECT count(*) FROM draws WHERE rock > 0 AND diameter_ft IN (1, 2, 3) "
+                                    "AND start_vx_fps >= 0.5 AND start_vx_fps < 3 AND seed IS NOT NULL"), [(3 * 4 * 25,)])
+        self.assertEqual(query(one, "SELECT count(*), count(DISTINCT normal_coeff) FROM cell_draws WHERE rock = 0"),
+                         [(3 * 4, 3 * 4)])
+        self.assertEqual(query(one, "SELECT count(*) FROM stops s JOIN draws d USING(run_id, rock)"), [(3 * 4 * 25,)])
+        self.assertEqual(query(one, "SELECT count(*) FROM analysis"), [(0,)])
+        self.assertEqual(query(one, "SELECT DISTINCT sample FROM case_draws ORDER BY 1"), [("rock",), ("run",)])
+        # The generated slopes: their cells, toes and catchment edges.
+        self.assertEqual(query(one, "SELECT c.slope, s.toe_x_ft, s.ditch_edge_x_ft FROM sections s JOIN cases c "
+                                    "USING(case_id) ORDER BY 1"),
+                         [("cut face_ratio=0", 1, 31), ("cut face_ratio=0.5", 20, 50)])
+        self.assertEqual(query(one, "SELECT begin_x_ft, begin_y_ft, end_x_ft, end_y_ft FROM cells c JOIN cases k "
+                                    "USING(case_id) WHERE k.slope = 'cut face_ratio=0.5'"), [(0, 40, 20, 0), (20, 0, 50, 5)])
+
+    def test_a_study_without_distributions_keeps_its_rows(self):
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 10\nruns = 2\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        for t in ("case_draws", "sections", "draws", "cell_draws"):
+            self.assertEqual(query(db, f"SELECT count(*) FROM {t}"), [(0,)], t)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,16 @@ namespace {
 
 using rs::test::ScratchFolder;
 
+// The fixed values of a list that draws none.
+std::vector<int> fixedOf(const std::vector<Spread<int>>& values) {
+  std::vector<int> out;
+  for (const Spread<int>& v : values) {
+    EXPECT_FALSE(v.drawn());
+    out.push_back(v.fixed);
+  }
+  return out;
+}
+
 class StudyFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,11 +73,11 @@ thickness = 0.5
   ASSERT_EQ(s.rockTables.size(), 3u);
   EXPECT_EQ(s.rockTables[0].shape, 3);
   EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
-  EXPECT_EQ(s.rockTables[0].densities, std::vector<int>{165});
+  EXPECT_EQ(fixedOf(s.rockTables[0].densities), std::vector<int>{165});
   EXPECT_EQ(s.rockTables[1].shape, 2);
-  EXPECT_EQ(s.rockTables[1].lengths, (std::vector<int>{2, 4}));  // 3.5 rounded half to even, as CINT does
-  EXPECT_EQ(s.rockTables[1].densities, std::vector<int>{170});
-  EXPECT_EQ(s.rockTables[2].thicknesses.at(0).value(), 0.5f);
+  EXPECT_EQ(fixedOf(s.rockTables[1].lengths), (std::vector<int>{2, 4}));  // 3.5 rounded half to even, as CINT does
+  EXPECT_EQ(fixedOf(s.rockTables[1].densities), std::vector<int>{170});
+  EXPECT_EQ(s.rockTables[2].thicknesses.at(0).fixed.value(), 0.5f);
 }
 
 TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
@@ -87,7 +97,7 @@ TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
   for (const char* d : {"0.7", "1.1", "3.3333333333", "16777217", "0.1e1"}) {
     const StudySpec s =
         parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
-    EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), std::strtof(d, nullptr)) << d;
+    EXPECT_EQ(s.rockTables[0].diameters.at(0).fixed.value(), std::strtof(d, nullptr)) << d;
   }
 }
 
@@ -99,9 +109,9 @@ TEST_F(StudyFileTest, NumbersAreTheDecimalsAsWritten) {
       "slopes = [\"CUT3.DAT\"]\nstart_velocity = [1.000000059604644775390625000001, -1]\n[[rock]]\n"
       "shape = \"cylinder\"\ndiameter = [1_0.5, 2]   # a comment\nlength = 2.50000000000000001\n"
       "density = [164.50000000000001, 164.5, 1_65]\n");
-  EXPECT_EQ(s.rockTables[0].densities, (std::vector<int>{165, 164, 165}));
-  EXPECT_EQ(s.rockTables[0].lengths, std::vector<int>{3});
-  EXPECT_EQ(s.rockTables[0].diameters.at(0).value(), 10.5f);
+  EXPECT_EQ(fixedOf(s.rockTables[0].densities), (std::vector<int>{165, 164, 165}));
+  EXPECT_EQ(fixedOf(s.rockTables[0].lengths), std::vector<int>{3});
+  EXPECT_EQ(s.rockTables[0].diameters.at(0).fixed.value(), 10.5f);
   EXPECT_EQ(s.startVX.value(), 1.00000012f);
 }
 
@@ -117,9 +127,9 @@ TEST_F(StudyFileTest, ReadersGiveTheSameValuesInACommaDecimalLocale) {
     return std::vector<double>{s.startVX.value(),
                                s.startVY.value(),
                                s.collectors.at(0),
-                               s.rockTables[0].diameters.at(0).value(),
-                               s.rockTables[0].thicknesses.at(0).value(),
-                               static_cast<double>(s.rockTables[0].densities.at(0)),
+                               s.rockTables[0].diameters.at(0).fixed.value(),
+                               s.rockTables[0].thicknesses.at(0).fixed.value(),
+                               static_cast<double>(s.rockTables[0].densities.at(0).fixed),
                                cell.roughness.value(),
                                cell.tangentialCoeff.value(),
                                cell.normalCoeff.value()};

@@ -87,12 +87,14 @@ TEST(Database, WhatIsNotAStudyDatabaseOfThisVersionIsRefusedSayingWhy) {
     const char* file;
     const char* says;
   };
+  const std::string old =
+      "old.sqlite is a study database of schema version 1; this program reads version " + std::to_string(schemaVersion);
   const Case cases[] = {
       {"none.sqlite", "none.sqlite: no such file"},
       {"empty.sqlite", "empty.sqlite is empty: not a study database"},
       {"junk.sqlite", "junk.sqlite is not a readable study database"},
       {"other.sqlite", "other.sqlite is not a study database: it has no table study"},
-      {"old.sqlite", "old.sqlite is a study database of schema version 1; this program reads version 4"},
+      {"old.sqlite", old.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
