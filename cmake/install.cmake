@@ -55,6 +55,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 file(GLOB example_slopes ${CMAKE_SOURCE_DIR}/examples/*.DAT)
 install(FILES ${example_slopes} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
+file(GLOB example_studies ${CMAKE_SOURCE_DIR}/examples/*.toml)
+install(FILES ${example_studies} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's place for the licence of a package.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

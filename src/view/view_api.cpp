@@ -1,5 +1,6 @@
 #include "view/view_api.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,6 +98,57 @@ json progress(const fs::path& db) {
   auto runs = single(conn, "SELECT CAST(value AS INTEGER) FROM study WHERE key = 'runs_per_case'");
   if (cases && runs) out["runsTotal"] = *cases * *runs;
   return out;
+}
+
+bool hasRelation(const studydb::Database& db, const char* name) {
+  studydb::Statement s(db, "SELECT 1 FROM sqlite_master WHERE name = ? AND type IN ('table', 'view')");
+  s.bindStatic(1, name);
+  return s.step();
+}
+
+// The rows of a query as {columns, rows}: column names as the database gives them (their units in the
+// names), values as numbers, text or null. `caseId`, when given, is bound to the query's one parameter.
+json rowsOf(const studydb::Database& db, const std::string& sql, std::optional<int64_t> caseId = std::nullopt) {
+  studydb::Statement s(db, sql);
+  if (caseId) s.bind(1, *caseId);
+  json columns = json::array();
+  for (int c = 0; c < s.columns(); ++c) columns.push_back(s.name(c));
+  json rows = json::array();
+  while (s.step()) {
+    json row = json::array();
+    for (int c = 0; c < s.columns(); ++c) {
+      switch (s.type(c)) {
+        case SQLITE_INTEGER: row.push_back(s.integer(c)); break;
+        case SQLITE_FLOAT: row.push_back(s.real(c)); break;
+        case SQLITE_NULL: row.push_back(nullptr); break;
+        default: row.push_back(s.utf8Text(c)); break;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return {{"columns", columns}, {"rows", rows}};
+}
+
+// The design figures a study holds, where its database has them: the design summary of every case.
+json designSummary(const fs::path& path) {
+  const studydb::Database db = studydb::Database::openReadOnly(path);
+  if (!hasRelation(db, "design_summary")) return nullptr;
+  return rowsOf(db, "SELECT * FROM design_summary ORDER BY case_id");
+}
+
+// A case's ditch and fence design: the retention curve, the catchment figures and the fence design rows.
+void addCaseDesign(const fs::path& path, int64_t caseId, json& j) {
+  const studydb::Database db = studydb::Database::openReadOnly(path);
+  if (hasRelation(db, "retention")) {
+    json curve = json::array();
+    studydb::Statement s(db, "SELECT distance_ft, retained_pct FROM retention WHERE case_id = ? ORDER BY distance_ft");
+    s.bind(1, caseId);
+    while (s.step()) curve.push_back({s.real(0), s.real(1)});
+    j["retention"] = curve;
+  }
+  if (hasRelation(db, "catchment")) j["catchment"] = rowsOf(db, "SELECT * FROM catchment WHERE case_id = ?", caseId);
+  if (hasRelation(db, "fence_design"))
+    j["fenceDesign"] = rowsOf(db, "SELECT * FROM fence_design WHERE case_id = ? ORDER BY collector_x_ft", caseId);
 }
 
 json studyInfo(const StudyInfo& info) {
@@ -378,7 +430,11 @@ Answer ViewApi::route(const Target& t) const {
     const StudyData data = loadStudy(db.string(), {}, StudyDepth::overview);
     json cases = json::array();
     for (const ReportCase& c : data.cases) cases.push_back(caseSummary(c, detailCollectors(data.info, c)));
-    json j = {{"id", d}, {"file", db.filename().string()}, {"info", studyInfo(data.info)}, {"cases", cases}};
+    json j = {{"id", d},
+              {"file", db.filename().string()},
+              {"info", studyInfo(data.info)},
+              {"cases", cases},
+              {"design", designSummary(db)}};
     j.update(progress(db));
     return jsonAnswer(j);
   }
@@ -398,7 +454,9 @@ Answer ViewApi::route(const Target& t) const {
     int64_t c = 0;
     if (!parseId(s[4], c)) return notFound();
     const StudyData data = loadStudy(db.string(), {c});
-    return jsonAnswer(caseDetail(data, data.cases.front()));
+    json j = caseDetail(data, data.cases.front());
+    addCaseDesign(db, c, j);
+    return jsonAnswer(j);
   }
   return notFound();
 }

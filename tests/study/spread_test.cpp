@@ -2,6 +2,7 @@
 // alone, varied cells, slopes made from sections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "study/case_run.h"
@@ -262,6 +263,24 @@ diameter = 1
   const RunRecord r = runCase(cases[2], planRuns(3, study)[2]);
   EXPECT_FALSE(r.error);
   EXPECT_EQ(r.stops.size(), 100u);
+}
+
+TEST(SpreadExample, TheCatchmentGridIsFortyFiveCutsOfMixedRocksPushedPerRock) {
+  const StudySpec s = readStudyFile(std::filesystem::path(ROCKSIM_SOURCE_DIR) / "examples" / "catchment_grid.toml");
+  const std::vector<Case> cases = expandCases(s);
+  ASSERT_EQ(cases.size(), 45u);
+  std::set<std::pair<int, int>> toes;
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.draws.size(), 2u);
+    EXPECT_EQ(c.draws[0].dist.describe(), "choice 1 w 1, 2 w 1, 3 w 1");
+    EXPECT_EQ(c.draws[1].dist.describe(), "uniform 0.5..3");
+    EXPECT_TRUE(c.perRock());
+    const GeneratedSlope& g = s.sections.at(*c.section);
+    toes.insert({g.design.toeX, g.file.startYLower});
+  }
+  // Five face ratios at three heights: 1 ft (vertical), 10, 20, 30, 40 ft at 40 ft high, and so on.
+  EXPECT_EQ(toes.size(), 15u);
+  EXPECT_TRUE(toes.count({80, 81}));
 }
 
 }  // namespace

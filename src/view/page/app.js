@@ -124,9 +124,56 @@ function drawSummary(study) {
     body.append(tr);
   }
   table.replaceChildren(el("thead", {}, head1, head2), body);
+  const design = document.getElementById("design");
+  if (study.design && study.design.rows.length) {
+    const caseColumn = study.design.columns.indexOf("case_id");
+    design.replaceChildren(el("h2", {}, "Design summary"),
+      el("p", { class: "note" }, "Per case (section × rock): the share of the released rocks reaching the toe, the share " +
+         "of those retained at the ditch edge, the catchment widths W95/W99 from the toe, and at each fence the " +
+         "characteristic speed, passing height and energies with the design values. Click a row for its case."),
+      el("div", { class: "scroll" }, rowsTable(study.design, "design-summary",
+                                               caseColumn < 0 ? null : (row) => selectCase(row[caseColumn]))));
+  } else {
+    design.replaceChildren();
+  }
   document.getElementById("summary-note").textContent =
     "p95: the value 95 % of the rocks that passed stay at or below (nearest rank), over all runs of a case. " +
     "Bounce height above the surface line; energy translational plus rotational. Click a row for its case.";
+}
+
+// --- tables of the database's own columns (units in their names) -----------------------------------------
+const SUFFIX_KINDS = [["_ftlb", "energy"], ["_fps", "speed"], ["_pcf", "density"], ["_ft", "length"], ["_lb", "mass"]];
+const SUFFIX_FIXED = [["_pct", "%"], ["_kj", "kJ"], ["_m", "m"]];
+function columnKind(name) {
+  for (const [suffix, kind] of SUFFIX_KINDS) if (name.endsWith(suffix)) return { base: name.slice(0, -suffix.length), kind };
+  for (const [suffix, unit] of SUFFIX_FIXED) if (name.endsWith(suffix)) return { base: name.slice(0, -suffix.length), unit };
+  return { base: name };
+}
+function columnHeading(name) {
+  const k = columnKind(name), unit = k.kind ? unitName(k.kind) : k.unit;
+  return k.base.replace(/_/g, " ") + (unit ? ` (${unit})` : "");
+}
+function cellText(name, v) {
+  if (v === null) return "–";
+  if (typeof v !== "number") return String(v);
+  const k = columnKind(name);
+  if (/(^|_)(id|rocks|passes|reaching_toe|left_slope|percentile|runs)$/.test(name) || Number.isInteger(v) && !k.kind && !k.unit)
+    return String(v);
+  return k.kind ? show(k.kind, v) : fmt(v);
+}
+// A {columns, rows} answer as a table; `onRow` (given a row) makes the rows links.
+function rowsTable(data, testId, onRow) {
+  const t = el("table", { "data-testid": testId });
+  t.append(el("thead", {}, el("tr", {}, ...data.columns.map((c) => el("th", {}, columnHeading(c))))));
+  const body = el("tbody");
+  for (const row of data.rows) {
+    const tr = el("tr", onRow ? { onclick: () => onRow(row) } : {});
+    row.forEach((v, i) => tr.append(el("td", { class: typeof v === "string" ? "text" : "", "data-column": data.columns[i] },
+                                         cellText(data.columns[i], v))));
+    body.append(tr);
+  }
+  t.append(body);
+  return t;
 }
 
 // --- figures ---------------------------------------------------------------------------------------------
@@ -302,6 +349,15 @@ function drawCase(target, study, c) {
     parts.push(plots);
     if (col) parts.push(percentileTable(h, col));
   }
+  if (c.retention && c.retention.length) {
+    parts.push(el("h3", {}, "Retention (ditch design)"), lineChart([{
+      points: c.retention.map((p) => [convert("length", p[0]), p[1]]), cls: "line-runout", label: "% retained" }],
+      { title: "Rocks that reached the toe and stopped within x of it (% of those reaching the toe)",
+        xLabel: `distance from the toe ${unitName("length")}`, empty: "no rock reached the toe" }));
+  }
+  if (c.catchment && c.catchment.rows.length) parts.push(rowsTable(c.catchment, "catchment"));
+  if (c.fenceDesign && c.fenceDesign.rows.length)
+    parts.push(el("h3", {}, "Fence design"), el("div", { class: "scroll" }, rowsTable(c.fenceDesign, "fence-design")));
   parts.push(el("h3", {}, "Runout"), lineChart([{
     points: c.runout.map((p) => [convert("length", p[0]), 100 * p[1]]), cls: "line-runout", label: "% beyond" }],
     { title: "Rocks that stopped beyond x or left the slope (% of rocks whose end is known)",
