@@ -111,3 +111,8 @@ find_program(NODE_PROGRAM node REQUIRED)
 add_test(NAME view_browser COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/browser/view_test.mjs
          $<TARGET_FILE:rocksim_study> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/view-screenshots)
 set_tests_properties(view_browser PROPERTIES TIMEOUT 600)
+# rocksim_study against hostile names and files: outputs naming inputs, special files, full disks, limits,
+# deep study text, two runs on one database.
+add_test(NAME study_safety COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/study_safety_test.py
+         $<TARGET_FILE:rocksim_study> ${CMAKE_SOURCE_DIR}/examples)
+set_tests_properties(study_safety PROPERTIES TIMEOUT 900)

@@ -7,12 +7,12 @@
 
 #include "batch/batch_options.h"
 #include "batch/batch_runner.h"
-#include "batch/output_buffer.h"
+#include "platform/output_buffer.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away is a failed write, reported as one, not a silent end by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  rs::batch::FileDescriptorBuffer stdoutBuffer(1);
+  rs::FileDescriptorBuffer stdoutBuffer(1);
   std::ostream out(&stdoutBuffer);
 
   const rs::batch::ParsedCommandLine parsed =

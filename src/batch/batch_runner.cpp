@@ -7,9 +7,9 @@
 #include "batch/batch_json.h"
 #include "batch/batch_setup.h"
 #include "batch/batch_text.h"
-#include "batch/output_buffer.h"
 #include "engine/run.h"
 #include "platform/errors.h"
+#include "platform/output_buffer.h"
 #include "platform/version.h"
 
 namespace rs::batch {

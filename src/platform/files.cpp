@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/output_file.h"
 
 namespace rs {
 
@@ -81,34 +82,9 @@ void writeAll(int fd, const std::string& bytes) {
   }
 }
 
-// Temporary files are named ".NAME.PID.XXXXXX" beside NAME: the process id tells a write in progress from
-// one that was killed.
-std::string temporaryPrefix(const std::string& name) {
-  const std::string dir = folderOf(name);
-  return (dir.empty() ? std::string() : dir == "/" ? dir : dir + "/") + "." + baseOf(name) + ".";
-}
-
-// Removes the temporary files of `name` whose writing process has gone.
-void removeStaleTemporaries(const std::string& name) {
-  const std::string dir = folderOf(name);
-  const std::string stem = "." + baseOf(name) + ".";
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry.size() <= stem.size() + 7 || entry.compare(0, stem.size(), stem) != 0) continue;
-    const std::string rest = entry.substr(stem.size());  // PID.XXXXXX
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos || dot == 0 || rest.size() - dot - 1 != 6) continue;
-    const std::string digits = rest.substr(0, dot);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(entry);
-  }
-  ::closedir(d);
-  for (const std::string& entry : stale) ::unlink((temporaryPrefix(name) + entry.substr(stem.size())).c_str());
+// The numbered error of a failed file access.
+[[noreturn]] void raiseFileError(const FileError& e) {
+  raise(e.errnum() == 0 ? err::PathFileAccess : errorCodeForErrno(e.errnum()));
 }
 
 // The state of an existing destination: its permission bits, or nothing when there is no such file.
@@ -136,54 +112,21 @@ bool backupReplaceable(const std::string& name, const std::string& backup) {
   return S_ISREG(b.st_mode) && (b.st_mode & 0222) != 0;
 }
 
-// Writes the bytes to a new temporary file beside `name` with the given permission bits; returns its name.
-std::string writeTemporary(const std::string& name, const std::string& bytes, mode_t mode) {
-  std::string tmpl = temporaryPrefix(name) + std::to_string(::getpid()) + ".XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) raise(errorCodeForErrno(errno));
-  try {
-    writeAll(fd, bytes);
-    if (::fsync(fd) != 0 && errno != EINVAL) raise(errorCodeForErrno(errno));
-    if (::fchmod(fd, mode) != 0) raise(errorCodeForErrno(errno));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) raise(errorCodeForErrno(errno));
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmpl.c_str());
-    throw;
-  }
-  return tmpl;
-}
-
-mode_t usualMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // The current file as a new name beside it, `backup`, replacing an older backup: a second link to the same
 // file where the file system has links, else a copy.
 void keepBackup(const std::string& name, const std::string& backup) {
-  removeStaleTemporaries(backup);
-  std::string linkName = temporaryPrefix(backup) + std::to_string(::getpid()) + ".XXXXXX";
-  int fd = ::mkostemp(linkName.data(), O_CLOEXEC);
-  if (fd < 0) raise(errorCodeForErrno(errno));
-  ::close(fd);
-  ::unlink(linkName.c_str());
-  if (::link(name.c_str(), linkName.c_str()) != 0) {
-    struct stat st {};
-    ::stat(name.c_str(), &st);
-    linkName = writeTemporary(backup, readFile(name), st.st_mode & 07777);
+  try {
+    OutputFile copy(backup);
+    if (!copy.linkTo(name)) {
+      struct stat st {};
+      ::stat(name.c_str(), &st);
+      copy.write(readFile(name));
+      copy.setMode(st.st_mode & 07777);
+    }
+    copy.commit();
+  } catch (const FileError& e) {
+    raiseFileError(e);
   }
-  if (::rename(linkName.c_str(), backup.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(linkName.c_str());
-    raise(errorCodeForErrno(e));
-  }
-  // A rename between two names of one file does nothing: should the backup have become a link to the file
-  // meanwhile, the temporary name would stay behind.
-  ::unlink(linkName.c_str());
 }
 
 class DiskAppendStream : public AppendStream {
@@ -222,33 +165,12 @@ class DiskFileSystem : public FileSystem {
  public:
   std::string read(const std::string& name) override {
     checkName(name);
-    // Without blocking, so that a FIFO with no writer does not hold the program at its open.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      int e = errno;
-      if (e == ENOENT) raise(codeForMissing(name));
-      raise(errorCodeForErrno(e));
+    try {
+      return readRegularFile(name);
+    } catch (const FileError& e) {
+      if (e.errnum() == ENOENT) raise(codeForMissing(name));
+      raiseFileError(e);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      raise(err::PathFileAccess);
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int e = errno;
-        ::close(fd);
-        raise(e == EISDIR ? err::PathFileAccess : errorCodeForErrno(e));
-      }
-      if (n == 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
   }
 
   void write(const std::string& name, const std::string& bytes, const std::string& backupName) override {
@@ -258,14 +180,14 @@ class DiskFileSystem : public FileSystem {
     const std::optional<mode_t> existing = replaceableFile(name);
     // A backup that cannot be replaced never stops the file from being written; it stays as it was.
     const bool backUp = existing && !backupName.empty() && backupReplaceable(name, backupName);
-    removeStaleTemporaries(name);
-    const std::string tmp = writeTemporary(name, bytes, existing ? *existing : usualMode());
     try {
+      OutputFile out(name);
+      out.write(bytes);
+      out.finish();
       if (backUp) keepBackup(name, backupName);
-      if (::rename(tmp.c_str(), name.c_str()) != 0) raise(errorCodeForErrno(errno));
-    } catch (...) {
-      ::unlink(tmp.c_str());
-      throw;
+      out.commit();
+    } catch (const FileError& e) {
+      raiseFileError(e);
     }
   }
 

@@ -395,7 +395,9 @@ void paintWhite(cairo_t* cr) {
 
 void writeFigureSvg(const Figure& figure, const std::string& dir) {
   const std::string path = figurePath(dir, figure, ".svg");
-  cairo_surface_t* surface = cairo_svg_surface_create(path.c_str(), figure.widthPt, figure.heightPt);
+  const std::unique_ptr<OutputFile> output = reportOutput(path);
+  cairo_surface_t* surface =
+      cairo_svg_surface_create_for_stream(writeToOutput, output.get(), figure.widthPt, figure.heightPt);
   checkSurface(surface, path);
   cairo_t* cr = cairo_create(surface);
   prepareForText(cr);
@@ -403,8 +405,9 @@ void writeFigureSvg(const Figure& figure, const std::string& dir) {
   drawFigureWithTitle(cr, Box{4, 4, figure.widthPt - 8, figure.heightPt - 8}, figure);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
-  checkSurface(surface, path);
+  const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
+  commitOutput(*output, status);
 }
 
 void writeFigurePng(const Figure& figure, const std::string& dir) {
@@ -420,9 +423,10 @@ void writeFigurePng(const Figure& figure, const std::string& dir) {
   cairo_scale(cr, scale, scale);
   drawFigureWithTitle(cr, Box{4, 4, figure.widthPt - 8, figure.heightPt - 8}, figure);
   cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  const std::unique_ptr<OutputFile> output = reportOutput(path);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToOutput, output.get());
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) throw ReportError("cannot write " + path + ": " + cairo_status_to_string(status));
+  commitOutput(*output, status);
 }
 
 }  // namespace rs

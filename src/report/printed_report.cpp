@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/output_file.h"
 #include "report/report_error.h"
 #include "report/text.h"
 
@@ -150,12 +151,15 @@ void writePrintedPdf(const std::vector<PrintedForm>& forms, Paper paper, const s
 }
 
 int printFileToPdf(const std::string& prnPath, const std::string& pdfPath, Paper paper) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(prnPath, ec)) throw ReportError(prnPath + " is a folder, not a printed report");
-  std::ifstream in(prnPath, std::ios::binary);
-  if (!in) throw ReportError("cannot open " + prnPath);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ReportError("cannot read " + prnPath);
+  if (sameFile(pdfPath, prnPath))
+    throw ReportUsageError(pdfPath + " is the same file as the printed report " + prnPath + "; nothing was written");
+  std::string bytes;
+  try {
+    bytes = readRegularFile(prnPath);
+  } catch (const FileError& e) {
+    if (e.errnum() == 0) throw ReportUsageError(std::string(e.what()) + ", not a printed report");
+    throw ReportError(e.what());
+  }
   const std::vector<PrintedForm> forms = layOutPrinterFile(bytes, prnPath);
   writePrintedPdf(forms, paper, pdfPath);
   return static_cast<int>(forms.size());

@@ -6,6 +6,7 @@
 
 #include "report/report_error.h"
 #include "studydb/database.h"
+#include "studydb/validate.h"
 
 namespace rs {
 
@@ -150,6 +151,7 @@ void readPasses(const studydb::Database& db, const StudyInfo& info, ReportCase& 
 
 StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
   const studydb::Database db = studydb::Database::openReadOnly(databasePath);
+  studydb::checkValues(db);
   StudyData data;
   data.databasePath = databasePath;
   data.info = readInfo(db);

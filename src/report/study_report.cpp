@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/output_file.h"
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/text.h"
@@ -112,8 +113,18 @@ struct Report {
     flow.advance(h + 8);
   }
 
+  // A figure file may not take the place of the database the report is made from.
+  void checkFigureFile(const std::string& dir, const Figure& fig, const char* ext) const {
+    const std::string path = (std::filesystem::path(dir) / (fig.fileStem + ext)).string();
+    if (sameFile(path, options.databasePath))
+      throw ReportUsageError(path + " is the same file as the database " + options.databasePath +
+                             "; nothing more was written");
+  }
+
   void exportFigure(Figure fig) {
     if (!fig.fileTitle.empty()) fig.title = fig.fileTitle;
+    if (!options.svgDir.empty()) checkFigureFile(options.svgDir, fig, ".svg");
+    if (!options.pngDir.empty()) checkFigureFile(options.pngDir, fig, ".png");
     if (!options.svgDir.empty()) {
       writeFigureSvg(fig, options.svgDir);
       summary.figureFiles.push_back((std::filesystem::path(options.svgDir) / (fig.fileStem + ".svg")).string());
@@ -467,6 +478,9 @@ std::optional<double> runoutDistance(const std::vector<RunoutPoint>& runout, dou
 }
 
 StudyReportSummary writeStudyReport(const StudyReportOptions& options) {
+  if (sameFile(options.pdfPath, options.databasePath))
+    throw ReportUsageError(options.pdfPath + " is the same file as the database " + options.databasePath +
+                           "; nothing was written");
   const StudyData data = loadStudy(options.databasePath, options.caseIds);
   StudyReportSummary summary;
   const PaperSize size = paperSize(options.paper);

@@ -44,8 +44,30 @@ PangoRectangle logicalRect(PangoLayout* layout) {
 
 }  // namespace
 
-PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path) {
-  surface_ = cairo_pdf_surface_create(path.c_str(), size.widthPt, size.heightPt);
+cairo_status_t writeToOutput(void* output, const unsigned char* data, unsigned int length) {
+  return static_cast<OutputFile*>(output)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+void commitOutput(OutputFile& output, cairo_status_t status) {
+  try {
+    if (status != CAIRO_STATUS_SUCCESS && output.error() == 0)
+      throw ReportError("cannot write " + output.target() + ": " + cairo_status_to_string(status));
+    output.commit();
+  } catch (const FileError& e) {
+    throw ReportError(e.what());
+  }
+}
+
+std::unique_ptr<OutputFile> reportOutput(const std::string& path) {
+  try {
+    return std::make_unique<OutputFile>(path);
+  } catch (const FileError& e) {
+    throw ReportError(e.what());
+  }
+}
+
+PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path), output_(reportOutput(path)) {
+  surface_ = cairo_pdf_surface_create_for_stream(writeToOutput, output_.get(), size.widthPt, size.heightPt);
   cr_ = cairo_create(surface_);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
     const std::string why = cairo_status_to_string(cairo_surface_status(surface_));
@@ -59,11 +81,8 @@ PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path) 
 PdfDocument::~PdfDocument() {
   if (cr_ != nullptr) cairo_destroy(cr_);
   if (surface_ != nullptr) {
-    // Never finished: a report that failed half-way leaves no half a file behind.
-    cairo_surface_finish(surface_);
+    // Never finished: the temporary file goes with the output; whatever was at the name stays.
     cairo_surface_destroy(surface_);
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
   }
 }
 
@@ -82,8 +101,7 @@ void PdfDocument::finish() {
   const cairo_status_t status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw ReportError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+  commitOutput(*output_, status);
 }
 
 void releaseTextResources() { pango_cairo_font_map_set_default(nullptr); }

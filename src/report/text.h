@@ -4,15 +4,18 @@
 #include <cairo.h>
 #include <pango/pango-layout.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "platform/output_file.h"
 #include "report/paper.h"
 
 namespace rs {
 
-// A PDF file being written, page by page. finish() checks that every byte reached the file; a document
-// destroyed unfinished (an error on the way) removes its file.
+// A PDF file being written, page by page, into a temporary file beside its name. finish() checks that every
+// byte reached the disk and only then puts the file in place; a document destroyed unfinished (an error on the
+// way) leaves whatever was at its name.
 class PdfDocument {
  public:
   PdfDocument(const std::string& path, PaperSize size);
@@ -29,6 +32,7 @@ class PdfDocument {
 
  private:
   std::string path_;
+  std::unique_ptr<OutputFile> output_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
 };
@@ -37,6 +41,15 @@ class PdfDocument {
 // configuration stays: pango reads it from a start-up thread of its own, and FcFini under that thread aborts
 // the program now and then.
 void releaseTextResources();
+
+// The write function of a cairo stream surface into an OutputFile (the closure): a write error when the
+// file takes no more bytes, which the file keeps with its cause.
+cairo_status_t writeToOutput(void* output, const unsigned char* data, unsigned int length);
+// After cairo finished writing into `output` with `status`: puts the file in place, or throws a ReportError
+// with the cause (the file's own when a write failed) and leaves nothing behind.
+void commitOutput(OutputFile& output, cairo_status_t status);
+// An OutputFile for a report's file; a ReportError when it cannot be made.
+std::unique_ptr<OutputFile> reportOutput(const std::string& path);
 
 // Throws a ReportError naming `what` when the surface or its context is in error.
 void checkCairo(cairo_t* cr, const std::string& what);

@@ -164,6 +164,15 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
   const double last = extent.lastX;
   std::vector<double> xs(study.collectors);
   for (const DesignCollector& c : s.source.design.collectors) xs.push_back(c.x);
+  // Counted before any is made: a spacing typed far too small would take every byte and never end.
+  if (study.collectorSpacing > 0 &&
+      (last - first) / study.collectorSpacing > static_cast<double>(maxCollectorsPerSlope)) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.4g", (last - first) / study.collectorSpacing);
+    throw StudyFileError(study.file.string(), 0, "collector_spacing",
+                         std::string("gives ") + count + " collectors on " + s.source.slope +
+                             ", more than the limit of " + std::to_string(maxCollectorsPerSlope) + " a slope may have");
+  }
   if (study.collectorSpacing > 0)
     for (int64_t k = 1;; ++k) {
       const double x = first + static_cast<double>(k) * study.collectorSpacing;

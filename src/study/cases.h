@@ -157,7 +157,4 @@ struct DrawRow {
 uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, Simulation& sim,
                     std::vector<DrawRow>& draws);
 
-// The most runs a study may have (cases × runs), so that its plan fits in memory.
-inline constexpr int64_t maxStudyRuns = 10'000'000;
-
 }  // namespace rs::study

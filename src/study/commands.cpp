@@ -14,17 +14,27 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "engine/model.h"
 #include "engine/slope_extent.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number_form.h"
+#include "platform/output_file.h"
 #include "platform/version.h"
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
 #include "study/section_file.h"
 #include "study/summary.h"
+#include "studydb/database.h"
 
 namespace rs::study {
 
@@ -180,29 +190,64 @@ void warnOffSlope(const std::vector<CaseSetup>& setups, std::ostream& err) {
             << offSlopeText(x, slopeExtent(s.sim.slope)) << ": not measured there\n";
 }
 
-void removeDatabaseFiles(const fs::path& db) {
-  std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(db.string() + suffix), ec);
+// The journals SQLite keeps beside a database: what is left of them when a database is made or replaced (by a
+// program killed on the way) would be read into the new one. Regular files only.
+void removeJournals(const fs::path& db) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    const std::string name = db.string() + suffix;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(name, ec))) fs::remove(name, ec);
+  }
 }
 
-// A new database made under a temporary name and renamed when its cases are in: the database either does
-// not exist or holds its study and cases.
+// A new database made under a temporary name beside it and renamed over the name when its cases are in: the
+// database either is as it was or holds its study and cases.
 StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std::string>& info,
                              const std::function<void(StudyDatabase&)>& fill) {
-  const fs::path part = db.string() + ".part";
-  removeDatabaseFiles(part);
-  {
-    StudyDatabase d = StudyDatabase::create(part);
-    d.setStudyInfo(info);
-    fill(d);
+  std::optional<OutputFile> out;
+  try {
+    out.emplace(db.string());
+  } catch (const FileError& e) {
+    throw DatabaseError(e.what());
   }
-  std::error_code ec;
-  fs::rename(part, db, ec);
-  if (ec) {
-    removeDatabaseFiles(part);
-    throw DatabaseError(db.string() + ": " + ec.message());
+  const fs::path part = out->temporaryPath();
+  try {
+    {
+      StudyDatabase d = StudyDatabase::create(part);
+      d.setStudyInfo(info);
+      fill(d);
+    }
+    removeJournals(db);
+    out->commit();
+  } catch (const FileError& e) {
+    removeJournals(part);
+    throw DatabaseError(e.what());
+  } catch (...) {
+    removeJournals(part);
+    throw;
   }
   return StudyDatabase::open(db);
+}
+
+// Whether `file` is a study database (that --overwrite may replace): SQLite's, with a study table.
+bool isStudyDatabase(const fs::path& file) {
+  try {
+    studydb::Database::openReadOnly(file);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The input a database would take the place of, if any: the study file or one of its slope files.
+std::optional<std::string> inputNamedBy(const fs::path& db, const StudySpec& study) {
+  if (sameFile(db.string(), study.file.string())) return "the study file " + study.file.string();
+  for (const std::string& slope : study.slopes) {
+    const fs::path p(slope);
+    const fs::path where = p.is_absolute() ? p : study.folder / p;
+    if (sameFile(db.string(), where.string())) return "the slope file " + where.string();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -224,21 +269,31 @@ std::optional<int> checkRun(const RunCommand& cmd, std::ostream& err, CheckedRun
     err << "rocksim_study: " << e.what() << "\n";
     return exitUsage;
   }
-  c.cases = expandCases(c.study);
-  if (c.study.runs > maxStudyRuns / static_cast<int64_t>(c.cases.size())) {
-    err << "rocksim_study: " << cmd.studyFile.string() << ": runs: " << c.cases.size() << " cases of " << c.study.runs
-        << " runs are more than " << maxStudyRuns << " runs\n";
-    return exitUsage;
-  }
   if (cmd.overwrite && cmd.resume) {
     err << "rocksim_study: --overwrite and --resume exclude each other\n";
     return exitUsage;
   }
+  if (const std::optional<std::string> input = inputNamedBy(cmd.db, c.study)) {
+    err << "rocksim_study: " << cmd.db.string() << " is the same file as " << *input << "; nothing was written\n";
+    return exitUsage;
+  }
+  c.cases = expandCases(c.study);
+  return std::nullopt;
+}
+
+// The database as it is found once the run holds it: refused when it is there without --overwrite or
+// --resume, or when --overwrite would replace what is not a study database.
+std::optional<int> checkDatabase(const RunCommand& cmd, std::ostream& err, CheckedRun& c) {
   std::error_code ec;
-  c.exists = fs::exists(cmd.db, ec);
+  c.exists = fs::exists(fs::symlink_status(cmd.db, ec));
   if (c.exists && !cmd.overwrite && !cmd.resume) {
     err << "rocksim_study: " << cmd.db.string()
         << " already exists: --overwrite replaces it, --resume adds the runs it lacks\n";
+    return exitUsage;
+  }
+  if (c.exists && cmd.overwrite && !isStudyDatabase(cmd.db)) {
+    err << "rocksim_study: " << cmd.db.string()
+        << " is not a study database: --overwrite replaces only a study database; it is left as it is\n";
     return exitUsage;
   }
   return std::nullopt;
@@ -280,10 +335,10 @@ std::optional<StudyDatabase> databaseForRun(const RunCommand& cmd, const Checked
                                             const std::vector<CaseSetup>& setups, const std::string& fingerprint,
                                             std::ostream& err) {
   if (!(c.exists && cmd.resume)) {
-    if (c.exists) removeDatabaseFiles(cmd.db);
     return createDatabase(cmd.db, studyInfoOf(cmd, c, fingerprint), [&](StudyDatabase& d) { d.writeCases(setups); });
   }
   StudyDatabase db = StudyDatabase::open(cmd.db);
+  db.checkValues();
   auto info = db.studyInfo();
   std::string why;
   if (info["study_text"] != c.study.text)
@@ -381,6 +436,55 @@ int finishRun(StudyDatabase& db, const RunCommand& cmd, int64_t have, int64_t pl
 
 }  // namespace
 
+DatabaseLock::DatabaseLock(const fs::path& db) : name_(db.string() + ".lock") {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd_ < 0) throw DatabaseError(name_ + ": cannot lock the database: " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      release(false);
+      throw DatabaseError(name_ + ": not a regular file; it is left as it is");
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      std::string owner;
+      if (e == EWOULDBLOCK) {
+        char buf[32] = {};
+        const ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+        owner = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+        while (!owner.empty() && (owner.back() == '\n' || owner.back() == ' ')) owner.pop_back();
+      }
+      release(false);
+      if (e != EWOULDBLOCK) throw DatabaseError(name_ + ": cannot lock the database: " + std::strerror(e));
+      throw DatabaseError(db.string() + ": DB is in use by " +
+                          (owner.empty() ? "another process" : "process " + owner));
+    }
+    // The lock file the previous holder removed as this one opened it is no lock: open the one at the name.
+    struct stat now {};
+    if (::stat(name_.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) {
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        const int e = errno;
+        release(true);
+        throw DatabaseError(name_ + ": cannot lock the database: " + std::strerror(e));
+      }
+      return;
+    }
+    release(false);
+  }
+  throw DatabaseError(name_ + ": cannot lock the database");
+}
+
+DatabaseLock::~DatabaseLock() { release(true); }
+
+void DatabaseLock::release(bool remove) {
+  if (fd_ < 0) return;
+  // Removed while held, so that the next run never takes a lock on a file that is no longer at the name.
+  if (remove) ::unlink(name_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
 int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
 #ifdef __GLIBC__
   // The records and values are large blocks made on one thread and freed on another: from their own
@@ -397,6 +501,9 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
     return exitUsage;
   }
   try {
+    // Held until the run ends: no other run adds to, replaces or makes this database meanwhile.
+    const DatabaseLock lock(cmd.db);
+    if (const std::optional<int> refused = checkDatabase(cmd, err, checked)) return *refused;
     const std::string fingerprint = casesFingerprint(setups);
     const std::vector<RunTask> plan = planRuns(static_cast<int64_t>(checked.cases.size()), checked.study, cmd.shard);
     std::optional<StudyDatabase> db = databaseForRun(cmd, checked, setups, fingerprint, err);
@@ -423,18 +530,25 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     return exitUsage;
   }
   try {
+    const DatabaseLock lock(out);
+    if (fs::exists(fs::symlink_status(out, ec))) {
+      err << "rocksim_study: " << out.string() << " already exists: merge makes a new database\n";
+      return exitUsage;
+    }
     std::map<std::string, std::string> first;
     std::string shards;
     for (const fs::path& in : inputs) {
-      std::map<std::string, std::string> info = StudyDatabase::openReadOnly(in).studyInfo();
+      StudyDatabase shard = StudyDatabase::openReadOnly(in);
+      shard.checkValues();
+      std::map<std::string, std::string> info = shard.studyInfo();
       if (first.empty()) first = info;
+      if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
+        throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       // The merged study started with its first shard and ended with its last.
       if (!info["started_utc"].empty() && info["started_utc"] < first["started_utc"])
         first["started_utc"] = info["started_utc"];
       if (!info["finished_utc"].empty() && info["finished_utc"] > first["finished_utc"])
         first["finished_utc"] = info["finished_utc"];
-      else if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
-        throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       shards += info["command_line"] + "\n";
     }
     std::map<std::string, std::string> info = first;
@@ -459,13 +573,19 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
     }
     return exitDone;
   } catch (const std::exception& e) {
-    removeDatabaseFiles(fs::path(out.string() + ".part"));
     err << "rocksim_study: " << e.what() << "\n";
     return exitFailure;
   }
 }
 
 int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".csv" && sameFile(e.path().string(), db.string())) {
+      err << "rocksim_study: " << e.path().string() << " is the same file as the database " << db.string()
+          << "; nothing was written\n";
+      return exitUsage;
+    }
   try {
     StudyDatabase::openReadOnly(db).exportCsv(dir);
     return exitDone;

@@ -46,6 +46,22 @@ int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesy
 // Writes each table of `db` as DIR/<table>.csv.
 int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err);
 
+// A run's (or a merge's) hold on its database, from before it is made or opened to the end: DB.lock beside it,
+// locked and holding the process id, removed when the run ends. A DatabaseError "DB is in use by process N"
+// when another run holds it.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const std::filesystem::path& db);
+  ~DatabaseLock();
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+
+ private:
+  void release(bool remove);
+  std::string name_;
+  int fd_ = -1;
+};
+
 // Writes one slope of a file of [[section]] tables as a slope data file: the only one, or the one named
 // `name` (the section's name with the values that set it apart). `list` writes every slope's name, its notes
 // and its toe and catchment edge to `out` instead. The notes of the slope written go to `err`.

@@ -1,6 +1,9 @@
 // The study database with SQLite's C interface: one transaction per run, many rows per insert.
 #include "study/database.h"
 
+#include "platform/output_file.h"
+#include "studydb/validate.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -98,6 +101,8 @@ StudyDatabase StudyDatabase::open(const fs::path& file) {
 StudyDatabase StudyDatabase::openReadOnly(const fs::path& file) {
   return StudyDatabase(studydb::Database::openReadOnly(file));
 }
+
+void StudyDatabase::checkValues() const { studydb::checkValues(db_); }
 
 void StudyDatabase::setStudyInfo(const std::map<std::string, std::string>& info) {
   Statement q(db_, "INSERT OR REPLACE INTO study(key, value) VALUES(?, ?)");
@@ -520,18 +525,18 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw DatabaseError(dir.string() + ": cannot make the folder");
-  for (const studydb::Table& table : studydb::tables()) {
-    const fs::path file = dir / (table.name + ".csv");
-    const fs::path temp = dir / ("." + table.name + ".csv.part");
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) throw DatabaseError(temp.string() + ": cannot write");
-      studydb::writeCsv(db_, table.name, out);
-      out.flush();
-      if (!out) throw DatabaseError(temp.string() + ": cannot write");
+  // Every table to its temporary file first; the files take their names only when all are complete, so that
+  // a failed export leaves the folder as it was.
+  std::vector<std::unique_ptr<OutputFile>> files;
+  try {
+    for (const studydb::Table& table : studydb::tables()) {
+      files.push_back(std::make_unique<OutputFile>((dir / (table.name + ".csv")).string()));
+      studydb::writeCsv(db_, table.name, files.back()->stream());
+      files.back()->finish();
     }
-    fs::rename(temp, file, ec);
-    if (ec) throw DatabaseError(file.string() + ": " + ec.message());
+    for (const auto& out : files) out->commit();
+  } catch (const FileError& e) {
+    throw DatabaseError(e.what());
   }
 }
 

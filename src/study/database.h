@@ -33,6 +33,9 @@ class StudyDatabase {
   static StudyDatabase open(const std::filesystem::path& file);
   // The same to read only (export, the inputs of merge): the file and its times are left as they are.
   static StudyDatabase openReadOnly(const std::filesystem::path& file);
+  // Checks every value a crafted or damaged file could hold out of range (studydb/validate.h): a
+  // DatabaseError naming the first.
+  void checkValues() const;
 
   // study(key, value): replaces the given keys.
   void setStudyInfo(const std::map<std::string, std::string>& info);

@@ -3,8 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "study/study_file.h"
 
@@ -299,13 +297,11 @@ std::vector<GeneratedSlope> readSections(const toml::table& doc, const std::stri
 }
 
 std::vector<GeneratedSlope> readSectionFile(const std::filesystem::path& file) {
-  std::ifstream f(file, std::ios::binary);
-  if (!f) throw StudyFileError(file.string(), 0, "", "cannot open the section file");
-  std::ostringstream text;
-  text << f.rdbuf();
+  const std::string text = readStudyText(file);
+  checkNesting(text, file);
   toml::table doc;
   try {
-    doc = toml::parse(text.str(), file.string());
+    doc = toml::parse(text, file.string());
   } catch (const toml::parse_error& e) {
     throw StudyFileError(file.string(), static_cast<int>(e.source().begin.line), "", std::string(e.description()));
   }

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include "files/file_names.h"
 #include "platform/number_text.h"
+#include "platform/output_file.h"
+#include "platform/toml_nesting.h"
 #include "study/section_file.h"
 
 namespace rs::study {
@@ -341,6 +344,10 @@ VaryTable readVary(const Reader& in, const toml::table& t, const std::string& na
 std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, const std::string& key,
                                      const std::string& pattern, const fs::path& folder) {
   if (pattern.empty()) in.fail(node, key, "an empty slope file name");
+  if (pattern.size() > maxSlopePatternLength)
+    in.fail(node, key,
+            "a slope entry of " + std::to_string(pattern.size()) + " characters is longer than the limit of " +
+                std::to_string(maxSlopePatternLength));
   const fs::path p(pattern);
   const fs::path full = p.is_absolute() ? p : folder / p;
   glob_t g{};
@@ -464,10 +471,45 @@ std::pair<std::vector<std::string>, SectionDesign> readSlope(const Reader& in, c
   return {std::move(slopes), std::move(d)};
 }
 
+// The cases (slopes and sections × the values of each rock table) and runs a study makes, counted before any is made.
+void checkStudySize(const Reader& in, const StudySpec& study) {
+  const long double slopes = static_cast<long double>(study.slopes.size() + study.sections.size());
+  long double cases = 0;
+  size_t largest = 0;
+  long double largestCases = -1;
+  for (size_t i = 0; i < study.rockTables.size(); ++i) {
+    const RockTable& t = study.rockTables[i];
+    long double n = static_cast<long double>(t.diameters.size()) * static_cast<long double>(t.densities.size());
+    if (t.shape == 1) n *= static_cast<long double>(t.thicknesses.size());
+    if (t.shape == 2) n *= static_cast<long double>(t.lengths.size());
+    cases += n * slopes;
+    if (n > largestCases) {
+      largestCases = n;
+      largest = i;
+    }
+  }
+  const auto limit = static_cast<long double>(maxStudyRuns);
+  if (cases > limit) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.0Lf", cases);
+    in.fail(study.rockTables[largest].line, "rock[" + std::to_string(largest + 1) + "]",
+            std::string("the slopes and rock values make ") + count + " cases, more than the limit of " +
+                std::to_string(maxStudyRuns));
+  }
+  if (cases * static_cast<long double>(study.runs) > limit) {
+    char count[64];
+    std::snprintf(count, sizeof count, "%.0Lf", cases * static_cast<long double>(study.runs));
+    in.fail(0, "runs",
+            std::to_string(static_cast<int64_t>(cases)) + " cases of " + std::to_string(study.runs) + " runs make " +
+                count + " runs, more than the limit of " + std::to_string(maxStudyRuns));
+  }
+}
+
 }  // namespace
 
 StudySpec parseStudy(const std::string& text, const fs::path& file) {
   const Reader in(file.string(), text);
+  checkNesting(text, file);
   toml::table doc;
   try {
     doc = toml::parse(text, file.string());
@@ -509,7 +551,9 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
     } else if (key == "rocks") {
       study.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
     } else if (key == "runs") {
-      study.runs = in.integer(v, key, 1, int64_t{1} << 40);
+      study.runs = in.integer(v, key, 1, INT64_MAX);
+      if (study.runs > maxStudyRuns)
+        in.fail(v, key, "more than the limit of " + std::to_string(maxStudyRuns) + " runs a study may have");
     } else if (key == "seed") {
       study.seed = in.integer(v, key, INT64_MIN, INT64_MAX);
     } else if (key == "start_velocity") {
@@ -590,6 +634,7 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
   if (!haveSlopes && study.sections.empty())
     in.fail(1, "slopes", "missing: the study needs at least one slope file or [[section]] table");
   if (study.rockTables.empty()) in.fail(1, "rock", "missing: the study needs at least one [[rock]] table");
+  checkStudySize(in, study);
   return study;
 }
 
@@ -602,13 +647,23 @@ const char* recordLevelName(RecordLevel level) {
   return "crossings";
 }
 
-StudySpec readStudyFile(const fs::path& file) {
-  std::ifstream f(file, std::ios::binary);
-  if (!f) throw StudyFileError(file.string(), 0, "", "cannot open the study file");
-  std::ostringstream text;
-  text << f.rdbuf();
-  if (f.bad()) throw StudyFileError(file.string(), 0, "", "cannot read the study file");
-  return parseStudy(text.str(), file);
+void checkNesting(const std::string& text, const fs::path& file) {
+  if (tomlNestingDepth(text) > maxTomlNesting)
+    throw StudyFileError(file.string(), 0, "",
+                         "nested too deep: more than the limit of " + std::to_string(maxTomlNesting) +
+                             " levels of brackets, braces and dotted keys");
 }
+
+std::string readStudyText(const fs::path& file) {
+  try {
+    return readRegularFile(file.string());
+  } catch (const FileError& e) {
+    if (e.errnum() == 0)
+      throw StudyFileError(file.string(), 0, "", "is not a regular file (a FIFO, a device or a folder)");
+    throw StudyFileError(file.string(), 0, "", std::string("cannot read it: ") + std::strerror(e.errnum()));
+  }
+}
+
+StudySpec readStudyFile(const fs::path& file) { return parseStudy(readStudyText(file), file); }
 
 }  // namespace rs::study

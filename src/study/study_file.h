@@ -65,6 +65,14 @@ class StudyFileError : public std::runtime_error {
   std::string message_;
 };
 
+// The most runs a study may have (cases × runs), so that its plan fits in memory; a study file asking for
+// more (or for more cases) is refused before anything is made of it.
+inline constexpr int64_t maxStudyRuns = 10'000'000;
+// The most collectors a case may have on its slope (collector_spacing is checked against it).
+inline constexpr int64_t maxCollectorsPerSlope = 100'000;
+// The longest slope entry (a name or a glob pattern), in bytes.
+inline constexpr size_t maxSlopePatternLength = 1024;
+
 // When the values of the distributions are drawn: once per run (every rock of the run has them), or for every
 // rock (each rock is then its own simulation, set up with its own values).
 enum class Sample { Run, Rock };
@@ -140,6 +148,12 @@ struct StudySpec {
 StudySpec readStudyFile(const std::filesystem::path& file);
 // The same from text already read (`file` names it in messages and anchors the slope paths).
 StudySpec parseStudy(const std::string& text, const std::filesystem::path& file);
+
+// The bytes of a study or section file: a regular file, opened without blocking (a FIFO or a device is a
+// StudyFileError at once, as is a file that cannot be read).
+std::string readStudyText(const std::filesystem::path& file);
+// A StudyFileError when the text nests deeper than a study file may (checked before a TOML parser recurses).
+void checkNesting(const std::string& text, const std::filesystem::path& file);
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);

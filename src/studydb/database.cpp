@@ -90,7 +90,11 @@ void checkVersion(const Database& db, const std::string& schema, const std::stri
 
 Database Database::create(const fs::path& file) {
   const std::string name = file.string();
-  if (exists(name)) throw DatabaseError(name + ": already exists");
+  // An empty regular file (the temporary file of an output that takes the name when complete) is made into the
+  // database; any other file at the name is not made again.
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0))
+    throw DatabaseError(name + ": already exists");
   sqlite3* h = nullptr;
   if (sqlite3_open_v2(name.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {

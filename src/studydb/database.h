@@ -1,7 +1,7 @@
 #pragma once
 // A connection to a study database, its statements and transactions (SQLite's C interface).
 //
-//   Database::create(path)         a new file with the schema (the file must not exist)
+//   Database::create(path)         a new file with the schema (the file must not exist, or be empty)
 //   Database::openReadWrite(path)  an existing study database of this schema version, to add to
 //   Database::openReadOnly(path)   the same to read only: the file, its folder and its times are left as
 //                                  they are (opened immutable when no journal beside it says that a

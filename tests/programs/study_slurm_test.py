@@ -18,8 +18,18 @@ import tempfile
 import time
 
 SKIP = 77
-CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "runs", "analysis", "passes", "stops", "paths",
-                  "collector_summary", "runout"]
+# The tables whose content the study alone fixes: every table but study (the command line, the times) and
+# timings, as the database itself lists them, so that a new table is compared without a word here.
+NOT_CONTENT = ("study", "timings")
+
+
+def content_tables(db):
+    con = sqlite3.connect(db)
+    try:
+        names = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")]
+    finally:
+        con.close()
+    return [n for n in names if n not in NOT_CONTENT]
 
 
 def free_ports(n):
@@ -41,7 +51,7 @@ def content(db):
         def key(t):
             pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
             return ", ".join(name for _, name in pk)
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in CONTENT_TABLES}
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
 
@@ -202,7 +212,7 @@ def main():
             print(f"FAIL: the one-machine run: {l.stderr}")
             return 1
         a, b = content(merged), content(local)
-        failed = [t for t in CONTENT_TABLES if a[t] != b[t]]
+        failed = [t for t in sorted(set(a) | set(b)) if a.get(t) != b.get(t)]
         for t in failed:
             print(f"FAIL: table {t} differs between the merged job array and the one-machine database")
         if len(a["runs"]) != 6 * 4 or not a["passes"]:

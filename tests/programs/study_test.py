@@ -23,8 +23,18 @@ import time
 import unittest
 
 STUDY = BATCH = EXAMPLES = None
-CONTENT_TABLES = ["cases", "collectors", "collectors_off_slope", "cells", "case_draws", "sections", "runs", "analysis",
-                  "passes", "stops", "paths", "draws", "cell_draws", "collector_summary", "runout"]
+# The tables whose content the study alone fixes: every table but study (the command line, the times) and
+# timings, as the database itself lists them, so that a new table is compared without a word here.
+NOT_CONTENT = ("study", "timings")
+
+
+def content_tables(db):
+    con = sqlite3.connect(db)
+    try:
+        names = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")]
+    finally:
+        con.close()
+    return [n for n in names if n not in NOT_CONTENT]
 
 
 def f32(v):
@@ -44,7 +54,7 @@ def content(db):
         def key(t):
             pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
             return ", ".join(name for _, name in pk)
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in CONTENT_TABLES}
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
 
@@ -615,7 +625,7 @@ diameter = [1, 2]
         self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
         p = self.study("export", db, "--csv", self.path("csv"))
         self.assertEqual(p.returncode, 0, p.stderr)
-        for t in CONTENT_TABLES + ["study", "timings"]:
+        for t in content_tables(db) + list(NOT_CONTENT):
             with open(self.path(f"csv/{t}.csv"), newline="") as f:
                 rows = list(csv.reader(f))
             header = [c[1] for c in sqlite3.connect(db).execute(f"PRAGMA table_info({t})")]

@@ -1,10 +1,10 @@
-#include "batch/output_buffer.h"
+#include "platform/output_buffer.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace rs::batch {
+namespace rs {
 
 FileDescriptorBuffer::FileDescriptorBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
@@ -38,4 +38,4 @@ FileDescriptorBuffer::int_type FileDescriptorBuffer::overflow(int_type c) {
 
 int FileDescriptorBuffer::sync() { return flushBuffer() ? 0 : -1; }
 
-}  // namespace rs::batch
+}  // namespace rs

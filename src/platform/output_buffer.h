@@ -4,7 +4,7 @@
 #include <array>
 #include <streambuf>
 
-namespace rs::batch {
+namespace rs {
 
 class FileDescriptorBuffer : public std::streambuf {
  public:
@@ -27,4 +27,4 @@ class FileDescriptorBuffer : public std::streambuf {
   std::array<char, 65536> buffer_{};
 };
 
-}  // namespace rs::batch
+}  // namespace rs
