@@ -1,11 +1,12 @@
 // The rebound of a contact, computed from the velocity at the contact, the spin, the cell and the rock. The
-// numbers in the margin are those of the contact's sub-steps as engine/impact.h lists them. The products
-// of a sine or cosine and a speed come from engine/sine_cosine.h: the same singles as the library's
-// sincos gives, at a third of its cost.
+// numbers in the margin are those of the contact's sub-steps as engine/impact.h lists them. The two
+// angles come from engine/arc_tangent.h and the products of a sine or cosine and a speed from
+// engine/sine_cosine.h: the same singles as the library's ATN and sincos give, at less of their cost.
 #include "engine/impact.h"
 
 #include <cmath>
 
+#include "engine/arc_tangent.h"
 #include "engine/sine_cosine.h"
 
 namespace rs {
@@ -16,8 +17,8 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   const Ext radius = rock.radius;
   const Ext normalCoeff = cell.normalCoeff;
   const Ext tangentialCoeff = cell.tangentialCoeff;
-  r.trajectoryAngle = std::fabs(atn(dv(vy, vx)));  // 6
-  r.u = random.next();                             // 7
+  r.trajectoryAngle = absArcTangent(dv(vy, vx));  // 6
+  r.u = random.next();                            // 7
   r.roughnessTilt = Ext(r.u) * Ext(cell.roughnessAngle);
   r.impactAngle = Ext(r.trajectoryAngle) - (Ext(cellAngle) - Ext(r.roughnessTilt));  // 8
   r.impactSpeed = sqr(sq(vy) + sq(vx));                                              // 9
@@ -32,10 +33,10 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   r.reboundTangentialSpeed =  // 15
       sqr(dv(sq(radius) * Ext(r.tangentialEnergy) * Ext(r.frictionFactor),
              sq(radius) * Ext(rock.mass) + Ext(rock.inertia)));
-  r.spin = dv(r.reboundTangentialSpeed, radius);                                                    // 16
-  r.reboundSpeed = sqr(sq(r.reboundNormalSpeed) + sq(r.reboundTangentialSpeed));                    // 17
-  r.reboundAngle = atn(dv(r.reboundNormalSpeed, r.reboundTangentialSpeed)) + Ext(r.roughnessTilt);  // 18
-  const SinCosTimes out = sinCosTimes(Ext(r.reboundAngle) - Ext(cellAngle), r.reboundSpeed);        // 19
+  r.spin = dv(r.reboundTangentialSpeed, radius);                                                         // 16
+  r.reboundSpeed = sqr(sq(r.reboundNormalSpeed) + sq(r.reboundTangentialSpeed));                         // 17
+  r.reboundAngle = arcTangentPlus(dv(r.reboundNormalSpeed, r.reboundTangentialSpeed), r.roughnessTilt);  // 18
+  const SinCosTimes out = sinCosTimes(Ext(r.reboundAngle) - Ext(cellAngle), r.reboundSpeed);             // 19
   r.vx = out.cosTimes;
   r.vy = out.sinTimes;
   return r;

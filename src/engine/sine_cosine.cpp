@@ -22,61 +22,51 @@ constexpr Ext inverseFactorial(int k) {
   return 1 / f;
 }
 
-// SIN(y) = y - y·z·(1/3! - z/5! + ... + z^8/19!) and COS(y) = 1 - z·(1/2! - z/4! + ... - z^9/20!), z = y²,
-// on |y| <= π/4 and a little: the first terms left out are below 2^-72 of the value.
-constexpr Ext kSinSeries[] = {inverseFactorial(3),  -inverseFactorial(5),  inverseFactorial(7),
-                              -inverseFactorial(9), inverseFactorial(11),  -inverseFactorial(13),
-                              inverseFactorial(15), -inverseFactorial(17), inverseFactorial(19)};
-constexpr Ext kCosSeries[] = {inverseFactorial(2),  -inverseFactorial(4),  inverseFactorial(6),  -inverseFactorial(8),
-                              inverseFactorial(10), -inverseFactorial(12), inverseFactorial(14), -inverseFactorial(16),
-                              inverseFactorial(18), -inverseFactorial(20)};
+// SIN(y) = y - y·z/3! + y·z²/5! - y·z³/7! + y·z⁴·P(z) and COS(y) = 1 - z/2! + z²/4! - z³/6! + z⁴·Q(z), z = y²,
+// on |y| <= π/4 and a little. The heads are summed in extended precision; the tails P(z) = 1/9! - z/11! + ...
+// + z⁵/19! and Q(z) = 1/8! - z/10! + ... + z⁶/20!, at most 2^-17 of the value, are summed in double precision
+// at the same time (their rounding is below 2^-69 of the value); the first terms left out are below 2^-72.
+constexpr double kSinTail[] = {1 / 362880.0,         -1 / 39916800.0,       1 / 6227020800.0,
+                               -1 / 1307674368000.0, 1 / 355687428096000.0, -1 / 121645100408832000.0};
+constexpr double kCosTail[] = {
+    1 / 40320.0,          -1 / 3628800.0,          1 / 479001600.0,          -1 / 87178291200.0,
+    1 / 20922789888000.0, -1 / 6402373705728000.0, 1 / 2432902008176640000.0};
 
 inline void series(Ext y, Ext& s, Ext& c) {
+  // The tails, in double, by pairs (Estrin's scheme) so that the multiplications overlap.
+  const double zd = static_cast<double>(y * y);
+  const double z2 = zd * zd, z4d = z2 * z2;
+  const double p =
+      (kSinTail[0] + zd * kSinTail[1]) + z2 * (kSinTail[2] + zd * kSinTail[3]) + z4d * (kSinTail[4] + zd * kSinTail[5]);
+  const double q = (kCosTail[0] + zd * kCosTail[1]) + z2 * (kCosTail[2] + zd * kCosTail[3]) +
+                   z4d * ((kCosTail[4] + zd * kCosTail[5]) + z2 * kCosTail[6]);
   const Ext z = y * y;
-  Ext ps = kSinSeries[8];
-  Ext pc = kCosSeries[9];
-  pc = kCosSeries[8] + z * pc;
-  for (int i = 7; i >= 0; --i) {  // the two in step, so that their multiplications overlap
-    ps = kSinSeries[i] + z * ps;
-    pc = kCosSeries[i] + z * pc;
-  }
-  s = y - (y * z) * ps;
-  c = 1 - z * pc;
-}
-
-// 2^k as an extended value, for -126 <= k <= 127.
-inline Ext powerOfTwo(int k) {
-  const uint32_t bits = static_cast<uint32_t>(k + 127) << 23;
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-// The binary exponent E of a finite, non-zero |q|: 2^E <= |q| < 2^(E+1).
-inline int exponentOf(Ext q) {
-#if defined(__x86_64__) || defined(__i386__)
-  uint16_t top;  // sign and 15-bit biased exponent of the 80-bit format
-  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&q) + 8, sizeof top);
-  return (top & 0x7fff) - 16383;
-#else
-  return std::ilogb(q);
-#endif
+  const Ext yz = y * z;
+  const Ext z4 = (z * z) * (z * z);
+  const Ext sinHead = y - yz * (inverseFactorial(3) - z * (inverseFactorial(5) - z * inverseFactorial(7)));
+  const Ext cosHead = 1 - z * (inverseFactorial(2) - z * (inverseFactorial(4) - z * inverseFactorial(6)));
+  s = sinHead + (y * z4) * Ext(p);
+  c = cosHead + z4 * Ext(q);
 }
 
 }  // namespace
 
 bool sinCosReduced(Ext x, Ext& s, Ext& c) {
-  if (!(std::fabs(x) <= 64)) return false;
-  const long long n = nearestWhole(x * kTwoOverPi);
-  const Ext nn = static_cast<Ext>(n);
-  // x and n·P1 lie within a factor of two of each other (or n is 0): the difference is exact.
-  const Ext r1 = x - nn * kHalfPi1;
-  // r1 - n·P2 as an exact pair hi + lo (Knuth's two-sum), then n·P3 taken off the low part.
-  const Ext b = -(nn * kHalfPi2);
-  const Ext hi = r1 + b;
-  const Ext bv = hi - r1;
-  const Ext lo = (r1 - (hi - bv)) + (b - bv) - nn * kHalfPi3;
-  const Ext y = hi + lo;
+  Ext y = x;
+  long long n = 0;
+  if (!(std::fabs(x) <= 0.78L)) {
+    if (!(std::fabs(x) <= 64)) return false;
+    n = nearestWhole(x * kTwoOverPi);
+    const Ext nn = static_cast<Ext>(n);
+    // x and n·P1 lie within a factor of two of each other: the difference is exact.
+    const Ext r1 = x - nn * kHalfPi1;
+    // r1 - n·P2 as an exact pair hi + lo (Knuth's two-sum), then n·P3 taken off the low part.
+    const Ext b = -(nn * kHalfPi2);
+    const Ext hi = r1 + b;
+    const Ext bv = hi - r1;
+    const Ext lo = (r1 - (hi - bv)) + (b - bv) - nn * kHalfPi3;
+    y = hi + lo;
+  }
   if (!(std::fabs(y) >= 0x1p-30L)) return false;
   Ext sy, cy;
   series(y, sy, cy);
@@ -102,13 +92,30 @@ bool sinCosReduced(Ext x, Ext& s, Ext& c) {
 }
 
 bool roundsFirmlyToSingle(Ext q) {
+#if defined(__x86_64__) || defined(__i386__)
+  // The 80-bit format: a 64-bit significand m (its top bit the integer bit), then the sign and the 15-bit
+  // biased exponent E; q = m·2^(E-63). Rounding to single keeps m's top 24 bits and looks at the other
+  // 40, r: the midpoints between singles are at r = 2^39. Values within |q|·2^-58 of q lie less than 64
+  // units of m from it, and round as q does unless r is within 64 of 2^39.
+  unsigned char bytes[sizeof(Ext)];
+  std::memcpy(bytes, &q, sizeof bytes);
+  uint64_t m;
+  uint16_t top;
+  std::memcpy(&m, bytes, sizeof m);
+  std::memcpy(&top, bytes + 8, sizeof top);
+  const int e = (top & 0x7fff) - 16383;
+  if (e < -100 || e >= 100) return false;  // zero, tiny, huge, not a number
+  const uint64_t r = m & ((uint64_t{1} << 40) - 1);
+  const uint64_t half = uint64_t{1} << 39;
+  return (r > half ? r - half : half - r) > 64;
+#else
   const Ext a = std::fabs(q);
-  if (!(a >= 0x1p-100L && a <= 0x1p100L)) return false;
-  // Singles in [2^E, 2^(E+1)) lie 2^(E-23) apart; the single nearest a (perhaps 2^(E+1)) is half that
-  // spacing from the midpoints on either side of it that a can be near.
-  const Ext halfSpacing = powerOfTwo(exponentOf(a) - 24);
-  const Ext nearest = static_cast<float>(a);
-  return std::fabs(a - nearest) + a * 0x1p-58L < halfSpacing;
+  if (!(a >= 0x1p-100L && a < 0x1p100L)) return false;
+  int e = 0;
+  std::frexp(a, &e);  // a in [2^(e-1), 2^e): singles there lie 2^(e-24) apart
+  const Ext halfSpacing = std::ldexp(Ext(1), e - 25);
+  return std::fabs(a - static_cast<float>(a)) + a * 0x1p-58L < halfSpacing;
+#endif
 }
 
 SinCosTimes sinCosTimes(Ext a, Ext m) {

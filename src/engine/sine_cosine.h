@@ -30,7 +30,7 @@ struct SinCosTimes {
 SinCosTimes sinCosTimes(Ext a, Ext m);
 
 // True when every value within |q| × 2^-58 of q rounds to the same single as q (q finite, 2^-100 <= |q|
-// <= 2^100). Exposed for its test.
+// < 2^100). Exposed for its test.
 bool roundsFirmlyToSingle(Ext q);
 
 }  // namespace rs

@@ -383,6 +383,7 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
   if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t written = 0;
   ValueBudget budget(valueBudget, cmd.db.parent_path());
+  db.prepareForRuns();
   // The summaries of a case whose runs are all made now are made from the records on the worker that
   // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
   // the end. A study that records summaries only writes each case's runs with its summaries, at once.

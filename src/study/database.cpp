@@ -61,34 +61,43 @@ FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) 
   return f;
 }
 
-// Inserts `rows` into `table`, many rows per statement: one statement step per row is most of the cost of a
-// row. `bind(q, first, row)` binds one row's values, in the table's column order, from parameter `first`.
-template <class Row, class Bind>
-void insertRows(studydb::Database& db, const studydb::Table& table, const std::vector<Row>& rows, Bind bind) {
-  const int columns = static_cast<int>(table.columns.size());
-  constexpr size_t perStatement = 64;  // 64 rows of up to 8 values: below SQLite's limit of parameters
-  auto sql = [&](size_t n) {
+// Inserts rows into one table, many rows per statement (one statement step per row is most of the cost of a
+// row), with statements prepared once per connection.
+class BulkInsert {
+ public:
+  static constexpr size_t perStatement = 64;  // 64 rows of up to 10 values: below SQLite's limit of parameters
+
+  BulkInsert(studydb::Database& db, const studydb::Table& table)
+      : columns_(static_cast<int>(table.columns.size())),
+        many_(db, sql(table, perStatement)),
+        one_(db, sql(table, 1)) {}
+
+  // `bind(q, first, row)` binds one row's values, in the table's column order, from parameter `first`.
+  template <class Row, class Bind>
+  void insert(const std::vector<Row>& rows, Bind bind) {
+    size_t i = 0;
+    for (; i + perStatement <= rows.size(); i += perStatement) {
+      for (size_t k = 0; k < perStatement; ++k) bind(many_, static_cast<int>(k) * columns_ + 1, rows[i + k]);
+      many_.run();
+    }
+    for (; i < rows.size(); ++i) {
+      bind(one_, 1, rows[i]);
+      one_.run();
+    }
+  }
+
+ private:
+  static std::string sql(const studydb::Table& table, size_t n) {
     std::string one = "(?";
-    for (int c = 1; c < columns; ++c) one += ", ?";
+    for (size_t c = 1; c < table.columns.size(); ++c) one += ", ?";
     one += ")";
     std::string text = "INSERT INTO " + table.name + "(" + table.columnList() + ") VALUES" + one;
     for (size_t i = 1; i < n; ++i) text += ", " + one;
     return text;
-  };
-  size_t i = 0;
-  if (rows.size() >= perStatement) {
-    Statement many(db, sql(perStatement));
-    for (; i + perStatement <= rows.size(); i += perStatement) {
-      for (size_t k = 0; k < perStatement; ++k) bind(many, static_cast<int>(k) * columns + 1, rows[i + k]);
-      many.run();
-    }
   }
-  if (i < rows.size()) {
-    Statement rest(db, sql(rows.size() - i));
-    for (size_t k = 0; i + k < rows.size(); ++k) bind(rest, static_cast<int>(k) * columns + 1, rows[i + k]);
-    rest.run();
-  }
-}
+  const int columns_;
+  Statement many_, one_;
+};
 
 }  // namespace
 
@@ -205,6 +214,12 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
   t.commit();
 }
 
+void StudyDatabase::prepareForRuns() {
+  // Measured on a study with a collector every foot: 0.73 of the time of the write-ahead log with
+  // synchronous=NORMAL, which writes every page twice (log, then checkpoint).
+  db_.exec("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF;");
+}
+
 void StudyDatabase::writeRun(const RunRecord& run) {
   Transaction t(db_);
   insertRun(run);
@@ -218,9 +233,39 @@ void StudyDatabase::writeRuns(const std::vector<RunRecord>& runs, const CaseSumm
   t.commit();
 }
 
+// The statements of a run's rows, prepared once per connection.
+struct StudyDatabase::Inserts {
+  explicit Inserts(studydb::Database& db)
+      : runs(db, studydb::table("runs").insertSql()),
+        analysis(db, studydb::table("analysis").insertSql()),
+        timings(db, studydb::table("timings").insertSql()),
+        passes(db, studydb::table("passes")),
+        stops(db, studydb::table("stops")),
+        paths(db, studydb::table("paths")) {}
+  Statement runs, analysis, timings;
+  BulkInsert passes, stops, paths;
+};
+
+StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
+StudyDatabase::~StudyDatabase() = default;
+// The statements stay with the connection they were prepared on: they are finalized here, while it is open,
+// and the moved-to database prepares its own when it first writes a run.
+StudyDatabase::StudyDatabase(StudyDatabase&& o) noexcept : db_((o.inserts_.reset(), std::move(o.db_))) {}
+StudyDatabase& StudyDatabase::operator=(StudyDatabase&& o) noexcept {
+  if (this != &o) {
+    inserts_.reset();
+    o.inserts_.reset();
+    db_ = std::move(o.db_);
+  }
+  return *this;
+}
+
 void StudyDatabase::insertRun(const RunRecord& run) {
+  if (!inserts_) inserts_ = std::make_unique<Inserts>(db_);
+  Inserts& ins = *inserts_;
   {
-    Statement q(db_, studydb::table("runs").insertSql());
+    Statement& q = ins.runs;
+    q.reset();  // nothing left bound by a run that failed
     q.bind(1, run.task.runId)
         .bind(2, run.caseId)
         .bind(3, run.task.runIndex)
@@ -231,7 +276,8 @@ void StudyDatabase::insertRun(const RunRecord& run) {
     q.run();
   }
   if (run.analysis || run.captureError) {
-    Statement q(db_, studydb::table("analysis").insertSql());
+    Statement& q = ins.analysis;
+    q.reset();
     q.bind(1, run.task.runId);
     if (const auto& a = run.analysis) {
       q.bind(2, a->passCount).bind(3, a->speedMax).bind(4, a->speedMin).bind(5, a->averageSpeed);
@@ -243,16 +289,16 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   }
   const int64_t id = run.task.runId;
   const int64_t caseId = run.caseId;
-  insertRows(db_, studydb::table("passes"), run.passes, [&](Statement& q, int c, const PassRow& p) {
+  ins.passes.insert(run.passes, [&](Statement& q, int c, const PassRow& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
     q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
     q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
   });
-  insertRows(db_, studydb::table("stops"), run.stops, [&](Statement& q, int c, const StopRow& e) {
+  ins.stops.insert(run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
     q.bind(c + 4, e.x).bind(c + 5, e.firstImpactX);
   });
-  insertRows(db_, studydb::table("paths"), run.paths, [&](Statement& q, int c, const PathPoint& p) {
+  ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
   if (!run.draws.empty()) {
@@ -293,7 +339,7 @@ void StudyDatabase::insertRun(const RunRecord& run) {
       c.run();
     }
   }
-  Statement(db_, studydb::table("timings").insertSql()).bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
+  ins.timings.bind(1, run.task.runId).bind(2, run.cpuSeconds).run();
 }
 
 std::set<int64_t> StudyDatabase::recordedRuns() {

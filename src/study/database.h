@@ -37,12 +37,23 @@ class StudyDatabase {
   // DatabaseError naming the first.
   void checkValues() const;
 
+  StudyDatabase(StudyDatabase&&) noexcept;
+  StudyDatabase& operator=(StudyDatabase&&) noexcept;
+  ~StudyDatabase();
+
   // study(key, value): replaces the given keys.
   void setStudyInfo(const std::map<std::string, std::string>& info);
   std::map<std::string, std::string> studyInfo();
 
   // The cases with their collectors (on and off the slope) and cells, in one transaction.
   void writeCases(const std::vector<CaseSetup>& cases);
+
+  // Sets the connection up for writing many runs, one transaction each, as cheaply as a database that holds
+  // whole runs only after the program is killed allows: a rollback journal kept between transactions and
+  // no waiting for the disk (a killed process leaves its writes with the system, and the journal rolls back
+  // a transaction it did not finish; only a crash of the system itself could lose the last runs). Closing
+  // goes back to a file without a journal as usual.
+  void prepareForRuns();
 
   // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction.
   void writeRun(const RunRecord& run);
@@ -76,12 +87,14 @@ class StudyDatabase {
   studydb::Database& database() { return db_; }
 
  private:
-  explicit StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
+  struct Inserts;
+  explicit StudyDatabase(studydb::Database db);
   void insertRun(const RunRecord& run);
   void insertCaseSummary(const CaseSummary& summary);
   void insertDesign(int64_t caseId, const DesignSummary& design);
 
   studydb::Database db_;
+  std::unique_ptr<Inserts> inserts_;  // made at the first run written
 };
 
 // The tables whose content a study fixes (every table but study and timings), for comparisons.

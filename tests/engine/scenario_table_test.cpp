@@ -1,7 +1,8 @@
 // Every bit of every figure of a table of scenarios, pinned: the sample slopes with spheres, a cylinder and a
 // disk of several sizes and two seeds, and runs that end in errors (the stores as the error left them). The
 // outcomes are those of the engine before its faster forms (the cell angles worked out once, the column's
-// floor in one store, the rebound's sine and cosine reduced exactly); any change of the arithmetic shows here.
+// floor in one store, the rebound's arc tangents, sines and cosines worked out by the engine); any change
+// of the arithmetic shows here.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -582,6 +582,41 @@ diameter = [1, 2]
         self.assertEqual(self.study("run", s, "--db", fresh, "--quiet").returncode, 0)
         self.assertEqual(content(db), content(fresh))
 
+    def test_a_killed_study_holds_whole_runs_only_and_resume_finishes_it(self):
+        # SIGKILL at moments spread over the study, each time resuming what the last one left: the database
+        # is always sound and holds whole runs (whole cases when only summaries are recorded), with the
+        # summaries of complete cases only; the last resume gives the database of an uninterrupted study.
+        base = ('slopes = ["BENCH.DAT", "DITCH.DAT"]\nrocks = 1500\nruns = 6\ncollector_spacing = 2\n'
+                'trajectories = 3\n[[rock]]\nshape = "sphere"\ndiameter = [1, 2]\n')
+        for level in ("crossings", "summary"):
+            s = self.write(f"{level}.toml", f'record = "{level}"\n' + base)
+            db = self.path(f"{level}.sqlite")
+            for delay in (0.1, 0.4, 0.8, 1.2, 1.6, 2.0, 2.5):
+                args = [STUDY, "run", s, "--db", db, "--jobs", "4", "--quiet"]
+                proc = subprocess.Popen(args + (["--resume"] if os.path.exists(db) else []), stderr=subprocess.PIPE)
+                time.sleep(delay)
+                proc.kill()
+                proc.communicate(timeout=300)
+                if not os.path.exists(db):
+                    continue  # killed before its cases were in: nothing there yet
+                with self.subTest(level=level, delay=delay):
+                    self.assertEqual(query(db, "PRAGMA integrity_check"), [("ok",)])
+                    self.assertEqual(query(db, "SELECT count(*) FROM runs WHERE run_id NOT IN (SELECT run_id FROM timings)"
+                                               " OR run_id NOT IN (SELECT run_id FROM analysis)")[0][0], 0)
+                    if level == "crossings":
+                        self.assertEqual(query(db, "SELECT count(*) FROM runs r WHERE (SELECT count(*) FROM stops s"
+                                                   " WHERE s.run_id = r.run_id) != r.rocks_released")[0][0], 0)
+                    else:
+                        self.assertEqual(query(db, "SELECT count(*) FROM (SELECT case_id FROM runs GROUP BY case_id"
+                                                   " HAVING count(*) != 6)")[0][0], 0)
+                    self.assertEqual(query(db, "SELECT count(*) FROM collector_summary WHERE case_id NOT IN"
+                                               " (SELECT case_id FROM runs GROUP BY case_id HAVING count(*) = 6)")[0][0], 0)
+            p = self.study("run", s, "--db", db, *(["--resume"] if os.path.exists(db) else []), "--quiet")
+            self.assertEqual(p.returncode, 0, p.stderr)
+            fresh = self.path(f"{level}-fresh.sqlite")
+            self.assertEqual(self.study("run", s, "--db", fresh, "--quiet").returncode, 0)
+            self.assertEqual(content(db), content(fresh), level)
+
     def test_progress_lines_bar_and_quiet(self):
         s = self.write("s.toml", 'slopes = ["THREE.DAT", "DITCH.DAT"]\nrocks = 20\nruns = 2\n[[rock]]\nshape = "sphere"\n'
                                  'diameter = 2\n')

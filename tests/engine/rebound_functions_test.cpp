@@ -1,7 +1,8 @@
-// The rebound's sine and cosine products (engine/sine_cosine.h) against the library's sincos: the same
-// singles for every argument the sample slopes' runs give the rebound, and for random arguments and speeds;
-// the reduced sine and cosine themselves within 2^-61 of the library's; the firm-rounding test at the
-// midpoints between singles.
+// The rebound's angles (engine/arc_tangent.h) and its sine and cosine products (engine/sine_cosine.h)
+// against the library's ATN and sincos: the same singles for every argument the sample slopes' runs give the
+// rebound, and for random arguments; the reduced functions themselves within 2^-61 of the library's; the
+// firm-rounding test at the midpoints between singles.
+#include "engine/arc_tangent.h"
 #include "engine/sine_cosine.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,18 @@ struct Argument {
   Ext speed;
 };
 
+// An ATN of the rebound: of v, then (the rebound angle) with t added.
+struct ArcTangentArgument {
+  Ext v;
+  Ext t;
+};
+
+bool sameSingle(Single x, Single y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+// The library's: the angles as the rebound computed them before.
+Single libraryAbs(Ext v) { return std::fabs(::atanl(v)); }
+Single libraryPlus(Ext v, Ext t) { return ::atanl(v) + t; }
+
 // What the library's sincos gives: the products as the rebound computed them before.
 SinCosTimes library(Ext a, Ext m) {
   Ext s = 0, c = 0;
@@ -39,8 +52,9 @@ bool sameSingles(const SinCosTimes& x, const SinCosTimes& y) {
 // that the rebound takes a sine and cosine of. The rebound it works out must be the run's.
 class ReboundArguments : public RunObserver {
  public:
-  ReboundArguments(const Simulation& sim, uint32_t seed, std::vector<Argument>& out)
-      : sim_(sim), random_(seed), out_(out) {}
+  ReboundArguments(const Simulation& sim, uint32_t seed, std::vector<Argument>& out,
+                   std::vector<ArcTangentArgument>& arcTangents)
+      : sim_(sim), random_(seed), out_(out), arcTangents_(arcTangents) {}
 
   void rockStarted(int, int) override {
     segment_.vx = sim_.settings.startVX;
@@ -59,6 +73,8 @@ class ReboundArguments : public RunObserver {
     EXPECT_EQ(r.spin.value(), rock.spin.value());
     out_.push_back({r.impactAngle, r.impactSpeed});
     out_.push_back({Ext(r.reboundAngle) - Ext(rock.cellAngle), r.reboundSpeed});
+    arcTangents_.push_back({dv(vy, segment_.vx), 0});
+    arcTangents_.push_back({dv(r.reboundNormalSpeed, r.reboundTangentialSpeed), r.roughnessTilt});
     segment_ = rock;
   }
 
@@ -66,17 +82,19 @@ class ReboundArguments : public RunObserver {
   const Simulation& sim_;
   RandomGenerator random_;
   std::vector<Argument>& out_;
+  std::vector<ArcTangentArgument>& arcTangents_;
   RockState segment_;
 };
 
-TEST(SineCosine, EveryArgumentOfTheSampleSlopesRunsGivesTheLibrarysSingles) {
+TEST(ReboundFunctions, EveryArgumentOfTheSampleSlopesRunsGivesTheLibrarysSingles) {
   const test::SlopeSpec* slopes[] = {&test::threeCellSlope, &test::ditchSlope, &test::rollingSlope, &test::steepSlope,
                                      &test::longSlope};
   std::vector<Argument> arguments;
+  std::vector<ArcTangentArgument> arcTangents;
   for (const test::SlopeSpec* slope : slopes)
     for (double diameter : {.5, 1.0, 2.0, 4.0, 8.0}) {
       Simulation sim = test::makeSimulation(*slope, {diameter, 300});
-      ReboundArguments follow(sim, 4711, arguments);
+      ReboundArguments follow(sim, 4711, arguments, arcTangents);
       RandomGenerator random(4711);
       runSimulation(sim, random, follow);
     }
@@ -85,9 +103,15 @@ TEST(SineCosine, EveryArgumentOfTheSampleSlopesRunsGivesTheLibrarysSingles) {
   for (const Argument& a : arguments)
     if (!sameSingles(sinCosTimes(a.angle, a.speed), library(a.angle, a.speed))) ++different;
   EXPECT_EQ(different, 0u) << "of " << arguments.size();
+  different = 0;
+  for (const ArcTangentArgument& a : arcTangents)
+    if (!sameSingle(absArcTangent(a.v), libraryAbs(a.v)) ||
+        !sameSingle(arcTangentPlus(a.v, a.t), libraryPlus(a.v, a.t)))
+      ++different;
+  EXPECT_EQ(different, 0u) << "of " << arcTangents.size();
 }
 
-TEST(SineCosine, RandomArgumentsAndSpeedsGiveTheLibrarysSingles) {
+TEST(ReboundFunctions, RandomSineAndCosineArgumentsAndSpeedsGiveTheLibrarysSingles) {
   std::mt19937_64 g(20270102);
   std::uniform_real_distribution<float> angle(-7, 7), wide(-70, 70), exponent(-30, 30);
   size_t different = 0;
@@ -108,7 +132,7 @@ TEST(SineCosine, RandomArgumentsAndSpeedsGiveTheLibrarysSingles) {
     EXPECT_TRUE(sameSingles(sinCosTimes(a.angle, a.speed), library(a.angle, a.speed))) << a.angle;
 }
 
-TEST(SineCosine, ReducedWithin2ToTheMinus61OfTheLibrary) {
+TEST(ReboundFunctions, ReducedSineAndCosineWithin2ToTheMinus61OfTheLibrary) {
   std::mt19937_64 g(7);
   std::uniform_real_distribution<long double> angle(-64, 64);
   Ext worst = 0;
@@ -126,7 +150,33 @@ TEST(SineCosine, ReducedWithin2ToTheMinus61OfTheLibrary) {
   EXPECT_FALSE(sinCosReduced(0, s, c));  // within 2^-30 of 0 x pi/2
 }
 
-TEST(SineCosine, FirmRoundingOnlyAwayFromTheMidpointsBetweenSingles) {
+TEST(ReboundFunctions, RandomArcTangentArgumentsGiveTheLibrarysSingles) {
+  std::mt19937_64 g(42);
+  std::uniform_real_distribution<float> exponent(-34, 34), mantissa(1, 2), tilt(0, 1.5f);
+  size_t different = 0;
+  Ext worst = 0;
+  const int n = 1'000'000;
+  for (int i = 0; i < n; ++i) {
+    // Quotients of two singles, as the rebound divides them, of both signs, from 2^-34 to 2^34 (beyond the
+    // table's range at both ends); the tilt of a rough cell or none.
+    const Ext v = Ext(mantissa(g)) / Ext(mantissa(g)) * std::exp2(static_cast<Ext>(exponent(g))) * (i % 2 ? -1 : 1);
+    const Ext t = i % 3 == 0 ? 0 : Ext(Single(tilt(g)));
+    if (!sameSingle(absArcTangent(v), libraryAbs(v)) || !sameSingle(arcTangentPlus(v, t), libraryPlus(v, t)))
+      ++different;
+    Ext a = 0;
+    if (arcTangentReduced(v, a)) worst = std::max(worst, std::fabs(a - ::atanl(v)) / std::fabs(::atanl(v)));
+  }
+  EXPECT_EQ(different, 0u) << "of " << n;
+  EXPECT_LE(worst, 0x1p-61L);
+  Ext a = 0;
+  EXPECT_FALSE(arcTangentReduced(0, a));
+  EXPECT_FALSE(arcTangentReduced(0x1p31L, a));
+  EXPECT_FALSE(arcTangentReduced(NAN, a));
+  for (const Ext v : {Ext(1), Ext(-1), Ext(16), Ext(1) / 16, Ext(0.5), Ext(-2)})
+    EXPECT_TRUE(sameSingle(arcTangentPlus(v, 0.25L), libraryPlus(v, 0.25L))) << v;
+}
+
+TEST(ReboundFunctions, FirmRoundingOnlyAwayFromTheMidpointsBetweenSingles) {
   for (const float f : {1.0f, 1.5f, 3.0e-7f, 123456.7f, -42.25f}) {
     SCOPED_TRACE(f);
     const Ext up = std::nextafter(f, INFINITY);
