@@ -4,6 +4,7 @@
 //   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
 //   rocksim_study export DB.sqlite --csv DIR
 //   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME] [--list]
+//   rocksim_study calibrate FILE.toml [--jobs N]
 //   rocksim_study report DB.sqlite --pdf OUT.pdf [--units us|si] [--case N ...] [--svg DIR] [--png DIR] [--paper P]
 //   rocksim_study print PRINTER.PRN --pdf OUT.pdf [--paper a4|letter]
 //   rocksim_study view DB.sqlite [DB2.sqlite ...] [--port N] [--bind ADDR] [--open]
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
       {"merge", "make one database from the databases of a study's shards", st::defineMerge},
       {"export", "write every table of a database as CSV", st::defineExport},
       {"slope", "write a slope made by a [[section]] table as a slope data file", st::defineSlope},
+      {"calibrate", "search cell coefficients that reproduce observed stopping distances", st::defineCalibrate},
       {"report", "write a study's database as a PDF report with its figures", rs::defineReport},
       {"print", "lay out a printed report (PRINTER.PRN) as the line printer did, as a PDF", rs::definePrint},
       {"view", "serve a page to look at studies in a web browser", rs::view::defineView},

@@ -29,6 +29,7 @@
 #include "platform/number_form.h"
 #include "platform/output_file.h"
 #include "platform/version.h"
+#include "study/calibrate.h"
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
@@ -637,6 +638,30 @@ int writeSectionSlope(const fs::path& sectionFile, const fs::path& dat, const st
     return exitFailure;
   }
   for (const std::string& n : pick->notes) err << "rocksim_study: note: " << n << "\n";
+  return exitDone;
+}
+
+int calibrateStudy(const fs::path& file, int jobs, std::ostream& out, std::ostream& err) {
+  CalibrationSpec spec;
+  try {
+    spec = readCalibrationFile(file);
+    const std::vector<Case> cases = expandCases(spec.study);
+    for (const Case& c : cases) {
+      const CaseSetup s = setUpCase(c, spec.study);
+      for (int cell : spec.cells)
+        if (!s.setupError && cell > static_cast<int>(s.sim.slope.cellCount))
+          throw StudyFileError(file.string(), 0, "calibrate.cells",
+                               "cell " + std::to_string(cell) + " is beyond the cells of " + c.slope);
+    }
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  } catch (const toml::parse_error& e) {
+    err << "rocksim_study: " << file.string() << ": " << e.description() << "\n";
+    return exitUsage;
+  }
+  const int threads = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  writeCalibrationReport(spec, calibrate(spec, threads), out);
   return exitDone;
 }
 

@@ -68,6 +68,10 @@ class DatabaseLock {
 int writeSectionSlope(const std::filesystem::path& sectionFile, const std::filesystem::path& dat,
                       const std::string& name, bool list, std::ostream& out, std::ostream& err);
 
+// Searches the coefficients of a calibration file (a study file with a [calibrate] table) against its
+// observed stopping distances, and writes the report to `out`.
+int calibrateStudy(const std::filesystem::path& file, int jobs, std::ostream& out, std::ostream& err);
+
 // "rocksim_study VERSION": --version, and the version written into every database.
 std::string programVersion();
 

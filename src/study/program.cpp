@@ -35,6 +35,7 @@ const char* const programFooter =
     "  rocksim_study report corridor.sqlite --pdf corridor.pdf --units si\n"
     "  rocksim_study print PRINTER.PRN --pdf printed.pdf\n"
     "  rocksim_study slope CUT.toml --dat CUT.DAT\n"
+    "  rocksim_study calibrate CALIBRATE.toml --jobs 8\n"
     "\n"
     "Files: run reads the study file and the slope files it names (relative to the study file, names\n"
     "matched without regard to case) and writes the database given with --db; merge, export, report and\n"
@@ -107,6 +108,17 @@ CommandRunner defineSlope(CLI::App& c) {
     }
     return writeSectionSlope(o->section, o->dat, o->name, o->list, ctx.out, ctx.err);
   };
+}
+
+CommandRunner defineCalibrate(CLI::App& c) {
+  struct Options {
+    std::string file;
+    int jobs = 0;
+  };
+  auto o = std::make_shared<Options>();
+  c.add_option("FILE", o->file, "a study file with a [calibrate] table")->required();
+  c.add_option("--jobs", o->jobs, "sets at a time (default: every core)")->check(CLI::Range(1, 4096));
+  return [o](const CommandContext& ctx) { return calibrateStudy(o->file, o->jobs, ctx.out, ctx.err); };
 }
 
 std::string quotedCommandLine(int argc, char** argv) {

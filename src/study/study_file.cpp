@@ -507,7 +507,7 @@ void checkStudySize(const Reader& in, const StudySpec& study) {
 
 }  // namespace
 
-StudySpec parseStudy(const std::string& text, const fs::path& file) {
+StudySpec parseStudy(const std::string& text, const fs::path& file, const char* extraTable) {
   const Reader in(file.string(), text);
   checkNesting(text, file);
   toml::table doc;
@@ -525,6 +525,7 @@ StudySpec parseStudy(const std::string& text, const fs::path& file) {
   std::set<std::string> all;
   for (auto&& [k, v] : doc) {
     const std::string key(k.str());
+    if (extraTable && key == extraTable) continue;  // read by the caller
     if (key == "title") {
       study.title = in.string(v, key);
     } else if (key == "slopes") {

@@ -147,7 +147,8 @@ struct StudySpec {
 // that matches no file.
 StudySpec readStudyFile(const std::filesystem::path& file);
 // The same from text already read (`file` names it in messages and anchors the slope paths).
-StudySpec parseStudy(const std::string& text, const std::filesystem::path& file);
+// `extraTable` names a top-level key that the caller reads itself (calibrate's [calibrate] table).
+StudySpec parseStudy(const std::string& text, const std::filesystem::path& file, const char* extraTable = nullptr);
 
 // The bytes of a study or section file: a regular file, opened without blocking (a FIFO or a device is a
 // StudyFileError at once, as is a file that cannot be read).
