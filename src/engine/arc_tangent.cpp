@@ -41,17 +41,19 @@ constexpr Ext kHalfPiRest = 0x85a308d313198a2ep-97L;
 
 }  // namespace
 
-bool arcTangentReduced(Ext v, Ext& a) {
-  const Ext t = std::fabs(v);
-  if (!(t >= 0x1p-30L && t <= 0x1p30L)) return false;
-  // c = k/16, the sixteenth nearest t (or 1/t above 1), found in single precision: a sixteenth off by one
-  // part in 2^20 at most. Then ATN(t) = ATN(c) + ATN(u), u = (t - c) / (1 + t·c), and above 1
-  // ATN(t) = π/2 - ATN(c) - ATN(u), u = (1 - c·t) / (t + c): one division either way, |u| < 1/31.
-  const bool inverted = t > 1;
-  const float tf = static_cast<float>(t);
+bool arcTangentReduced(Single num, Single den, Ext& a) {
+  const float nf = num.value(), df = den.value();
+  // The quotient in single precision, at the same time as the rest: it only chooses the sixteenth c below.
+  const float tf = std::fabs(nf / df);
+  if (!(tf >= 0x1p-30f && tf <= 0x1p30f)) return false;  // also a zero, an infinite or no quotient
+  // t = |num / den| and c = k/16 the sixteenth nearest t (or 1/t above 1): ATN(t) = ATN(c) + ATN(u) with
+  // u = (n - c·d) / (d + c·n), and above 1 ATN(t) = π/2 - ATN(c) - ATN(u) with u = (d - c·n) / (n + c·d),
+  // n = |num|, d = |den|: one division, of products that are exact. |u| < 1/31.
+  const bool inverted = tf > 1;
   const int k = static_cast<int>((inverted ? 16.0f / tf : 16.0f * tf) + 0.5f);
   const Ext c = kSixteenths[k];
-  const Ext u = inverted ? (1 - c * t) / (t + c) : (t - c) / (1 + t * c);
+  const Ext n = std::fabs(Ext(num)), d = std::fabs(Ext(den));
+  const Ext u = inverted ? (d - c * n) / (n + c * d) : (n - c * d) / (d + c * n);
   // ATN(u) = u - u·z·(1/3 - z/5 + z²/7 - z³/9 + z⁴/11 - z⁵/13), z = u², by pairs (Estrin's scheme); the first
   // term left out is below 2^-73 of the value.
   const Ext z = u * u;
@@ -59,27 +61,29 @@ bool arcTangentReduced(Ext v, Ext& a) {
   const Ext p = (1.0L / 3 - z * (1.0L / 5)) + z2 * ((1.0L / 7 - z * (1.0L / 9)) + z2 * (1.0L / 11 - z * (1.0L / 13)));
   const Ext r = kTable[k] + (u - (u * z) * p);
   const Ext angle = inverted ? (kHalfPiHead - r) + kHalfPiRest : r;
-  a = v < 0 ? -angle : angle;
+  a = (nf < 0) != (df < 0) ? -angle : angle;
   return true;
 }
 
-Single absArcTangent(Ext v) {
+Single absArcTangent(Single num, Single den) {
+  if (Ext(den) == 0) raise(err::DivisionByZero);
   Ext a;
-  if (arcTangentReduced(v, a)) {
+  if (arcTangentReduced(num, den, a)) {
     const Ext q = std::fabs(a);
     if (roundsFirmlyToSingle(q)) return Single::fromFloat(static_cast<float>(q));
   }
-  return std::fabs(atn(v));
+  return std::fabs(atn(dv(num, den)));
 }
 
-Single arcTangentPlus(Ext v, Ext t) {
+Single arcTangentPlus(Single num, Single den, Ext t) {
+  if (Ext(den) == 0) raise(err::DivisionByZero);
   Ext a;
-  if (arcTangentReduced(v, a)) {
+  if (arcTangentReduced(num, den, a)) {
     // At most twice the error of a when t takes off no more than half of it.
     const Ext q = a + t;
     if (std::fabs(q) >= std::fabs(a) / 2 && roundsFirmlyToSingle(q)) return Single::fromFloat(static_cast<float>(q));
   }
-  return atn(v) + t;
+  return atn(dv(num, den)) + t;
 }
 
 }  // namespace rs

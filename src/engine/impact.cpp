@@ -17,8 +17,8 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   const Ext radius = rock.radius;
   const Ext normalCoeff = cell.normalCoeff;
   const Ext tangentialCoeff = cell.tangentialCoeff;
-  r.trajectoryAngle = absArcTangent(dv(vy, vx));  // 6
-  r.u = random.next();                            // 7
+  r.trajectoryAngle = absArcTangent(vy, vx);  // 6
+  r.u = random.next();                        // 7
   r.roughnessTilt = Ext(r.u) * Ext(cell.roughnessAngle);
   r.impactAngle = Ext(r.trajectoryAngle) - (Ext(cellAngle) - Ext(r.roughnessTilt));  // 8
   r.impactSpeed = sqr(sq(vy) + sq(vx));                                              // 9
@@ -33,10 +33,10 @@ ReboundValues computeRebound(Single vx, Single vy, Single spin, Single cellAngle
   r.reboundTangentialSpeed =  // 15
       sqr(dv(sq(radius) * Ext(r.tangentialEnergy) * Ext(r.frictionFactor),
              sq(radius) * Ext(rock.mass) + Ext(rock.inertia)));
-  r.spin = dv(r.reboundTangentialSpeed, radius);                                                         // 16
-  r.reboundSpeed = sqr(sq(r.reboundNormalSpeed) + sq(r.reboundTangentialSpeed));                         // 17
-  r.reboundAngle = arcTangentPlus(dv(r.reboundNormalSpeed, r.reboundTangentialSpeed), r.roughnessTilt);  // 18
-  const SinCosTimes out = sinCosTimes(Ext(r.reboundAngle) - Ext(cellAngle), r.reboundSpeed);             // 19
+  r.spin = dv(r.reboundTangentialSpeed, radius);                                                     // 16
+  r.reboundSpeed = sqr(sq(r.reboundNormalSpeed) + sq(r.reboundTangentialSpeed));                     // 17
+  r.reboundAngle = arcTangentPlus(r.reboundNormalSpeed, r.reboundTangentialSpeed, r.roughnessTilt);  // 18
+  const SinCosTimes out = sinCosTimes(Ext(r.reboundAngle) - Ext(cellAngle), r.reboundSpeed);         // 19
   r.vx = out.cosTimes;
   r.vy = out.sinTimes;
   return r;

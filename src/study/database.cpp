@@ -215,9 +215,10 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
 }
 
 void StudyDatabase::prepareForRuns() {
-  // Measured on a study with a collector every foot: 0.73 of the time of the write-ahead log with
-  // synchronous=NORMAL, which writes every page twice (log, then checkpoint).
-  db_.exec("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF;");
+  // Measured on a study with a collector every foot: 0.87 of the time with synchronous=NORMAL. (A rollback
+  // journal without sync was cheaper still, 0.73, but readers that open the database read-only while it is
+  // written, as the viewer does, cannot work beside a rollback journal: the write-ahead log stays.)
+  db_.exec("PRAGMA synchronous=OFF;");
 }
 
 void StudyDatabase::writeRun(const RunRecord& run) {

@@ -49,10 +49,9 @@ class StudyDatabase {
   void writeCases(const std::vector<CaseSetup>& cases);
 
   // Sets the connection up for writing many runs, one transaction each, as cheaply as a database that holds
-  // whole runs only after the program is killed allows: a rollback journal kept between transactions and
-  // no waiting for the disk (a killed process leaves its writes with the system, and the journal rolls back
-  // a transaction it did not finish; only a crash of the system itself could lose the last runs). Closing
-  // goes back to a file without a journal as usual.
+  // whole runs only after the program is killed allows: the write-ahead log without waiting for the disk (a
+  // killed process leaves its writes with the system, and a transaction it did not finish is not in the
+  // log's committed part; only a crash of the system itself could lose the last runs).
   void prepareForRuns();
 
   // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction.

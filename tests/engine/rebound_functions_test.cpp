@@ -24,17 +24,18 @@ struct Argument {
   Ext speed;
 };
 
-// An ATN of the rebound: of v, then (the rebound angle) with t added.
+// An ATN of the rebound, of the quotient num / den, with t added for the rebound angle.
 struct ArcTangentArgument {
-  Ext v;
+  Single num;
+  Single den;
   Ext t;
 };
 
 bool sameSingle(Single x, Single y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
 // The library's: the angles as the rebound computed them before.
-Single libraryAbs(Ext v) { return std::fabs(::atanl(v)); }
-Single libraryPlus(Ext v, Ext t) { return ::atanl(v) + t; }
+Single libraryAbs(Single num, Single den) { return std::fabs(::atanl(dv(num, den))); }
+Single libraryPlus(Single num, Single den, Ext t) { return ::atanl(dv(num, den)) + t; }
 
 // What the library's sincos gives: the products as the rebound computed them before.
 SinCosTimes library(Ext a, Ext m) {
@@ -73,8 +74,8 @@ class ReboundArguments : public RunObserver {
     EXPECT_EQ(r.spin.value(), rock.spin.value());
     out_.push_back({r.impactAngle, r.impactSpeed});
     out_.push_back({Ext(r.reboundAngle) - Ext(rock.cellAngle), r.reboundSpeed});
-    arcTangents_.push_back({dv(vy, segment_.vx), 0});
-    arcTangents_.push_back({dv(r.reboundNormalSpeed, r.reboundTangentialSpeed), r.roughnessTilt});
+    arcTangents_.push_back({vy, segment_.vx, 0});
+    arcTangents_.push_back({r.reboundNormalSpeed, r.reboundTangentialSpeed, r.roughnessTilt});
     segment_ = rock;
   }
 
@@ -105,8 +106,8 @@ TEST(ReboundFunctions, EveryArgumentOfTheSampleSlopesRunsGivesTheLibrarysSingles
   EXPECT_EQ(different, 0u) << "of " << arguments.size();
   different = 0;
   for (const ArcTangentArgument& a : arcTangents)
-    if (!sameSingle(absArcTangent(a.v), libraryAbs(a.v)) ||
-        !sameSingle(arcTangentPlus(a.v, a.t), libraryPlus(a.v, a.t)))
+    if (!sameSingle(absArcTangent(a.num, a.den), libraryAbs(a.num, a.den)) ||
+        !sameSingle(arcTangentPlus(a.num, a.den, a.t), libraryPlus(a.num, a.den, a.t)))
       ++different;
   EXPECT_EQ(different, 0u) << "of " << arcTangents.size();
 }
@@ -157,23 +158,35 @@ TEST(ReboundFunctions, RandomArcTangentArgumentsGiveTheLibrarysSingles) {
   Ext worst = 0;
   const int n = 1'000'000;
   for (int i = 0; i < n; ++i) {
-    // Quotients of two singles, as the rebound divides them, of both signs, from 2^-34 to 2^34 (beyond the
-    // table's range at both ends); the tilt of a rough cell or none.
-    const Ext v = Ext(mantissa(g)) / Ext(mantissa(g)) * std::exp2(static_cast<Ext>(exponent(g))) * (i % 2 ? -1 : 1);
+    // Quotients of two singles of both signs, from 2^-34 to 2^34 (beyond the table's range at both ends);
+    // the tilt of a rough cell or none.
+    const Single num = mantissa(g) * std::exp2(exponent(g) / 2) * (i % 2 ? -1 : 1);
+    const Single den = mantissa(g) * std::exp2(exponent(g) / 2) * (i % 5 ? 1 : -1);
     const Ext t = i % 3 == 0 ? 0 : Ext(Single(tilt(g)));
-    if (!sameSingle(absArcTangent(v), libraryAbs(v)) || !sameSingle(arcTangentPlus(v, t), libraryPlus(v, t)))
+    if (!sameSingle(absArcTangent(num, den), libraryAbs(num, den)) ||
+        !sameSingle(arcTangentPlus(num, den, t), libraryPlus(num, den, t)))
       ++different;
     Ext a = 0;
-    if (arcTangentReduced(v, a)) worst = std::max(worst, std::fabs(a - ::atanl(v)) / std::fabs(::atanl(v)));
+    const Ext library = ::atanl(dv(num, den));
+    if (arcTangentReduced(num, den, a)) worst = std::max(worst, std::fabs(a - library) / std::fabs(library));
   }
   EXPECT_EQ(different, 0u) << "of " << n;
   EXPECT_LE(worst, 0x1p-61L);
   Ext a = 0;
-  EXPECT_FALSE(arcTangentReduced(0, a));
-  EXPECT_FALSE(arcTangentReduced(0x1p31L, a));
-  EXPECT_FALSE(arcTangentReduced(NAN, a));
-  for (const Ext v : {Ext(1), Ext(-1), Ext(16), Ext(1) / 16, Ext(0.5), Ext(-2)})
-    EXPECT_TRUE(sameSingle(arcTangentPlus(v, 0.25L), libraryPlus(v, 0.25L))) << v;
+  EXPECT_FALSE(arcTangentReduced(0, 1, a));
+  EXPECT_FALSE(arcTangentReduced(0x1p31f, 1, a));
+  EXPECT_FALSE(arcTangentReduced(1, 0x1p31f, a));
+  for (const auto& [num, den] : {std::pair{1, 1}, {-1, 1}, {16, 1}, {1, 16}, {1, 2}, {-2, -1}, {3, -7}})
+    EXPECT_TRUE(sameSingle(arcTangentPlus(num, den, 0.25L), libraryPlus(num, den, 0.25L))) << num << "/" << den;
+  // No divisor: error 11, as the division gives it.
+  for (const auto& f : {+[] { absArcTangent(1, 0); }, +[] { arcTangentPlus(0, 0, 0); }}) {
+    try {
+      f();
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code(), err::DivisionByZero);
+    }
+  }
 }
 
 TEST(ReboundFunctions, FirmRoundingOnlyAwayFromTheMidpointsBetweenSingles) {
