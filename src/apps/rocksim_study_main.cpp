@@ -5,6 +5,7 @@
 //   rocksim_study export DB.sqlite --csv DIR
 //   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME] [--list]
 //   rocksim_study calibrate FILE.toml [--jobs N]
+//   rocksim_study rock STUDY.toml --run RUN_ID --rock K
 //   rocksim_study report DB.sqlite --pdf OUT.pdf [--units us|si] [--case N ...] [--svg DIR] [--png DIR] [--paper P]
 //   rocksim_study print PRINTER.PRN --pdf OUT.pdf [--paper a4|letter]
 //   rocksim_study view DB.sqlite [DB2.sqlite ...] [--port N] [--bind ADDR] [--open]
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
       {"export", "write every table of a database as CSV", st::defineExport},
       {"slope", "write a slope made by a [[section]] table as a slope data file", st::defineSlope},
       {"calibrate", "search cell coefficients that reproduce observed stopping distances", st::defineCalibrate},
+      {"rock", "run one rock of a study drawn per rock alone, and write its rows as JSON", st::defineRock},
       {"report", "write a study's database as a PDF report with its figures", rs::defineReport},
       {"print", "lay out a printed report (PRINTER.PRN) as the line printer did, as a PDF", rs::definePrint},
       {"view", "serve a page to look at studies in a web browser", rs::view::defineView},

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "platform/output_file.h"
 #include "platform/version.h"
 #include "study/calibrate.h"
+#include "study/case_run.h"
 #include "study/database.h"
 #include "study/progress.h"
 #include "study/scheduler.h"
@@ -663,6 +666,80 @@ int calibrateStudy(const fs::path& file, int jobs, std::ostream& out, std::ostre
   const int threads = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   writeCalibrationReport(spec, calibrate(spec, threads), out);
   return exitDone;
+}
+
+int runOneRockOf(const fs::path& studyFile, int64_t runId, int64_t rock, std::ostream& out, std::ostream& err) {
+  StudySpec study;
+  try {
+    study = readStudyFile(studyFile);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  const std::vector<Case> cases = expandCases(study);
+  const int64_t total = static_cast<int64_t>(cases.size()) * study.runs;
+  if (runId < 1 || runId > total) {
+    err << "rocksim_study: --run " << runId << ": the study has runs 1.." << total << "\n";
+    return exitUsage;
+  }
+  if (rock < 1 || rock > study.rocks) {
+    err << "rocksim_study: --rock " << rock << ": a run has rocks 1.." << study.rocks << "\n";
+    return exitUsage;
+  }
+  const RunTask task = planRuns(static_cast<int64_t>(cases.size()), study, Shard{runId, total}).at(0);
+  const Case& c = cases.at(static_cast<size_t>(task.caseIndex));
+  if (!c.perRock()) {
+    err << "rocksim_study: run " << runId << " (case " << c.caseId
+        << ") draws nothing for every rock: its rocks are one simulation, run the whole run\n";
+    return exitUsage;
+  }
+  CaseSetup setup;
+  try {
+    setup = setUpCase(c, study);
+  } catch (const StudyFileError& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitUsage;
+  }
+  const RunRecord r = runRock(setup, task, rock);
+  using nlohmann::json;
+  json j = {{"run_id", runId}, {"case_id", c.caseId}, {"rock", rock}};
+  if (r.error) j["error_code"] = r.errorCode;
+  using T = DrawnValue::Target;
+  static const char* const names[] = {"diameter_ft",  "thickness_ft", "length_ft", "density_pcf",
+                                      "start_vx_fps", "start_vy_fps", "start_y_ft"};
+  json draws = json::object(), cells = json::object();
+  for (const DrawRow& d : r.draws) {
+    if (d.rock != rock) continue;  // the run's own draws belong to rock 0
+    if (d.seed) {
+      draws["seed"] = static_cast<int64_t>(d.value);
+    } else if (d.target == T::Roughness || d.target == T::Tangential || d.target == T::Normal) {
+      const char* n = d.target == T::Roughness    ? "roughness_ft"
+                      : d.target == T::Tangential ? "tangential_coeff"
+                                                  : "normal_coeff";
+      cells[std::to_string(d.cell)][n] = d.value;
+    } else if (d.target == T::Length || d.target == T::Density) {
+      draws[names[static_cast<int>(d.target)]] = static_cast<int64_t>(d.value);
+    } else {
+      draws[names[static_cast<int>(d.target)]] = d.value;
+    }
+  }
+  j["draws"] = draws;
+  j["cell_draws"] = cells;
+  j["stops"] = json::array();
+  for (const StopRow& s : r.stops) j["stops"].push_back({{"outcome", s.left ? "left" : "stopped"}, {"x_ft", s.x}});
+  j["passes"] = json::array();
+  for (const PassRow& p : r.passes)
+    j["passes"].push_back({{"collector_x_ft", p.collectorX},
+                           {"speed_fps", p.speed},
+                           {"bounce_height_ft", p.bounceHeight},
+                           {"spin_rad_s", p.spin},
+                           {"kinetic_energy_ftlb", p.kineticEnergy},
+                           {"translational_energy_ftlb", p.translationalEnergy},
+                           {"rotational_energy_ftlb", p.rotationalEnergy}});
+  j["paths"] = json::array();
+  for (const PathPoint& p : r.paths) j["paths"].push_back({{"seq", p.seq}, {"x_ft", p.x}, {"y_ft", p.y}});
+  out << j.dump() << "\n";
+  return r.error ? exitFailure : exitDone;
 }
 
 }  // namespace rs::study

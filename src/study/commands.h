@@ -72,6 +72,11 @@ int writeSectionSlope(const std::filesystem::path& sectionFile, const std::files
 // observed stopping distances, and writes the report to `out`.
 int calibrateStudy(const std::filesystem::path& file, int jobs, std::ostream& out, std::ostream& err);
 
+// Runs rock `rock` of run `runId` of a study drawn per rock alone, and writes its rows (draws, cell_draws,
+// stops, passes, paths) as one JSON object to `out`: the rows the study's database holds for it.
+int runOneRockOf(const std::filesystem::path& studyFile, int64_t runId, int64_t rock, std::ostream& out,
+                 std::ostream& err);
+
 // "rocksim_study VERSION": --version, and the version written into every database.
 std::string programVersion();
 

@@ -36,6 +36,7 @@ const char* const programFooter =
     "  rocksim_study print PRINTER.PRN --pdf printed.pdf\n"
     "  rocksim_study slope CUT.toml --dat CUT.DAT\n"
     "  rocksim_study calibrate CALIBRATE.toml --jobs 8\n"
+    "  rocksim_study rock GRID.toml --run 12 --rock 40\n"
     "\n"
     "Files: run reads the study file and the slope files it names (relative to the study file, names\n"
     "matched without regard to case) and writes the database given with --db; merge, export, report and\n"
@@ -119,6 +120,18 @@ CommandRunner defineCalibrate(CLI::App& c) {
   c.add_option("FILE", o->file, "a study file with a [calibrate] table")->required();
   c.add_option("--jobs", o->jobs, "sets at a time (default: every core)")->check(CLI::Range(1, 4096));
   return [o](const CommandContext& ctx) { return calibrateStudy(o->file, o->jobs, ctx.out, ctx.err); };
+}
+
+CommandRunner defineRock(CLI::App& c) {
+  struct Options {
+    std::string file;
+    int64_t run = 0, rock = 0;
+  };
+  auto o = std::make_shared<Options>();
+  c.add_option("STUDY", o->file, "the study file")->required();
+  c.add_option("--run", o->run, "the run_id")->required();
+  c.add_option("--rock", o->rock, "the rock, 1..rocks")->required();
+  return [o](const CommandContext& ctx) { return runOneRockOf(o->file, o->run, o->rock, ctx.out, ctx.err); };
 }
 
 std::string quotedCommandLine(int argc, char** argv) {

@@ -12,6 +12,7 @@ CommandRunner defineMerge(CLI::App& command);
 CommandRunner defineExport(CLI::App& command);
 CommandRunner defineSlope(CLI::App& command);
 CommandRunner defineCalibrate(CLI::App& command);
+CommandRunner defineRock(CLI::App& command);
 
 // What `rocksim_study --help` says before and after the subcommands.
 extern const char* const programDescription;

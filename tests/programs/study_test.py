@@ -757,6 +757,51 @@ diameter = {dist = "choice", values = [1, 2, 3]}
         self.assertEqual(query(one, "SELECT begin_x_ft, begin_y_ft, end_x_ft, end_y_ft FROM cells c JOIN cases k "
                                     "USING(case_id) WHERE k.slope = 'cut face_ratio=0.5'"), [(0, 40, 20, 0), (20, 0, 50, 5)])
 
+    def test_one_rock_run_alone_gives_its_rows(self):
+        s = self.write("s.toml", """slopes = ["DITCH.DAT"]
+rocks = 20
+runs = 3
+sample = "rock"
+trajectories = 20
+collector_spacing = 20
+start_velocity = [{dist = "uniform", min = 0.5, max = 3}, {dist = "normal", mean = 0, sd = 1, min = -2, max = 2}]
+[[vary]]
+cells = [4, 5]
+normal = {dist = "uniform", min = 0.1, max = 0.3}
+[[rock]]
+shape = "sphere"
+diameter = {dist = "lognormal", median = 1.5, sigma = 0.4, min = 0.5, max = 4}
+""")
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        cols = ["seed", "diameter_ft", "thickness_ft", "length_ft", "density_pcf", "start_vx_fps", "start_vy_fps", "start_y_ft"]
+        pass_cols = ["collector_x_ft", "speed_fps", "bounce_height_ft", "spin_rad_s", "kinetic_energy_ftlb",
+                     "translational_energy_ftlb", "rotational_energy_ftlb"]
+        for run_id, rock in ((1, 1), (1, 17), (3, 20)):
+            p = self.study("rock", s, "--run", run_id, "--rock", rock)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            alone = json.loads(p.stdout)
+            row = query(db, f"SELECT {', '.join(cols)} FROM draws WHERE run_id = ? AND rock = ?", run_id, rock)[0]
+            self.assertEqual({c: v for c, v in zip(cols, row) if v is not None}, alone["draws"])
+            self.assertEqual(query(db, "SELECT outcome, x_ft FROM stops WHERE run_id = ? AND rock = ?", run_id, rock),
+                             [(e["outcome"], e["x_ft"]) for e in alone["stops"]])
+            self.assertEqual(query(db, f"SELECT {', '.join(pass_cols)} FROM passes WHERE run_id = ? AND rock = ? "
+                                       "ORDER BY collector_x_ft", run_id, rock),
+                             [tuple(e[c] for c in pass_cols) for e in alone["passes"]])
+            self.assertEqual(query(db, "SELECT seq, x_ft, y_ft FROM paths WHERE run_id = ? AND rock = ? ORDER BY seq",
+                                   run_id, rock), [(e["seq"], e["x_ft"], e["y_ft"]) for e in alone["paths"]])
+            self.assertEqual(query(db, "SELECT cell, normal_coeff FROM cell_draws WHERE run_id = ? AND rock = ? "
+                                       "ORDER BY cell", run_id, rock),
+                             [(int(c), v["normal_coeff"]) for c, v in sorted(alone["cell_draws"].items())])
+        self.assertEqual(query(db, "SELECT count(*) FROM cell_draws WHERE rock > 0"), [(3 * 20 * 2,)])
+        p = self.study("rock", s, "--run", 4, "--rock", 1)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("the study has runs 1..3", p.stderr)
+        fixed = self.write("f.toml", 'slopes = ["THREE.DAT"]\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        p = self.study("rock", fixed, "--run", 1, "--rock", 1)
+        self.assertEqual(p.returncode, 2)
+        self.assertIn("draws nothing for every rock", p.stderr)
+
     def test_a_study_without_distributions_keeps_its_rows(self):
         s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 10\nruns = 2\n[[rock]]\nshape = "sphere"\ndiameter = 2\n')
         db = self.path("s.sqlite")
