@@ -22,6 +22,7 @@ SMALL_STUDY = 'title = "Safety"\nslopes = ["DITCH.DAT"]\nrocks = 20\nruns = 2\n[
 # A slow one, for two programs at once.
 LONG_STUDY = 'slopes = ["DITCH.DAT"]\nrocks = 3000\nruns = 400\n[[rock]]\nshape = "sphere"\ndiameter = 1\n'
 IS_ROOT = os.geteuid() == 0
+SANITIZED = False  # built with the address checker, whose allocator cannot run under an address-space limit
 
 
 def limited(file_bytes=None, memory=None):
@@ -32,7 +33,7 @@ def limited(file_bytes=None, memory=None):
         if file_bytes is not None:
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_bytes, resource.RLIM_INFINITY))
-        if memory is not None:
+        if memory is not None and not SANITIZED:
             resource.setrlimit(resource.RLIMIT_AS, (memory, resource.RLIM_INFINITY))
 
     return apply
@@ -356,4 +357,6 @@ class OneRunPerDatabase(Fixture):
 
 if __name__ == "__main__":
     STUDY, EXAMPLES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    with open(STUDY, "rb") as f:
+        SANITIZED = b"__asan_init" in f.read()
     unittest.main(argv=sys.argv[:1], verbosity=2)
