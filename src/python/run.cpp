@@ -216,8 +216,12 @@ study::CaseSetup caseSetupOf(const RunArguments& a) {
   all.erase(std::unique(all.begin(), all.end()), all.end());
   for (double x : all)
     setup.collectors.push_back(
-        study::Collector{x, study::surfaceElevationAt(sim, x), x == analysisX,
-                         std::find(a.collectors.begin(), a.collectors.end(), x) != a.collectors.end()});
+        study::Collector{x,
+                         study::surfaceElevationAt(sim, x),
+                         x == analysisX,
+                         std::find(a.collectors.begin(), a.collectors.end(), x) != a.collectors.end(),
+                         {},
+                         study::CollectorRole::Plain});
   return setup;
 }
 
