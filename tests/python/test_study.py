@@ -130,8 +130,13 @@ def test_a_study_gives_its_tables_as_data_frames(slopes):
     assert len(heights) == len(rows(s, "SELECT * FROM collectors WHERE case_id = 1"))
     assert s.info()["runs_per_case"] == "2"
     # Any table or view by name; one the database lacks is named.
-    with pytest.raises(LookupError, match="design_summary"):
-        s.design_summary()
+    # The design views by their helpers where the database has them, a LookupError naming them where not.
+    for view in ["design_summary", "retention", "fence_design"]:
+        if view in s.tables():
+            assert getattr(s, view)().equals(s.table(view))
+        else:
+            with pytest.raises(LookupError, match=view):
+                getattr(s, view)()
     with pytest.raises(LookupError, match="nosuch"):
         s.table("nosuch")
     # Opened again from its file, read only.
