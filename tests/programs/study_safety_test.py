@@ -236,10 +236,11 @@ class HostileStudyFiles(Fixture):
             ("a billion cases", f'[[rock]]\nshape = "disk"\ndiameter = {values}\nthickness = {values}\n'
                                 f'density = [{", ".join(str(100 + i) for i in range(1000))}]\n', "rock[1]"),
             ("a trillion runs", "runs = 1099511627776\n", "runs"),
+            ("a hundred million crossings in a run", "rocks = 32767\ncollector_spacing = 0.05\n", "16777216"),
         ]
         for name, extra, key in cases:
             with self.subTest(name):
-                head = 'slopes = ["DITCH.DAT"]\nrocks = 10\n'
+                head = 'slopes = ["DITCH.DAT"]\n' + ("" if "rocks =" in extra else "rocks = 10\n")
                 rock = '[[rock]]\nshape = "sphere"\ndiameter = 1\n'
                 self.write("big.toml", head + (extra if "[[rock]]" in extra else extra + rock))
                 p = self.study("run", "big.toml", "--db", "big.sqlite", "--quiet", timeout=120,
