@@ -6,7 +6,10 @@ script had to write without the study: one rocksim.run per rock, with its own si
 ROUNDS times, alternately; the best of each and the ratios are printed (the aims: the grid at least 0.8 of the
 fixed study, and at least 20 times the loop). A figure of this machine at this moment, not a test.
 
-    bench/study_spread.py [path/to/build] [ROUNDS] [JOBS]
+    bench/study_spread.py [path/to/build] [ROUNDS] [JOBS] [ROCKS]
+
+ROCKS (default 2000) replaces the example's rocks per run in both studies, so that each takes long enough to
+measure; the Python loop runs 40 rocks on each of the 45 slopes.
 """
 import os
 import random
@@ -21,12 +24,14 @@ here = os.path.dirname(os.path.abspath(__file__))
 build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(here, "..", "build")
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 jobs = sys.argv[3] if len(sys.argv) > 3 else "1"
+rocks = int(sys.argv[4]) if len(sys.argv) > 4 else 2000
 study = os.path.join(build, "src", "apps", "rocksim_study")
 sys.path.insert(0, os.path.join(build, "python"))
 import rocksim  # noqa: E402
 
 with open(os.path.join(here, "..", "examples", "catchment_grid.toml")) as f:
     grid = f.read()
+grid = re.sub(r"^rocks = \d+$", f"rocks = {rocks}", grid, flags=re.M)
 # The same study with one push (the mean of the grid's) and one size (the middle one), drawn for no rock.
 fixed = re.sub(r"^sample = .*\n", "", grid, flags=re.M)
 fixed = re.sub(r"^start_velocity = .*$", "start_velocity = [1.75, 0]", fixed, flags=re.M)
@@ -48,15 +53,14 @@ def timed(name, r):
     return rocks / seconds, db
 
 
-def python_loop(db, cases):
-    """One rocksim.run per rock over the first `cases` slopes of the grid: the slope written out once per case,
-    each rock with its own size and push (a uniform draw, as the grid makes); rocks per second."""
+def python_loop(db, per_case):
+    """One rocksim.run per rock, `per_case` rocks on each slope of the grid (the same mix of slopes as the
+    study): the slope made once per case, each rock with its own size and push; rocks per second."""
     con = sqlite3.connect(db)
     rows = con.execute("SELECT case_id, cell, roughness_ft, tangential_coeff, normal_coeff, begin_x_ft, begin_y_ft,"
-                       " end_x_ft, end_y_ft FROM cells WHERE case_id <= ? ORDER BY case_id, cell", (cases,)).fetchall()
+                       " end_x_ft, end_y_ft FROM cells ORDER BY case_id, cell").fetchall()
     heads = dict((c, (ax, lo, hi)) for c, ax, lo, hi in con.execute(
-        "SELECT case_id, analysis_x_ft, start_y_low_ft, start_y_high_ft FROM cases WHERE case_id <= ?", (cases,)))
-    rocks_per_case = int(re.search(r"^rocks = (\d+)", grid, re.M).group(1))
+        "SELECT case_id, analysis_x_ft, start_y_low_ft, start_y_high_ft FROM cases"))
     gen = random.Random(1)
     n = 0
     t0 = time.perf_counter()
@@ -64,7 +68,7 @@ def python_loop(db, cases):
         ax, lo, hi = heads[case_id]
         cells = [r[2:] for r in rows if r[0] == case_id]
         slope = rocksim.Slope(cells, analysis_x_ft=ax, start_y_low_ft=lo, start_y_high_ft=hi, location="GRID")
-        for k in range(rocks_per_case):
+        for k in range(per_case):
             rock = rocksim.Rock("sphere", diameter=gen.choice((1, 2, 3)))
             rocksim.run(slope, rock, rocks=1, seed=gen.randrange(1 << 24), start_velocity=(gen.uniform(0.5, 3), 0))
             n += 1
@@ -76,7 +80,7 @@ grids, fixeds, loops = [], [], []
 for r in range(1, rounds + 1):
     g, gdb = timed("grid", r)
     f, _ = timed("fixed", r)
-    p = python_loop(gdb, 5)
+    p = python_loop(gdb, 40)
     grids.append(g)
     fixeds.append(f)
     loops.append(p)
