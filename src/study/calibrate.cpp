@@ -51,7 +51,7 @@ std::vector<double> distancesWith(const CalibrationSpec& spec, const double* val
   const std::vector<Case> cases = expandCases(study);
   for (const Case& c : cases) {
     const CaseSetup setup = setUpCase(c, study);
-    const double from = spec.fromX ? *spec.fromX : setup.design ? setup.design->toeX : 0.0;
+    const double from = spec.fromX ? *spec.fromX : setup.source.design.toeX.value_or(0.0);
     for (const RunTask& task : planRuns(static_cast<int64_t>(cases.size()), study)) {
       if (task.caseIndex != c.caseId - 1) continue;
       const RunRecord r = runCase(setup, task);

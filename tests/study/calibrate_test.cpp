@@ -53,7 +53,7 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   const std::vector<Case> cases = expandCases(truth);
   const CaseSetup setup = setUpCase(cases.at(0), truth);
   ASSERT_TRUE(setup.design.has_value());
-  for (const StopRow& s : runCase(setup, planRuns(1, truth)[0]).stops) observed << s.x - setup.design->toeX << "\n";
+  for (const StopRow& s : runCase(setup, planRuns(1, truth)[0]).stops) observed << s.x - *setup.design->toeX << "\n";
   folder.write("observed.txt", "# distances from the toe, ft\n" + observed.str());
   folder.write("c.toml", std::string(studyPart) +
                              "[calibrate]\ncells = [2]\ntangential = [0.6, 1]\nnormal = [0.1, 0.5]\n"
