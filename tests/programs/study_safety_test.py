@@ -323,6 +323,18 @@ class CraftedDatabases(Fixture):
                         self.assertFalse(os.path.exists(self.path(out)))
 
 
+    def test_values_a_large_study_writes_are_not_damage(self):
+        # A case's summary counts the rocks of all its runs: 40 runs of 3000 rocks are 120,000.
+        shutil.copy(self.path("s.sqlite"), self.path("large.sqlite"))
+        con = sqlite3.connect(self.path("large.sqlite"))
+        con.execute("UPDATE collector_summary SET rocks = 120000, passes = 110000")
+        con.execute("UPDATE passes SET speed_fps = 5e5, kinetic_energy_ftlb = 1e29")
+        con.commit()
+        con.close()
+        p = self.study("report", "large.sqlite", "--pdf", "large.pdf", timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
+
+
 class OneRunPerDatabase(Fixture):
     """A run holds its database for its whole life; a second run or an --overwrite meanwhile is refused."""
 
