@@ -583,7 +583,7 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
   }
 }
 
-int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
+int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err, bool byteOrderMark) {
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
     if (e.path().extension() == ".csv" && sameFile(e.path().string(), db.string())) {
@@ -592,7 +592,7 @@ int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err) {
       return exitUsage;
     }
   try {
-    StudyDatabase::openReadOnly(db).exportCsv(dir);
+    StudyDatabase::openReadOnly(db).exportCsv(dir, byteOrderMark);
     return exitDone;
   } catch (const std::exception& e) {
     err << "rocksim_study: " << e.what() << "\n";

@@ -44,7 +44,8 @@ int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesy
                  const std::string& commandLine, std::ostream& err);
 
 // Writes each table of `db` as DIR/<table>.csv.
-int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err);
+int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err,
+                bool byteOrderMark = false);
 
 // A run's (or a merge's) hold on its database, from before it is made or opened to the end: DB.lock beside it,
 // locked and holding the process id, removed when the run ends. A DatabaseError "DB is in use by process N"

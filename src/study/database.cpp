@@ -568,7 +568,7 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
   t.commit();
 }
 
-void StudyDatabase::exportCsv(const fs::path& dir) {
+void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw DatabaseError(dir.string() + ": cannot make the folder");
@@ -578,6 +578,7 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
   try {
     for (const studydb::Table& table : studydb::tables()) {
       files.push_back(std::make_unique<OutputFile>((dir / (table.name + ".csv")).string()));
+      if (byteOrderMark) files.back()->stream() << "\xEF\xBB\xBF";
       studydb::writeCsv(db_, table.name, files.back()->stream());
       files.back()->finish();
     }

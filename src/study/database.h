@@ -80,7 +80,9 @@ class StudyDatabase {
   void mergeRunsFrom(const std::filesystem::path& other, const std::string& label);
 
   // Writes each table as DIR/<table>.csv (a header line, then the rows in key order).
-  void exportCsv(const std::filesystem::path& dir);
+  // With `byteOrderMark` each file starts with the UTF-8 byte order mark, by which spreadsheets that guess
+  // a CSV file's encoding take it as UTF-8.
+  void exportCsv(const std::filesystem::path& dir, bool byteOrderMark = false);
 
   sqlite3* handle() { return db_.handle(); }
   studydb::Database& database() { return db_; }

@@ -85,11 +85,13 @@ CommandRunner defineMerge(CLI::App& c) {
 CommandRunner defineExport(CLI::App& c) {
   struct Options {
     std::string db, csv;
+    bool bom = false;
   };
   auto o = std::make_shared<Options>();
   c.add_option("DB", o->db, "the database")->required();
-  c.add_option("--csv", o->csv, "the folder for the CSV files")->required();
-  return [o](const CommandContext& ctx) { return exportStudy(o->db, o->csv, ctx.err); };
+  c.add_option("--csv", o->csv, "the folder for the CSV files")->required()->type_name("DIR");
+  c.add_flag("--bom", o->bom, "start each file with the UTF-8 byte order mark (for spreadsheets that guess)");
+  return [o](const CommandContext& ctx) { return exportStudy(o->db, o->csv, ctx.err, o->bom); };
 }
 
 CommandRunner defineSlope(CLI::App& c) {

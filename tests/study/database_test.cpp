@@ -261,6 +261,19 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
             "3.0000000000000004\r\n");
 }
 
+TEST_F(DatabaseTest, ExportWithAByteOrderMarkIsTheSameCsvAfterIt) {
+  StudyDatabase db = fresh("a.sqlite");
+  db.writeRun(record(1, 1, 0, {0.5}, {3}));
+  db.exportCsv(folder / "plain");
+  db.exportCsv(folder / "marked", true);
+  for (const studydb::Table& t : studydb::tables()) {
+    SCOPED_TRACE(t.name);
+    const std::string plain = slurp(folder / "plain" / (t.name + ".csv"));
+    EXPECT_EQ(slurp(folder / "marked" / (t.name + ".csv")), "\xEF\xBB\xBF" + plain);
+    EXPECT_NE(plain.substr(0, 3), "\xEF\xBB\xBF");
+  }
+}
+
 TEST_F(DatabaseTest, OpeningRefusesWhatIsNotAStudyDatabase) {
   EXPECT_THROW(StudyDatabase::open(folder / "none.sqlite"), DatabaseError);
   folder.write("junk.sqlite", "not a database at all, just text that is long enough to look like a header...");
