@@ -198,8 +198,12 @@ study::CaseSetup caseSetupOf(const RunArguments& a) {
   const SlopeExtent extent = slopeExtent(sim.slope);
   for (double x : a.collectors) {
     if (!extent.contains(x)) throwValueError("collectors: " + offSlopeText(x, extent));
-    setup.collectors.push_back(
-        study::Collector{x, study::surfaceElevationAt(sim, x), x == static_cast<int>(sim.slope.analysisX), true});
+    setup.collectors.push_back(study::Collector{x,
+                                                study::surfaceElevationAt(sim, x),
+                                                x == static_cast<int>(sim.slope.analysisX),
+                                                true,
+                                                {},
+                                                study::CollectorRole::Plain});
   }
   return setup;
 }

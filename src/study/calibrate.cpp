@@ -51,7 +51,7 @@ std::vector<double> distancesWith(const CalibrationSpec& spec, const double* val
   const std::vector<Case> cases = expandCases(study);
   for (const Case& c : cases) {
     const CaseSetup setup = setUpCase(c, study);
-    const double from = spec.fromX ? *spec.fromX : setup.design ? setup.design->toeX : 0.0;
+    const double from = spec.fromX ? *spec.fromX : setup.source.design.toeX.value_or(0.0);
     for (const RunTask& task : planRuns(static_cast<int64_t>(cases.size()), study)) {
       if (task.caseIndex != c.caseId - 1) continue;
       const RunRecord r = runCase(setup, task);
@@ -126,6 +126,21 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
           throw StudyFileError(p.string(), n, "", "not a number: " + l.substr(b, e - b));
         spec.observed.push_back(x);
       }
+    } else if (k == "retention") {
+      const toml::array* a = v.as_array();
+      if (!a || a->empty()) throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
+      for (const toml::node& x : *a) {
+        const toml::array* pair = x.as_array();
+        if (!pair || pair->size() != 2)
+          throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
+        const double d = numberOf(*pair->get(0), name, key), f = numberOf(*pair->get(1), name, key);
+        if (!(f >= 0 && f <= 1)) throw StudyFileError(name, at, key, "a fraction must lie within 0..1");
+        spec.retention.emplace_back(d, f);
+      }
+    } else if (k == "retention_rocks") {
+      const auto* i = v.as_integer();
+      if (!i || i->get() < 1) throw StudyFileError(name, at, key, "must be a whole number above 0");
+      spec.retentionRocks = i->get();
     } else if (k == "from_x") {
       spec.fromX = numberOf(v, name, key);
     } else if (k == "grid" || k == "refine") {
@@ -137,14 +152,22 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
     } else {
       throw StudyFileError(name, at, key,
                            "unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
-                           "from_x, grid and refine)");
+                           "retention, retention_rocks, from_x, grid and refine)");
     }
   }
   if (spec.cells.empty()) throw StudyFileError(name, line, "calibrate.cells", "missing");
   if (!spec.range[0] && !spec.range[1] && !spec.range[2])
     throw StudyFileError(name, line, "calibrate", "searches nothing (give roughness, tangential or normal ranges)");
-  if (spec.observed.size() < 2)
+  if (!spec.retention.empty()) {
+    if (!spec.observed.empty())
+      throw StudyFileError(name, line, "calibrate", "give observed stopping distances or a retention curve, not both");
+    if (spec.retentionRocks < 1)
+      throw StudyFileError(name, line, "calibrate.retention_rocks",
+                           "missing: how many rocks the curve was observed with");
+    std::sort(spec.retention.begin(), spec.retention.end());
+  } else if (spec.observed.size() < 2) {
     throw StudyFileError(name, line, "calibrate.observed", "needs at least two observed stopping distances");
+  }
   return spec;
 }
 
@@ -159,6 +182,16 @@ double ksDistance(std::vector<double>& a, std::vector<double>& b) {
     while (i < a.size() && a[i] <= x) ++i;
     while (j < b.size() && b[j] <= x) ++j;
     d = std::max(d, std::fabs(static_cast<double>(i) / na - static_cast<double>(j) / nb));
+  }
+  return d;
+}
+
+double retentionDistance(const std::vector<std::pair<double, double>>& curve, const std::vector<double>& sorted) {
+  double d = 0;
+  for (const auto& [x, fraction] : curve) {
+    const auto within = std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin();
+    const double f = sorted.empty() ? 0 : static_cast<double>(within) / static_cast<double>(sorted.size());
+    d = std::max(d, std::fabs(f - fraction));
   }
   return d;
 }
@@ -182,7 +215,12 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
         std::vector<double> sim = distancesWith(spec, p.value);
         std::vector<double> obs = observed;
         rocks[i] = static_cast<int64_t>(sim.size());
-        p.misfit = ksDistance(obs, sim);
+        if (spec.retention.empty()) {
+          p.misfit = ksDistance(obs, sim);
+        } else {
+          std::sort(sim.begin(), sim.end());
+          p.misfit = retentionDistance(spec.retention, sim);
+        }
         p.w95 = nearestRank(sim, 95);
       }
     };
@@ -242,7 +280,9 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
   for (const auto& [key, p] : done) result.evaluated.push_back(p);
   std::stable_sort(result.evaluated.begin(), result.evaluated.end(),
                    [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.misfit < b.misfit; });
-  const auto n = static_cast<double>(spec.observed.size()), m = static_cast<double>(result.simulatedRocks);
+  const auto n = static_cast<double>(spec.retention.empty() ? static_cast<int64_t>(spec.observed.size())
+                                                            : spec.retentionRocks),
+             m = static_cast<double>(result.simulatedRocks);
   result.critical = m > 0 ? 1.36 * std::sqrt((n + m) / (n * m)) : 1;
   return result;
 }
@@ -250,10 +290,15 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
 void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult& r, std::ostream& out) {
   out << "calibration of cells";
   for (int c : spec.cells) out << " " << c;
-  out << " against " << spec.observed.size() << " observed stopping distances; " << r.evaluated.size()
-      << " sets tried, " << r.simulatedRocks << " simulated rocks each\n";
-  out << "misfit: Kolmogorov-Smirnov distance; the observations' own noise (5 % level): " << fixed3(r.critical)
-      << "\n\nbest sets:\n ";
+  if (spec.retention.empty())
+    out << " against " << spec.observed.size() << " observed stopping distances; ";
+  else
+    out << " against a retention curve of " << spec.retention.size() << " points from " << spec.retentionRocks
+        << " rocks; ";
+  out << r.evaluated.size() << " sets tried, " << r.simulatedRocks << " simulated rocks each\n";
+  out << (spec.retention.empty() ? "misfit: Kolmogorov-Smirnov distance"
+                                 : "misfit: the largest difference of the retained fractions")
+      << "; the observations' own noise (5 % level): " << fixed3(r.critical) << "\n\nbest sets:\n ";
   for (int k = 0; k < 3; ++k)
     if (spec.range[k]) out << " " << std::setw(10) << coefficientNames[k];
   out << "     misfit  W95 (ft)\n";

@@ -10,12 +10,16 @@
 //   roughness = [0.2, 1.5]
 //   observed = [12.5, 14, 20.1]      # observed stopping places, ft from the toe (or `observed_file`)
 //   observed_file = "stops.txt"      # one number a line, relative to the file
+//   retention = [[10, 0.5], [20, 0.9]]  # or a retention curve: the fraction stopped within each distance,
+//   retention_rocks = 120            # from this many observed rocks
 //   from_x = 40                      # ft: the x the distances count from (default: a section's toe, else 0)
 //   grid = 5                         # values per coefficient of the first grid (default 5)
 //   refine = 3                       # rounds of the local refinement (default 3)
 //
 // The misfit of a set of coefficients is the Kolmogorov–Smirnov distance between the observed distances and
-// those of every rock of the study run with the set (a rock that left the slope counts at the slope's end).
+// those of every rock of the study run with the set (a rock that left the slope counts at the slope's end);
+// against a retention curve, the largest difference between its fractions and the simulated ones at its
+// distances.
 // The grid is searched first; each refinement round searches a grid of three values per coefficient, at half
 // the previous spacing, around the best set so far. The sets consistent with the observations are those
 // whose misfit is below the two-sample critical distance at the 5 % level, 1.36 √((n + m) / (n m)).
@@ -33,6 +37,8 @@ struct CalibrationSpec {
   // Ranges of roughness, tangential, normal (a coefficient not searched has none).
   std::optional<std::pair<double, double>> range[3];
   std::vector<double> observed;
+  std::vector<std::pair<double, double>> retention;  // (ft, fraction stopped within), instead of `observed`
+  int64_t retentionRocks = 0;                        // the rocks the curve was observed with
   std::optional<double> fromX;
   int grid = 5;
   int refine = 3;
@@ -55,6 +61,8 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file);
 
 // The Kolmogorov–Smirnov distance between two samples (each sorted in place).
 double ksDistance(std::vector<double>& a, std::vector<double>& b);
+// The largest difference between a retention curve and the fraction of `sorted` at or below each distance.
+double retentionDistance(const std::vector<std::pair<double, double>>& curve, const std::vector<double>& sorted);
 
 // The search, on `jobs` threads.
 CalibrationResult calibrate(const CalibrationSpec& spec, int jobs);

@@ -50,6 +50,7 @@ class StudyObserver final : public RunObserver {
         analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
         mass_(sim.rock.mass),
         inertia_(sim.rock.inertia),
+        toeX_(setup.source.design.toeX),
         done_(setup.collectors.size(), false),
         rockOffset_(rockOffset) {}
 
@@ -63,6 +64,7 @@ class StudyObserver final : public RunObserver {
     std::fill(done_.begin(), done_.end(), false);
     pending_.clear();
     firstOpen_ = 0;
+    firstImpact_.reset();
     keepPath_ = rock_ <= keepPaths_;
     seq_ = 0;
   }
@@ -113,7 +115,8 @@ class StudyObserver final : public RunObserver {
 
   // After a bounce: the crossings up to the contact point stand, the others are measured on the flight after it.
   void contact(const RockState& rock, const Contact& c) override {
-    (void)rock;
+    if (toeX_ && !firstImpact_ && static_cast<double>(Ext(rock.x)) >= *toeX_)
+      firstImpact_ = static_cast<double>(Ext(rock.x));
     if (c.kind != ContactKind::Bounce) return;
     commitPending(static_cast<double>(Ext(c.x)));
     dropPending();
@@ -127,7 +130,7 @@ class StudyObserver final : public RunObserver {
   void rockEnded(const RockState& rock, const RockEnd& end) override {
     (void)rock;
     dropPending();
-    out_.stops.push_back(StopRow{rock_, end.kind == RockEndKind::LeftSlope, end.x.value()});
+    out_.stops.push_back(StopRow{rock_, end.kind == RockEndKind::LeftSlope, end.x.value(), firstImpact_});
   }
 
   int storeError = 0;  // the first store failure's code
@@ -226,6 +229,8 @@ class StudyObserver final : public RunObserver {
   const int analysisX_;
   const Ext analysisSurfaceY_;
   const Single mass_, inertia_;
+  const std::optional<double> toeX_;
+  std::optional<double> firstImpact_;  // the rock's first contact at or beyond the toe
   std::vector<bool> done_;
   const int64_t rockOffset_;
   std::vector<Candidate> pending_;

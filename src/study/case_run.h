@@ -37,6 +37,9 @@ struct StopRow {
   int64_t rock = 0;
   bool left = false;  // true: left the slope past the last cell; false: stopped
   double x = 0;       // ft: where it stopped, or the last cell's end where it left
+  // ft: where it first met the surface at or beyond the slope's toe (a bounce or a rolling step's contact
+  // point); none when the slope has no toe or the rock had no contact there.
+  std::optional<double> firstImpactX;
 };
 
 // One trace point of a kept path (the points the run screen plots), in feet.

@@ -128,6 +128,11 @@ std::vector<Case> expandCases(const StudySpec& study) {
               addDraw(c.draws, Target::Length, 3, "length_ft", len.dist, sample);
               addDraw(c.draws, Target::Density, 4, "density_pcf", density.dist, sample);
               c.draws.insert(c.draws.end(), common.begin(), common.end());
+              // The design positions: a generated section's own, or the slope's [[slope]] table.
+              if (section)
+                c.design = study.sections[*section].design;
+              else if (const auto found = study.designs.find(slope); found != study.designs.end())
+                c.design = found->second;
               cases.push_back(std::move(c));
             }
     }
@@ -158,6 +163,7 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
   const double first = extent.firstX;
   const double last = extent.lastX;
   std::vector<double> xs(study.collectors);
+  for (const DesignCollector& c : s.source.design.collectors) xs.push_back(c.x);
   // Counted before any is made: a spacing typed far too small would take every byte and never end.
   if (study.collectorSpacing > 0 &&
       (last - first) / study.collectorSpacing > static_cast<double>(maxCollectorsPerSlope)) {
@@ -178,6 +184,8 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   const auto named = [&](double x) {
+    for (const DesignCollector& c : s.source.design.collectors)
+      if (c.x == x) return true;
     return std::find(study.collectors.begin(), study.collectors.end(), x) != study.collectors.end();
   };
   for (double x : xs) {
@@ -185,7 +193,13 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
       s.offSlope.push_back(x);
       continue;
     }
-    s.collectors.push_back(Collector{x, surfaceElevationAt(sim, x), x == analysisX, named(x)});
+    Collector k{x, surfaceElevationAt(sim, x), x == analysisX, named(x), {}, CollectorRole::Plain};
+    for (const DesignCollector& c : s.source.design.collectors)
+      if (c.x == x) {
+        if (k.name.empty()) k.name = c.name;
+        if (k.role == CollectorRole::Plain) k.role = c.role;
+      }
+    s.collectors.push_back(std::move(k));
   }
 }
 
@@ -196,6 +210,7 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   s.source = c;
   s.rocks = study.rocks;
   s.trajectories = study.trajectories;
+  s.fence = study.fence;
   s.studySeed = study.seed;
   s.everyPath = study.record == RecordLevel::All;
   Simulation& sim = s.sim;

@@ -14,6 +14,7 @@
 #include "engine/run.h"
 #include "engine/run_setup.h"
 #include "engine/simulation.h"
+#include "study/section_design.h"
 #include "study/study_file.h"
 
 namespace rs::study {
@@ -42,6 +43,7 @@ struct Case {
   RockChoice rock;                  // shape, density (always given), diameter, thickness or length; a drawn
                                     // dimension holds its distribution's centre here
   std::vector<DrawnValue> draws;    // the rock's and the study's drawn values
+  SectionDesign design;             // the slope's toe, ditch edge and named collectors (none when not given)
   // True when some value is drawn for every rock: every rock is then a simulation of its own.
   bool perRock() const;
   // A text of the drawn values for the cases table ("diameter_ft: choice 1 w 1, 2 w 1 per rock; ...").
@@ -75,6 +77,8 @@ struct Collector {
   Ext surfaceY = 0;       // ft, the slope's surface elevation at x (see surfaceElevationAt)
   bool analysis = false;  // the slope's own analysis position
   bool named = false;     // one the study file lists
+  std::string name;       // its name in the slope's [[slope]] table (may be empty)
+  CollectorRole role = CollectorRole::Plain;
 };
 
 // A case made ready to run: the simulation after the same set-up as rocksim_batch (run defaults, the slope
@@ -105,6 +109,7 @@ struct CaseSetup {
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.
   StoreFailure storeFailure = StoreFailure::KeepRolling;
+  FenceFactors fence;  // the study's fence design choices
 };
 
 // Sets up one case for the study's rocks, start velocity and collectors. A [[vary]] cell beyond the slope's

@@ -611,8 +611,8 @@ int writeSectionSlope(const fs::path& sectionFile, const fs::path& dat, const st
   }
   if (list) {
     for (const GeneratedSlope& g : slopes) {
-      out << g.name << ": " << g.file.cellCount << " cells, toe at " << g.design.toeX << " ft, catchment edge at "
-          << g.design.ditchEdgeX << " ft\n";
+      out << g.name << ": " << g.file.cellCount << " cells, toe at " << g.design.toeX.value_or(0)
+          << " ft, catchment edge at " << g.design.ditchEdgeX.value_or(0) << " ft\n";
       for (const std::string& n : g.notes) out << "  note: " << n << "\n";
     }
     return exitDone;

@@ -26,6 +26,41 @@ using studydb::Transaction;
 
 namespace {
 
+// The tables a case's summary fills, emptied before it is written again.
+constexpr const char* summaryTables[] = {"collector_summary", "runout", "retention", "catchment", "fence_design"};
+
+// A real as text that reads back to the same double.
+std::string realText(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The fence factors a study recorded (the defaults for what it did not).
+FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) {
+  FenceFactors f;
+  auto real = [&](const char* key, double& v) {
+    const auto it = info.find(key);
+    if (it == info.end()) return;
+    double parsed = 0;
+    const auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), parsed);
+    if (r.ec == std::errc()) v = parsed;
+  };
+  if (const auto it = info.find("fence_percentile"); it != info.end()) {
+    int64_t p = 0;
+    const auto r = std::from_chars(it->second.data(), it->second.data() + it->second.size(), p);
+    if (r.ec == std::errc()) f.percentile = p;
+  }
+  real("fence_gamma_tr", f.gammaTr);
+  real("fence_gamma_dp", f.gammaDp);
+  real("fence_gamma_vol", f.gammaVol);
+  real("fence_gamma_gamma", f.gammaGamma);
+  real("fence_free_border_m", f.freeBorderM);
+  real("fence_gamma_e_mel", f.gammaEMel);
+  real("fence_gamma_e_sel", f.gammaESel);
+  return f;
+}
+
 // Inserts rows into one table, many rows per statement (one statement step per row is most of the cost of a
 // row), with statements prepared once per connection.
 class BulkInsert {
@@ -126,14 +161,17 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
       c.bind(15, static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX));
       c.bind(18, static_cast<int>(sim.slope.startYLow)).bind(19, static_cast<int>(sim.slope.startYHigh));
     }
+    c.bind(20, src.design.toeX).bind(21, src.design.ditchEdgeX);
     c.run();
-    for (const Collector& col : s.collectors)
+    for (const Collector& col : s.collectors) {
       k.bind(1, src.caseId)
           .bind(2, col.x)
           .bind(3, static_cast<double>(col.surfaceY))
           .bind(4, col.analysis ? 1 : 0)
-          .bind(5, col.named ? 1 : 0)
-          .run();
+          .bind(5, col.named ? 1 : 0);
+      if (!col.name.empty()) k.bind(6, col.name);
+      k.bind(7, std::string(collectorRoleName(col.role))).run();
+    }
     for (double x : s.offSlope) off.bind(1, src.caseId).bind(2, x).run();
     for (const DrawnValue& d : src.draws)
       drawn.bind(1, src.caseId)
@@ -161,6 +199,17 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
           .bind(9, static_cast<int>(e.endY));
       cell.run();
     }
+  }
+  if (!cases.empty()) {
+    const FenceFactors& f = cases.front().fence;
+    setStudyInfo({{"fence_percentile", std::to_string(f.percentile)},
+                  {"fence_gamma_tr", realText(f.gammaTr)},
+                  {"fence_gamma_dp", realText(f.gammaDp)},
+                  {"fence_gamma_vol", realText(f.gammaVol)},
+                  {"fence_gamma_gamma", realText(f.gammaGamma)},
+                  {"fence_free_border_m", realText(f.freeBorderM)},
+                  {"fence_gamma_e_mel", realText(f.gammaEMel)},
+                  {"fence_gamma_e_sel", realText(f.gammaESel)}});
   }
   t.commit();
 }
@@ -248,7 +297,7 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   });
   ins.stops.insert(run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
-    q.bind(c + 4, e.x);
+    q.bind(c + 4, e.x).bind(c + 5, e.firstImpactX);
   });
   ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
@@ -308,8 +357,9 @@ void StudyDatabase::writeCaseSummary(const CaseSummary& summary) {
 }
 
 void StudyDatabase::insertCaseSummary(const CaseSummary& summary) {
-  Statement(db_, "DELETE FROM collector_summary WHERE case_id = ?").bind(1, summary.caseId).run();
-  Statement(db_, "DELETE FROM runout WHERE case_id = ?").bind(1, summary.caseId).run();
+  for (const char* table : summaryTables)
+    Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, summary.caseId).run();
+  insertDesign(summary.caseId, summary.design);
   Statement insertQ(db_, studydb::table("collector_summary").insertSql());
   for (const CollectorSummary& row : summary.collectors) {
     insertQ.bind(1, summary.caseId).bind(2, row.x).bind(3, row.rocks).bind(4, row.passes);
@@ -320,6 +370,34 @@ void StudyDatabase::insertCaseSummary(const CaseSummary& summary) {
   }
   Statement runoutQ(db_, studydb::table("runout").insertSql());
   for (const RunoutRow& r : summary.runout) runoutQ.bind(1, summary.caseId).bind(2, r.x).bind(3, r.fraction).run();
+}
+
+// retention, catchment and fence_design of one case.
+void StudyDatabase::insertDesign(int64_t caseId, const DesignSummary& design) {
+  if (const auto& f = design.retention) {
+    Statement curve(db_, studydb::table("retention").insertSql());
+    for (const auto& [d, pct] : f->curve) curve.bind(1, caseId).bind(2, d).bind(3, pct).run();
+    Statement k(db_, studydb::table("catchment").insertSql());
+    k.bind(1, caseId).bind(2, f->toeX).bind(3, f->ditchEdgeX).bind(4, f->released).bind(5, f->reachingToe);
+    k.bind(6, f->leftSlope).bind(7, f->retainedAtDitchEdgePct);
+    for (size_t i = 0; i < f->widths.size(); ++i) k.bind(8 + static_cast<int>(i), f->widths[i]);
+    k.bind(12, f->impactP50).bind(13, f->impactP90).bind(14, f->impactMax).run();
+  }
+  Statement q(db_, studydb::table("fence_design").insertSql());
+  const FenceFactors& k = design.factors;
+  for (const NamedFenceDesign& n : design.fences) {
+    const FenceDesign& d = n.design;
+    q.bind(1, caseId).bind(2, d.collectorX);
+    if (!n.name.empty()) q.bind(3, n.name);
+    q.bind(4, d.passes).bind(5, d.percentile).bind(6, d.speedFps).bind(7, d.heightLowestFt);
+    q.bind(8, d.heightCentreFt).bind(9, d.energyP95Ftlb).bind(10, d.energyP98Ftlb);
+    q.bind(11, d.translationalP95Ftlb).bind(12, d.rotationalP95Ftlb);
+    q.bind(13, k.gammaTr).bind(14, k.gammaDp).bind(15, k.gammaVol).bind(16, k.gammaGamma);
+    q.bind(17, d.massKg).bind(18, d.designSpeedMs).bind(19, d.designMassKg).bind(20, d.designEnergyKJ);
+    q.bind(21, d.freeBorderM).bind(22, d.designHeightM).bind(23, k.gammaEMel).bind(24, d.requiredMelKJ);
+    q.bind(25, *d.melClass).bind(26, k.gammaESel).bind(27, d.requiredSelKJ).bind(28, *d.selClass);
+    q.bind(29, d.nominalHeightM).run();
+  }
 }
 
 void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
@@ -337,8 +415,6 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
     Statement cases(db_,
                     "SELECT case_id, EXISTS(SELECT 1 FROM collector_summary s WHERE s.case_id = c.case_id)"
                     " OR EXISTS(SELECT 1 FROM runout r WHERE r.case_id = c.case_id) FROM cases c");
-    Statement dropSummary(db_, "DELETE FROM collector_summary WHERE case_id = ?");
-    Statement dropRunout(db_, "DELETE FROM runout WHERE case_id = ?");
     std::vector<int64_t> drop;
     while (cases.step()) {
       const int64_t id = cases.integer(0);
@@ -348,18 +424,26 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
         summarized.insert(id);
     }
     cases.reset();
-    for (int64_t id : drop) {
-      dropSummary.bind(1, id).run();
-      dropRunout.bind(1, id).run();
-    }
+    for (int64_t id : drop)
+      for (const char* table : summaryTables)
+        Statement(db_, std::string("DELETE FROM ") + table + " WHERE case_id = ?").bind(1, id).run();
   }
   Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
   Statement collectorsQ(db_, "SELECT collector_x_ft FROM collectors WHERE case_id = ?");
   Statement passesQ(db_,
                     "SELECT collector_x_ft, speed_fps, bounce_height_ft, kinetic_energy_ftlb FROM passes"
                     " WHERE case_id = ?");
-  Statement rangeQ(db_, "SELECT first_x_ft, last_x_ft FROM cases WHERE case_id = ?");
-  Statement stopsQ(db_, "SELECT outcome, x_ft FROM stops WHERE case_id = ?");
+  Statement rangeQ(db_,
+                   "SELECT first_x_ft, last_x_ft, toe_x_ft, ditch_edge_x_ft, radius_ft, mass_slug FROM cases"
+                   " WHERE case_id = ?");
+  Statement stopsQ(db_, "SELECT outcome, x_ft, first_impact_x_ft FROM stops WHERE case_id = ?");
+  Statement fencesQ(db_, "SELECT collector_x_ft, name FROM collectors WHERE case_id = ? AND role = 'fence'");
+  Statement fencePassesQ(db_,
+                         "SELECT p.rock, p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.spin_rad_s,"
+                         " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM passes p"
+                         " JOIN collectors k ON k.case_id = p.case_id AND k.collector_x_ft = p.collector_x_ft"
+                         " WHERE p.case_id = ? AND k.role = 'fence'");
+  const FenceFactors factors = storedFenceFactors(studyInfo());
   for (int64_t caseId : complete) {
     if (summarized.count(caseId)) continue;
     std::vector<double> xs;
@@ -367,13 +451,42 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
     while (collectorsQ.step()) xs.push_back(collectorsQ.real(0));
     collectorsQ.reset();
     std::optional<int64_t> firstX, lastX;
+    std::optional<double> toeX, edgeX;
+    double radius = 0, mass = 0;
     rangeQ.bind(1, caseId);
-    if (rangeQ.step() && !rangeQ.isNull(0) && !rangeQ.isNull(1)) {
-      firstX = rangeQ.integer(0);
-      lastX = rangeQ.integer(1);
+    if (rangeQ.step()) {
+      if (!rangeQ.isNull(0) && !rangeQ.isNull(1)) {
+        firstX = rangeQ.integer(0);
+        lastX = rangeQ.integer(1);
+      }
+      if (!rangeQ.isNull(2)) toeX = rangeQ.real(2);
+      if (!rangeQ.isNull(3)) edgeX = rangeQ.real(3);
+      if (!rangeQ.isNull(4)) radius = rangeQ.real(4);
+      if (!rangeQ.isNull(5)) mass = rangeQ.real(5);
     }
     rangeQ.reset();
     CaseValues values(caseId, std::move(xs), firstX, lastX, budget);
+    std::map<double, std::string> fences;
+    fencesQ.bind(1, caseId);
+    while (fencesQ.step()) fences[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
+    fencesQ.reset();
+    DesignValues& design = values.design();
+    design =
+        DesignValues(toeX, edgeX, lastX ? static_cast<double>(*lastX) : 0, std::move(fences), radius, mass, factors);
+    fencePassesQ.bind(1, caseId);
+    while (fencePassesQ.step()) {
+      PassRow p;
+      p.rock = fencePassesQ.integer(0);
+      p.collectorX = fencePassesQ.real(1);
+      p.speed = fencePassesQ.real(2);
+      p.bounceHeight = fencePassesQ.real(3);
+      p.spin = fencePassesQ.real(4);
+      p.kineticEnergy = fencePassesQ.real(5);
+      p.translationalEnergy = fencePassesQ.real(6);
+      p.rotationalEnergy = fencePassesQ.real(7);
+      design.addCrossing(p);
+    }
+    fencePassesQ.reset();
     rocksQ.bind(1, caseId);
     rocksQ.step();
     values.addRocks(rocksQ.integer(0));
@@ -382,7 +495,13 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
     while (passesQ.step()) values.addPass(passesQ.real(0), passesQ.real(1), passesQ.real(2), passesQ.real(3));
     passesQ.reset();
     stopsQ.bind(1, caseId);
-    while (stopsQ.step()) values.addStop(stopsQ.text(0) == "left", stopsQ.real(1));
+    while (stopsQ.step()) {
+      const bool left = stopsQ.text(0) == "left";
+      values.addStop(left, stopsQ.real(1));
+      RockOutcome o{left, stopsQ.real(1), std::nullopt};
+      if (!stopsQ.isNull(2)) o.firstImpactX = stopsQ.real(2);
+      design.addOutcome(o);
+    }
     stopsQ.reset();
     insertCaseSummary(values.summarize());
   }

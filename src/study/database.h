@@ -90,6 +90,7 @@ class StudyDatabase {
   explicit StudyDatabase(studydb::Database db);
   void insertRun(const RunRecord& run);
   void insertCaseSummary(const CaseSummary& summary);
+  void insertDesign(int64_t caseId, const DesignSummary& design);
 
   studydb::Database db_;
   std::unique_ptr<Inserts> inserts_;  // made at the first run written

@@ -117,7 +117,8 @@ GeneratedSlope generateSection(const SectionSpec& s) {
     g.notes.push_back(s.faceRatio == 0
                           ? "the vertical face is made 1 ft wide per part (the smallest offset that keeps a gradient)"
                           : "a face part narrower than half a foot is made 1 ft wide");
-  g.design.toeX = cells.x();
+  const int toe = cells.x();
+  g.design.toeX = toe;
 
   auto reach = [&](double width, double slope, const Material& m, const char* what) {
     const int w = std::max(1, foot(width, what));
@@ -125,12 +126,14 @@ GeneratedSlope generateSection(const SectionSpec& s) {
     cells.cell(foot(cells.x() + w, what), foot(cells.y() + rise, what), m);
   };
   reach(s.catchmentWidth, s.catchmentSlope, s.catchment, "the catchment");
-  g.design.ditchEdgeX = cells.x();
+  const int edge = cells.x();
+  g.design.ditchEdgeX = edge;
   if (s.foreslope) reach(s.foreslope->width, s.foreslope->slope, s.foreslopeMaterial, "the foreslope");
   if (s.road) reach(s.road->width, s.road->slope, s.roadMaterial, "the road");
-  g.design.collectors = {static_cast<double>(g.design.toeX), static_cast<double>(g.design.ditchEdgeX)};
+  g.design.collectors = {{"toe", static_cast<double>(toe), CollectorRole::Plain},
+                         {"ditch edge", static_cast<double>(edge), CollectorRole::DitchEdge}};
 
-  const int analysis = s.analysisOffset ? foot(g.design.toeX + *s.analysisOffset, "analysis_x") : g.design.ditchEdgeX;
+  const int analysis = s.analysisOffset ? foot(toe + *s.analysisOffset, "analysis_x") : edge;
   if (!(0 < analysis && analysis <= cells.x()))
     throw SectionError("the analysis position (" + std::to_string(analysis) + " ft) lies outside the slope (0.." +
                        std::to_string(cells.x()) + " ft)");

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "files/slope_writer.h"
+#include "study/section_design.h"
 
 namespace rs::study {
 
@@ -61,18 +62,10 @@ struct SectionSpec {
   std::optional<double> analysisOffset;    // ft beyond the toe; the catchment's outer edge when not given
 };
 
-// What a retention design needs to know of a generated slope: where the face meets the catchment, where the
-// catchment ends, and the collectors that measure them.
-struct SectionDesign {
-  int toeX = 0;                    // ft
-  int ditchEdgeX = 0;              // ft, the catchment's outer edge
-  std::vector<double> collectors;  // ft: the toe (when a cell ends there) and the edge
-};
-
 struct GeneratedSlope {
   std::string name;  // the section's name and the values that set it apart from its siblings
   NewSlopeFile file;
-  SectionDesign design;
+  SectionDesign design;            // its toe, catchment edge, and collectors named "toe" and "ditch edge"
   std::vector<std::string> notes;  // what the generator chose for the user (a vertical face's offset)
 };
 

@@ -374,6 +374,103 @@ std::vector<std::string> matchSlopes(const Reader& in, const toml::node& node, c
   return found;
 }
 
+// A partial factor: "high" or "low" (the standard's pair), or a number of at least 1.
+double partialFactor(const Reader& in, const toml::node& node, const std::string& key, double high, double low) {
+  if (const auto* s = node.as_string()) {
+    if (s->get() == "high") return high;
+    if (s->get() == "low") return low;
+    in.fail(node, key, "must be \"high\", \"low\" or a number of at least 1");
+  }
+  const double v = in.number(node, key);
+  if (!(v >= 1)) in.fail(node, key, "must be at least 1");
+  return v;
+}
+
+FenceFactors readFence(const Reader& in, const toml::node& node) {
+  const toml::table* t = node.as_table();
+  if (!t) in.fail(node, "fence", "must be a table ([fence])");
+  FenceFactors f;
+  for (auto&& [k, v] : *t) {
+    const std::string key = "fence." + std::string(k.str());
+    if (k == "percentile")
+      f.percentile = in.integer(v, key, 50, 100);
+    else if (k == "gamma_tr")
+      f.gammaTr = partialFactor(in, v, key, 1.02, 1.10);
+    else if (k == "gamma_dp")
+      f.gammaDp = partialFactor(in, v, key, 1.02, 1.10);
+    else if (k == "gamma_vol")
+      f.gammaVol = partialFactor(in, v, key, 1.02, 1.10);
+    else if (k == "gamma_gamma")
+      f.gammaGamma = partialFactor(in, v, key, 1.0, 1.0);
+    else if (k == "free_border_m") {
+      f.freeBorderM = in.number(v, key);
+      if (!(f.freeBorderM >= 0.5)) in.fail(v, key, "must be at least 0.5 (m)");
+    } else {
+      in.fail(v, key,
+              "unknown key (a fence table has percentile, gamma_tr, gamma_dp, gamma_vol, gamma_gamma and "
+              "free_border_m)");
+    }
+  }
+  return f;
+}
+
+// One [[slope]] table: its file (one name or pattern) and the design positions every slope it names shares.
+std::pair<std::vector<std::string>, SectionDesign> readSlope(const Reader& in, const toml::table& t,
+                                                             const std::string& name, const fs::path& folder) {
+  const int line = static_cast<int>(t.source().begin.line);
+  const toml::node* file = t.get("file");
+  if (!file) in.fail(line, name + ".file", "missing: the slope file");
+  std::vector<std::string> slopes = matchSlopes(in, *file, name + ".file", in.string(*file, name + ".file"), folder);
+  SectionDesign d;
+  for (auto&& [k, v] : t) {
+    const std::string key = name + "." + std::string(k.str());
+    if (k == "file") continue;
+    if (k == "toe") {
+      d.toeX = in.number(v, key);
+    } else if (k == "ditch_edge") {
+      d.ditchEdgeX = in.number(v, key);
+    } else if (k == "collectors") {
+      const toml::array* a = v.as_array();
+      if (!a) in.fail(v, key, "must be a list of {name, x, role} tables");
+      for (size_t i = 0; i < a->size(); ++i) {
+        const std::string item = key + "[" + std::to_string(i + 1) + "]";
+        const toml::node& n = *a->get(i);
+        DesignCollector c;
+        if (const toml::table* ct = n.as_table()) {
+          bool haveX = false;
+          for (auto&& [ck, cv] : *ct) {
+            const std::string ckey = item + "." + std::string(ck.str());
+            if (ck == "name") {
+              c.name = in.string(cv, ckey);
+            } else if (ck == "x") {
+              c.x = in.number(cv, ckey);
+              haveX = true;
+            } else if (ck == "role") {
+              const std::string role = in.string(cv, ckey);
+              const auto r = collectorRoleNamed(role);
+              if (!r) in.fail(cv, ckey, "must be fence, ditch_edge, road_edge or plain, not \"" + role + "\"");
+              c.role = *r;
+            } else {
+              in.fail(cv, ckey, "unknown key (a collector has name, x and role)");
+            }
+          }
+          if (!haveX) in.fail(n, item + ".x", "missing: the collector's x in ft");
+        } else {
+          c.x = in.number(n, item);  // a plain position
+        }
+        d.collectors.push_back(std::move(c));
+      }
+    } else {
+      in.fail(v, key, "unknown key (a slope table has file, toe, ditch_edge and collectors)");
+    }
+  }
+  if (!d.ditchEdgeX)
+    for (const DesignCollector& c : d.collectors)
+      if (c.role == CollectorRole::DitchEdge) d.ditchEdgeX = c.x;
+  if (d.toeX && d.ditchEdgeX && *d.ditchEdgeX < *d.toeX) in.fail(line, name + ".ditch_edge", "lies before the toe");
+  return {std::move(slopes), std::move(d)};
+}
+
 // The cases (slopes and sections × the values of each rock table) and runs a study makes, counted before any is made.
 void checkStudySize(const Reader& in, const StudySpec& study) {
   const long double slopes = static_cast<long double>(study.slopes.size() + study.sections.size());
@@ -425,17 +522,33 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
   study.folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
 
   bool haveSlopes = false;
+  std::set<std::string> all;
   for (auto&& [k, v] : doc) {
     const std::string key(k.str());
     if (extraTable && key == extraTable) continue;  // read by the caller
     if (key == "title") {
       study.title = in.string(v, key);
     } else if (key == "slopes") {
-      std::set<std::string> all;
       for (const toml::node* s : in.listOf(v, key, "slope file"))
         for (std::string& m : matchSlopes(in, *s, key, in.string(*s, key), study.folder)) all.insert(std::move(m));
-      study.slopes.assign(all.begin(), all.end());
       haveSlopes = true;
+    } else if (key == "slope") {
+      const toml::array* a = v.as_array();
+      if (!a) in.fail(v, key, "must be tables of slopes ([[slope]])");
+      for (size_t i = 0; i < a->size(); ++i) {
+        const toml::table* t = a->get(i)->as_table();
+        const std::string name = "slope[" + std::to_string(i + 1) + "]";
+        if (!t) in.fail(*a->get(i), name, "must be a table of a slope ([[slope]])");
+        auto [files, design] = readSlope(in, *t, name, study.folder);
+        for (std::string& f : files) {
+          if (study.designs.count(f)) in.fail(*t, name + ".file", "\"" + f + "\" has a [[slope]] table already");
+          study.designs[f] = design;
+          all.insert(std::move(f));
+        }
+      }
+      haveSlopes = true;
+    } else if (key == "fence") {
+      study.fence = readFence(in, v);
     } else if (key == "rocks") {
       study.rocks = static_cast<int>(in.integer(v, key, 1, 32767));
     } else if (key == "runs") {
@@ -501,10 +614,11 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
     } else {
       in.fail(v, key,
               "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, start_y, sample, "
-              "collectors, collector_spacing, trajectories, record, [[rock]], [[vary]], [[section]] and "
-              "[[material]] tables)");
+              "collectors, collector_spacing, trajectories, record, [fence], [[slope]], [[rock]], [[vary]], "
+              "[[section]] and [[material]] tables)");
     }
   }
+  study.slopes.assign(all.begin(), all.end());
   study.sections = readSections(doc, file.string());
   // A cell number is checked against each slope when its case is set up; two tables may not vary the same one.
   std::set<std::pair<int, int>> varied;

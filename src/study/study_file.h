@@ -11,6 +11,19 @@
 //   collector_spacing = 5                  # optional: one every 5 ft along the slope
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
 //   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
+//   [[slope]]                              # optional: a slope with its design positions (also a slope
+//   file = "CUT12A.DAT"                    #   of the study, as if in slopes)
+//   toe = 50                               # ft: the foot of the face, where the catchment starts
+//   ditch_edge = 70                        # ft: the catchment's outer edge
+//   collectors = [{name = "fence", x = 55, role = "fence"}, {x = 70, role = "ditch_edge"}]
+//                                          # role: fence | ditch_edge | road_edge | plain (default)
+//   [fence]                                # optional: the fence design's percentile and factors
+//   percentile = 95                        # of the speeds and passing heights (default 95)
+//   gamma_tr = "low"                       # "high" (1.02), "low" (1.10, default) or a number >= 1
+//   gamma_dp = "low"                       # the same
+//   gamma_vol = "low"                      # the same
+//   gamma_gamma = 1.0                      # a number >= 1 (default 1.0)
+//   free_border_m = 0.5                    # f_min in m, at least 0.5 (default 0.5)
 //   [[rock]]
 //   shape = "sphere"                       # sphere | cylinder | disk
 //   diameter = [1, 2, 4]                   # ft; a list multiplies the cases
@@ -20,6 +33,7 @@
 // decimal rounded once to the nearest single. Lengths and densities are rounded to whole numbers with CINT.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,7 +42,9 @@
 #include "engine/shapes.h"
 #include "platform/numbers.h"
 #include "study/draws.h"
+#include "study/fence_factors.h"
 #include "study/section.h"
+#include "study/section_design.h"
 
 namespace rs::study {
 
@@ -121,6 +137,9 @@ struct StudySpec {
   int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
   RecordLevel record = RecordLevel::Crossings;
   std::vector<RockTable> rockTables;
+  // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.
+  std::map<std::string, SectionDesign> designs;
+  FenceFactors fence;
 };
 
 // Reads and checks the study file; resolves the slope globs against the file's folder. Throws

@@ -124,7 +124,16 @@ std::optional<int64_t> extentEnd(const CaseSetup& setup, bool last) {
 
 CaseValues::CaseValues(const CaseSetup& setup, ValueBudget* budget)
     : CaseValues(setup.source.caseId, collectorPositions(setup), extentEnd(setup, false), extentEnd(setup, true),
-                 budget) {}
+                 budget) {
+  std::map<double, std::string> fences;
+  for (const Collector& c : setup.collectors)
+    if (c.role == CollectorRole::Fence) fences[c.x] = c.name;
+  const std::optional<int64_t> last = extentEnd(setup, true);
+  design_ =
+      DesignValues(setup.source.design.toeX, setup.source.design.ditchEdgeX, last ? static_cast<double>(*last) : 0,
+                   std::move(fences), setup.setupError ? 0.0 : static_cast<double>(setup.sim.rock.radius.value()),
+                   setup.setupError ? 0.0 : static_cast<double>(setup.sim.rock.mass.value()), setup.fence);
+}
 
 CaseValues::~CaseValues() {
   if (budget_ && held_ != 0) budget_->change(-held_);
@@ -183,6 +192,7 @@ void CaseValues::add(const RunRecord& run) {
     if (grown != 0) account(grown);
   }
   for (const StopRow& e : run.stops) addStop(e.left, e.x);
+  design_.add(run);
 }
 
 void CaseValues::account(int64_t bytes) {
@@ -235,6 +245,8 @@ void selectFigures(std::vector<double>& values, std::optional<double> (&out)[sum
 CaseSummary CaseValues::summarize() {
   CaseSummary s;
   s.caseId = caseId_;
+  s.design = design_.summarize();
+  design_ = DesignValues();
   std::vector<double> all;
   for (size_t ci = 0; ci < columns_.size(); ++ci) {
     Column& c = columns_[ci];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "study/case_run.h"
+#include "study/design.h"
 #include "study/percentiles.h"
 #include "studydb/schema.h"
 
@@ -65,6 +66,7 @@ struct CaseSummary {
   int64_t caseId = 0;
   std::vector<CollectorSummary> collectors;  // by x
   std::vector<RunoutRow> runout;             // empty when the case was not set up
+  DesignSummary design;                      // ditch retention and fence design (study/design.h)
 };
 
 class CaseValues {
@@ -88,6 +90,9 @@ class CaseValues {
   // The summary, from every value added. Call once: the values are released on the way.
   CaseSummary summarize();
 
+  // The design figures' values (set by the set-up constructor; one made from a database sets them itself).
+  DesignValues& design() { return design_; }
+
   // Bytes of values held in memory now.
   int64_t bytesHeld() const { return held_; }
 
@@ -110,6 +115,7 @@ class CaseValues {
   ValueBudget* budget_;
   int64_t held_ = 0;
   std::unique_ptr<Spill> spill_;
+  DesignValues design_;
 };
 
 // The percentiles of summaryPercentiles and the largest value of `values` (reordered), by selection; all

@@ -45,7 +45,9 @@ std::vector<Table> makeTables() {
         {"setup_error_code", "INTEGER", ""},
         {"slope_digest", "TEXT", ""},
         {"start_y_low_ft", "INTEGER", ""},
-        {"start_y_high_ft", "INTEGER", ""}},
+        {"start_y_high_ft", "INTEGER", ""},
+        {"toe_x_ft", "REAL", ""},          // the slope's toe, from its [[slope]] table or section
+        {"ditch_edge_x_ft", "REAL", ""}},  // the catchment's outer edge
        "case_id",
        "",
        false},
@@ -55,7 +57,9 @@ std::vector<Table> makeTables() {
         {"collector_x_ft", "REAL", "NOT NULL"},
         {"surface_y_ft", "REAL", "NOT NULL"},
         {"is_analysis", "INTEGER", "NOT NULL CHECK(is_analysis IN (0, 1))"},
-        {"is_named", "INTEGER", "NOT NULL CHECK(is_named IN (0, 1))"}},
+        {"is_named", "INTEGER", "NOT NULL CHECK(is_named IN (0, 1))"},
+        {"name", "TEXT", ""},
+        {"role", "TEXT", "NOT NULL CHECK(role IN ('plain', 'fence', 'ditch_edge', 'road_edge'))"}},
        "case_id, collector_x_ft",
        ""},
       {"collectors_off_slope",
@@ -146,7 +150,8 @@ std::vector<Table> makeTables() {
         {"case_id", "INTEGER", "NOT NULL"},
         {"rock", "INTEGER", "NOT NULL"},
         {"outcome", "TEXT", "NOT NULL CHECK(outcome IN ('stopped', 'left'))"},
-        {"x_ft", "REAL", "NOT NULL"}},
+        {"x_ft", "REAL", "NOT NULL"},
+        {"first_impact_x_ft", "REAL", ""}},  // the first contact at or beyond the toe
        "case_id, run_id, rock",
        "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
       {"paths",
@@ -193,6 +198,67 @@ std::vector<Table> makeTables() {
         {"fraction_beyond", "REAL", ""}},
        "case_id, x_ft",
        ""},
+      // Ditch design: the share of the rocks reaching the toe that stopped within each distance of it.
+      {"retention",
+       Rows::Summary,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"distance_ft", "REAL", "NOT NULL"},
+        {"retained_pct", "REAL", "NOT NULL"}},
+       "case_id, distance_ft",
+       ""},
+      {"catchment",
+       Rows::Summary,
+       {{"case_id", "INTEGER", "REFERENCES cases"},
+        {"toe_x_ft", "REAL", "NOT NULL"},
+        {"ditch_edge_x_ft", "REAL", ""},
+        {"rocks", "INTEGER", "NOT NULL"},
+        {"reaching_toe", "INTEGER", "NOT NULL"},
+        {"left_slope", "INTEGER", "NOT NULL"},
+        {"retained_at_ditch_edge_pct", "REAL", ""},
+        {"w50_ft", "REAL", ""},
+        {"w90_ft", "REAL", ""},
+        {"w95_ft", "REAL", ""},
+        {"w99_ft", "REAL", ""},
+        {"impact_p50_ft", "REAL", ""},
+        {"impact_p90_ft", "REAL", ""},
+        {"impact_max_ft", "REAL", ""}},
+       "case_id",
+       "",
+       false},
+      // Fence design at each fence collector (study/design.h gives the method).
+      {"fence_design",
+       Rows::Summary,
+       {{"case_id", "INTEGER", "NOT NULL REFERENCES cases"},
+        {"collector_x_ft", "REAL", "NOT NULL"},
+        {"name", "TEXT", ""},
+        {"passes", "INTEGER", "NOT NULL"},
+        {"percentile", "INTEGER", "NOT NULL"},
+        {"speed_fps", "REAL", "NOT NULL"},
+        {"height_lowest_ft", "REAL", "NOT NULL"},
+        {"height_centre_ft", "REAL", "NOT NULL"},
+        {"energy_p95_ftlb", "REAL", "NOT NULL"},
+        {"energy_p98_ftlb", "REAL", "NOT NULL"},
+        {"translational_p95_ftlb", "REAL", "NOT NULL"},
+        {"rotational_p95_ftlb", "REAL", "NOT NULL"},
+        {"gamma_tr", "REAL", "NOT NULL"},
+        {"gamma_dp", "REAL", "NOT NULL"},
+        {"gamma_vol", "REAL", "NOT NULL"},
+        {"gamma_gamma", "REAL", "NOT NULL"},
+        {"mass_kg", "REAL", "NOT NULL"},
+        {"design_speed_ms", "REAL", "NOT NULL"},
+        {"design_mass_kg", "REAL", "NOT NULL"},
+        {"design_energy_kj", "REAL", "NOT NULL"},
+        {"free_border_m", "REAL", "NOT NULL"},
+        {"design_height_m", "REAL", "NOT NULL"},
+        {"gamma_e_mel", "REAL", "NOT NULL"},
+        {"required_mel_kj", "REAL", "NOT NULL"},
+        {"mel_class", "INTEGER", "NOT NULL"},
+        {"gamma_e_sel", "REAL", "NOT NULL"},
+        {"required_sel_kj", "REAL", "NOT NULL"},
+        {"sel_class", "INTEGER", "NOT NULL"},
+        {"nominal_height_m", "REAL", "NOT NULL"}},
+       "case_id, collector_x_ft",
+       ""},
       {"timings",
        Rows::Run,
        {{"run_id", "INTEGER", "REFERENCES runs"}, {"cpu_s", "REAL", "NOT NULL"}},
@@ -218,6 +284,21 @@ std::vector<View> makeViews() {
            percentileList("s.", "energy", "ftlb") +
            " FROM collector_summary s JOIN cases c ON c.case_id = s.case_id"
            " LEFT JOIN collectors k ON k.case_id = s.case_id AND k.collector_x_ft = s.collector_x_ft"},
+      {"retention_by_case",
+       "SELECT r.case_id, c.slope, c.shape, c.diameter_ft, c.density_pcf, k.toe_x_ft, k.reaching_toe,"
+       " r.distance_ft, r.retained_pct FROM retention r JOIN cases c ON c.case_id = r.case_id"
+       " JOIN catchment k ON k.case_id = r.case_id"},
+      // One row per section and rock (and fence, when it has fences): the figures a design signs off.
+      {"design_summary",
+       "SELECT c.case_id, c.slope, c.location, c.shape, c.diameter_ft, c.length_ft, c.thickness_ft,"
+       " c.density_pcf, c.weight_lb, k.rocks, k.reaching_toe,"
+       " 100.0 * k.reaching_toe / k.rocks AS reaching_toe_pct, k.toe_x_ft, k.ditch_edge_x_ft,"
+       " k.retained_at_ditch_edge_pct, k.w95_ft, k.w99_ft, f.name AS fence, f.collector_x_ft AS fence_x_ft,"
+       " f.passes AS fence_passes, f.speed_fps AS v95_fps, f.height_centre_ft AS h95_centre_ft,"
+       " f.height_lowest_ft AS h95_lowest_ft, f.energy_p95_ftlb AS e95_ftlb, f.energy_p98_ftlb AS e98_ftlb,"
+       " f.design_energy_kj, f.design_height_m, f.mel_class, f.sel_class, f.nominal_height_m"
+       " FROM cases c LEFT JOIN catchment k ON k.case_id = c.case_id"
+       " LEFT JOIN fence_design f ON f.case_id = c.case_id"},
       {"runs_with_errors",
        "SELECT r.run_id, r.case_id, c.slope, c.shape, c.diameter_ft, r.run_index, r.seed, r.error_code,"
        " r.error_message, r.error_rock, r.rocks_released FROM runs r JOIN cases c ON c.case_id = r.case_id"

@@ -67,6 +67,12 @@ def query(db, sql, *args):
         con.close()
 
 
+# A benched highway cut with a 20 ft ditch (its analysis position at the ditch's far edge).
+CUT12A = ("7,86,111,115\r\n1,1,.8,.3,0,110,15,95\r\n2,.5,.85,.35,15,95,30,40\r\n3,1,.8,.3,30,40,40,39\r\n"
+          "4,.5,.85,.35,40,39,50,0\r\n5,.3,.7,.2,50,0,70,0\r\n6,.3,.7,.2,70,0,86,4\r\n7,0,.9,.4,86,4,130,4\r\n"
+          "\"I-12 CUT STA 104+50, BENCHED FACE, 20FT DITCH\"\r\n")
+
+
 class StudyTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="study-")
@@ -173,6 +179,95 @@ thickness = 0.7
                 compared += 1
         self.assertGreater(compared, 10)
         self.assertGreater(belowSeen, 0)
+
+    def test_ditch_and_fence_design_agree_with_the_stops_and_passes(self):
+        """The retention, catchment and fence_design tables of a small study, worked again here from the stops
+        and passes alone: the share of the rocks reaching the toe stopped within each distance of it, the
+        widths at the nearest rank, the first impacts, and the fence design with the default factors."""
+        self.write("CUT12A.DAT", CUT12A)
+        self.write("s.toml", """
+rocks = 300
+runs = 2
+seed = 1236
+[[slope]]
+file = "DITCH.DAT"
+toe = 150
+collectors = [{name = "fence", x = 140, role = "fence"}, {name = "ditch", x = 170, role = "ditch_edge"}]
+[[slope]]
+file = "CUT12A.DAT"
+toe = 50
+ditch_edge = 70
+collectors = [{name = "bench fence", x = 45, role = "fence"}]
+[[rock]]
+shape = "sphere"
+diameter = [1, 2]
+""")
+        p = self.study("run", self.path("s.toml"), "--db", self.path("s.sqlite"), "--quiet")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        db = self.path("s.sqlite")
+        cases = query(db, "SELECT case_id, toe_x_ft, ditch_edge_x_ft, last_x_ft, radius_ft, mass_slug FROM cases")
+        self.assertEqual(len(cases), 4)
+
+        def rank(values, p):
+            values = sorted(values)
+            return values[max(1, -(-p * len(values) // 100)) - 1]
+
+        fences = 0
+        for case_id, toe, edge, last, radius, mass in cases:
+            stops = query(db, "SELECT outcome, x_ft, first_impact_x_ft FROM stops WHERE case_id = ?", case_id)
+            self.assertEqual(len(stops), 600)
+            reaching = [(o, x, i) for o, x, i in stops if o == "left" or x >= toe]
+            rest = [math.inf if o == "left" else x - toe for o, x, _ in reaching]
+            k = query(db, "SELECT rocks, reaching_toe, left_slope, retained_at_ditch_edge_pct, w50_ft, w90_ft,"
+                          " w95_ft, w99_ft, impact_p50_ft, impact_p90_ft, impact_max_ft FROM catchment"
+                          " WHERE case_id = ?", case_id)[0]
+            self.assertEqual(k[:3], (600, len(reaching), sum(o == "left" for o, _, _ in reaching)))
+            self.assertGreater(len(reaching), 0)
+            self.assertAlmostEqual(k[3], 100 * sum(d <= edge - toe for d in rest) / len(reaching))
+            for got, pct in zip(k[4:8], (50, 90, 95, 99)):
+                want = rank(rest, pct)
+                self.assertEqual(got, None if want == math.inf else want, (case_id, pct))
+            impacts = [math.inf if i is None else max(i - toe, 0) for _, _, i in reaching]
+            for got, want in zip(k[8:], (rank(impacts, 50), rank(impacts, 90), max(impacts))):
+                self.assertEqual(got, None if want == math.inf else want)
+            curve = query(db, "SELECT distance_ft, retained_pct FROM retention WHERE case_id = ? ORDER BY distance_ft",
+                          case_id)
+            self.assertEqual([d for d, _ in curve], list(range(0, int(last - toe) + 1)))
+            for d, pct in curve:
+                self.assertAlmostEqual(pct, 100 * sum(r <= d for r in rest) / len(reaching))
+
+            for x, name in query(db, "SELECT collector_x_ft, name FROM collectors WHERE case_id = ? AND role = 'fence'",
+                                 case_id):
+                passes = query(db, "SELECT speed_fps, bounce_height_ft, kinetic_energy_ftlb, translational_energy_ftlb"
+                                   " FROM passes WHERE case_id = ? AND collector_x_ft = ?", case_id, x)
+                f = query(db, "SELECT name, passes, speed_fps, height_centre_ft, energy_p95_ftlb, design_speed_ms,"
+                              " design_mass_kg, design_energy_kj, design_height_m, mel_class, nominal_height_m"
+                              " FROM fence_design WHERE case_id = ? AND collector_x_ft = ?", case_id, x)
+                if not passes:
+                    self.assertEqual(f, [])
+                    continue
+                fences += 1
+                f = f[0]
+                v95 = rank([v for v, _, _, _ in passes], 95)
+                h95 = rank([h + radius for _, h, _, _ in passes], 95)
+                vd = v95 * 0.3048 * 1.10 * 1.10
+                md = mass * 14.593902937206364 * 1.10
+                ed = 0.5 * md * vd * vd / 1000
+                hd = h95 * 0.3048 * 1.21 + 0.5
+                self.assertEqual(f[:4], (name, len(passes), v95, h95))
+                self.assertEqual(f[4], rank([e for _, _, e, _ in passes], 95))
+                for got, want in zip(f[5:9], (vd, md, ed, hd)):
+                    self.assertAlmostEqual(got, want, places=9)
+                mel = next(c for c, e in enumerate((100, 250, 500, 1000, 1500, 2000, 3000, 4500, math.inf))
+                           if e >= 1.2 * ed)
+                self.assertEqual(f[9], mel)
+                self.assertEqual(f[10], math.ceil(hd * 2) / 2)
+                # Heights are never below the surface line; the energy's parts add up.
+                self.assertTrue(all(h >= 0 for _, h, _, _ in passes))
+                self.assertTrue(all(t <= e for _, _, e, t in passes))
+        self.assertGreater(fences, 1)
+        summary = query(db, "SELECT case_id, reaching_toe_pct, w95_ft, fence, v95_fps FROM design_summary")
+        self.assertGreaterEqual(len(summary), 4)
 
     def test_a_run_time_error_is_recorded_and_the_study_goes_on(self):
         """A cell with a normal coefficient of 0 divides by zero at the first rebound on it (error 11)."""

@@ -96,12 +96,12 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
     const std::string id = std::to_string(c);
     db.exec("INSERT INTO cells VALUES (" + id + ", 1, 1, .85, .3, 0, 100, 100, 40), (" + id +
             ", 2, .5, .8, .25, 100, 40, 200, 0);");
-    db.exec("INSERT INTO collectors VALUES (" + id + ", 150, 20, 1, 0)");
+    db.exec("INSERT INTO collectors VALUES (" + id + ", 150, 20, 1, 0, NULL, 'plain')");
   }
   for (int x = 0; x <= 200; x += 50)
     if (x != 150)
       db.exec("INSERT INTO collectors VALUES (1, " + std::to_string(x) + ", " + num((200.0 - x) / 2) + ", 0, " +
-              (x == 50 ? "1" : "0") + ")");
+              (x == 50 ? "1, 'fence', 'fence'" : "0, NULL, 'plain'") + ")");
   db.exec("INSERT INTO collectors_off_slope VALUES (1, 500)");  // a typo of 50 in the study file
   db.exec(
       "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 0),"
@@ -139,7 +139,7 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   }
   for (int rock = 1; rock <= 10; ++rock)
     db.exec("INSERT INTO stops VALUES (1, 1, " + std::to_string(rock) + ", 'stopped', " +
-            std::to_string(150 + rock * 4) + ");");
+            std::to_string(150 + rock * 4) + ", NULL);");
   db.exec("COMMIT");
   return path;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "study/case_run.h"
@@ -53,7 +55,7 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   const std::vector<Case> cases = expandCases(truth);
   const CaseSetup setup = setUpCase(cases.at(0), truth);
   ASSERT_TRUE(setup.design.has_value());
-  for (const StopRow& s : runCase(setup, planRuns(1, truth)[0]).stops) observed << s.x - setup.design->toeX << "\n";
+  for (const StopRow& s : runCase(setup, planRuns(1, truth)[0]).stops) observed << s.x - *setup.design->toeX << "\n";
   folder.write("observed.txt", "# distances from the toe, ft\n" + observed.str());
   folder.write("c.toml", std::string(studyPart) +
                              "[calibrate]\ncells = [2]\ntangential = [0.6, 1]\nnormal = [0.1, 0.5]\n"
@@ -71,6 +73,39 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   std::ostringstream report;
   writeCalibrationReport(spec, r, report);
   EXPECT_NE(report.str().find("lie within the observations' noise; among them:"), std::string::npos) << report.str();
+
+  // The same observations as a retention curve: the fractions stopped within 10, 20 and 30 ft.
+  std::vector<double> sorted = spec.observed;
+  std::sort(sorted.begin(), sorted.end());
+  std::string curve = "retention = [";
+  for (double x : {10.0, 20.0, 30.0}) {
+    std::ostringstream point;
+    point.precision(17);
+    point << "[" << x << ", "
+          << static_cast<double>(std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin()) / 40 << "], ";
+    curve += point.str();
+  }
+  curve += "]\nretention_rocks = 40\n";
+  folder.write("r.toml", std::string(studyPart) +
+                             "[calibrate]\ncells = [2]\ntangential = [0.6, 1]\nnormal = [0.1, 0.5]\n" + curve +
+                             "grid = 5\nrefine = 0\n");
+  const CalibrationSpec byCurve = readCalibrationFile(folder / "r.toml");
+  const CalibrationResult rc = calibrate(byCurve, 3);
+  EXPECT_EQ(rc.evaluated.size(), 25u);
+  EXPECT_EQ(rc.evaluated.front().misfit, 0);
+  const auto truthSet = std::find_if(rc.evaluated.begin(), rc.evaluated.end(), [](const CalibrationPoint& p) {
+    return std::fabs(p.value[1] - 0.8) < 1e-9 && std::fabs(p.value[2] - 0.3) < 1e-9;
+  });
+  ASSERT_NE(truthSet, rc.evaluated.end());
+  EXPECT_EQ(truthSet->misfit, 0);
+  EXPECT_DOUBLE_EQ(rc.critical, 1.36 * std::sqrt(80.0 / 1600));
+}
+
+TEST(Calibrate, RetentionDistanceIsTheLargestGapOfTheFractions) {
+  const std::vector<double> sorted = {1, 2, 3, 4};
+  EXPECT_DOUBLE_EQ(retentionDistance({{2, 0.5}, {4, 1}}, sorted), 0);
+  EXPECT_DOUBLE_EQ(retentionDistance({{0.5, 0.2}, {3, 0.5}}, sorted), 0.25);
+  EXPECT_DOUBLE_EQ(retentionDistance({{10, 0.9}}, sorted), 0.1);
 }
 
 TEST(Calibrate, FaultsOfTheFileNameTheKey) {
@@ -90,7 +125,14 @@ TEST(Calibrate, FaultsOfTheFileNameTheKey) {
        "calibrate.observed: needs at least two observed stopping distances"},
       {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nobserved = [1, 2]\nsteps = 3\n",
        "calibrate.steps: unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
-       "from_x, grid and refine)"},
+       "retention, retention_rocks, from_x, grid and refine)"},
+      {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nretention = [[10, 0.5]]\n",
+       "calibrate.retention_rocks: missing: how many rocks the curve was observed with"},
+      {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nretention = [[10, 1.5]]\nretention_rocks = 9\n",
+       "calibrate.retention: a fraction must lie within 0..1"},
+      {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nobserved = [1, 2]\nretention = [[10, 0.5]]\n"
+       "retention_rocks = 9\n",
+       "calibrate: give observed stopping distances or a retention curve, not both"},
   };
   for (const Case& c : cases) {
     folder.write("c.toml", std::string(studyPart) + c.calibrate);

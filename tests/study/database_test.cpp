@@ -76,7 +76,7 @@ class DatabaseTest : public ::testing::Test {
       r.passes.push_back(PassRow{static_cast<int64_t>(i) + 1, 30, speeds[i], speeds[i] / 10, 1, speeds[i] * 100,
                                  speeds[i] * 90, speeds[i] * 10});
     for (size_t i = 0; i < stops.size(); ++i)
-      r.stops.push_back(StopRow{static_cast<int64_t>(i) + 1, stops[i] < 0, stops[i] < 0 ? 150 : stops[i]});
+      r.stops.push_back(StopRow{static_cast<int64_t>(i) + 1, stops[i] < 0, stops[i] < 0 ? 150 : stops[i], {}});
     r.paths = {PathPoint{1, 0, 0.5, 100.25}, PathPoint{1, 1, 0.75, 99.5}};
     r.cpuSeconds = 0.25;
     return r;
@@ -101,7 +101,7 @@ TEST_F(DatabaseTest, CasesAndCollectorsDescribeTheSetUpSlopeAndRock) {
   // The collector at 30 lies beyond the level slope's end (20): only its analysis position is measured
   // there, and the one off the slope is recorded as such.
   EXPECT_EQ(table(db, "collectors", "case_id, collector_x_ft"),
-            (std::vector<std::string>{"1|10|0|1|0", "2|30|72.5|0|1", "2|120|43.3333|1|0"}));
+            (std::vector<std::string>{"1|10|0|1|0|∅|plain", "2|30|72.5|0|1|∅|plain", "2|120|43.3333|1|0|∅|plain"}));
   EXPECT_EQ(table(db, "collectors_off_slope", "case_id"), std::vector<std::string>{"1|30"});
   // The cells as the run set them up, so that a report needs no slope file.
   const auto cells = table(db, "cells", "case_id, cell");
@@ -138,7 +138,7 @@ TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
             (std::vector<std::string>{"1|2|10|3|6.5|∅|∅|∅|∅|∅|∅", "2|0|∅|∅|∅|∅|∅|∅|∅|∅|∅", "3|∅|∅|∅|∅|∅|∅|∅|∅|6|∅"}));
   EXPECT_EQ(table(db, "passes", "run_id, rock"),
             (std::vector<std::string>{"1|1|1|30|5|0.5|1|500|450|50", "1|1|2|30|7|0.7|1|700|630|70"}));
-  EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|1|stopped|12.5", "1|1|2|left|150"}));
+  EXPECT_EQ(table(db, "stops", "run_id, rock"), (std::vector<std::string>{"1|1|1|stopped|12.5|∅", "1|1|2|left|150|∅"}));
   EXPECT_EQ(table(db, "paths", "run_id, rock, seq"),
             (std::vector<std::string>{"1|1|1|0|0.5|100.25", "1|1|1|1|0.75|99.5"}));
   EXPECT_EQ(db.recordedRuns(), (std::set<int64_t>{1, 2, 3}));

@@ -276,7 +276,7 @@ TEST(SpreadExample, TheCatchmentGridIsFortyFiveCutsOfMixedRocksPushedPerRock) {
     EXPECT_EQ(c.draws[1].dist.describe(), "uniform 0.5..3");
     EXPECT_TRUE(c.perRock());
     const GeneratedSlope& g = s.sections.at(*c.section);
-    toes.insert({g.design.toeX, g.file.startYLower});
+    toes.insert({static_cast<int>(g.design.toeX.value_or(0)), g.file.startYLower});
   }
   // Five face ratios at three heights: 1 ft (vertical), 10, 20, 30, 40 ft at 40 ft high, and so on.
   EXPECT_EQ(toes.size(), 15u);

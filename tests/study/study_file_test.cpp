@@ -188,6 +188,24 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
       {head + "rock = 3\n", 2, "rock", "table"},
       {head + "rocks = 5\nrocks = 6\n" + sphere, 3, "", ""},  // a key given twice: the parser's own message
       {head + "rocks = [\n" + sphere, 3, "", ""},             // a syntax error
+      {"[[slope]]\ntoe = 50\n" + sphere, 1, "slope[1].file", "missing"},
+      {"[[slope]]\nfile = \"NONE.DAT\"\n" + sphere, 2, "slope[1].file", "matches no slope file"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\ntoe = \"foot\"\n" + sphere, 3, "slope[1].toe", "number"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\ntoe = 60\nditch_edge = 50\n" + sphere, 1, "slope[1].ditch_edge",
+       "before the toe"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\ncollectors = [{name = \"f\"}]\n" + sphere, 3, "slope[1].collectors[1].x",
+       "missing"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\ncollectors = [{x = 5, role = \"wall\"}]\n" + sphere, 3,
+       "slope[1].collectors[1].role", "fence, ditch_edge"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\ncollectors = [{x = 5, height = 2}]\n" + sphere, 3,
+       "slope[1].collectors[1].height", "unknown key"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\nwidth = 5\n" + sphere, 3, "slope[1].width", "unknown key"},
+      {"[[slope]]\nfile = \"CUT3.DAT\"\n[[slope]]\nfile = \"CUT3.DAT\"\n" + sphere, 3, "slope[2].file", "already"},
+      {head + "[fence]\ngamma_tr = 0.9\n" + sphere, 3, "fence.gamma_tr", "at least 1"},
+      {head + "[fence]\ngamma_dp = \"medium\"\n" + sphere, 3, "fence.gamma_dp", "\"high\", \"low\""},
+      {head + "[fence]\npercentile = 40\n" + sphere, 3, "fence.percentile", "50..100"},
+      {head + "[fence]\nfree_border_m = 0.3\n" + sphere, 3, "fence.free_border_m", "at least 0.5"},
+      {head + "[fence]\nheight = 3\n" + sphere, 3, "fence.height", "unknown key"},
   };
   for (const Case& c : cases) {
     try {
@@ -201,6 +219,53 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
       EXPECT_NE(std::string(e.what()).find("study.toml:" + std::to_string(c.line)), std::string::npos) << e.what();
     }
   }
+}
+
+// A [[slope]] table adds its slope and gives it a toe, a ditch edge and named collectors; [fence] sets the
+// fence design's choices. The collectors reach the slope's cases with their names and roles.
+TEST_F(StudyFileTest, SlopeTablesGiveDesignPositionsAndFenceFactors) {
+  const StudySpec s = parse(R"(
+slopes = ["cuts/A.DAT"]
+[[slope]]
+file = "CUT3.DAT"
+toe = 60
+collectors = [{name = "fence", x = 75, role = "fence"}, {x = 90, role = "ditch_edge"}, 100]
+[fence]
+percentile = 99
+gamma_tr = "high"
+gamma_dp = 1.05
+free_border_m = 0.75
+[[rock]]
+shape = "sphere"
+diameter = 2
+)");
+  EXPECT_EQ(s.slopes, (std::vector<std::string>{"CUT3.DAT", "cuts/A.DAT"}));
+  ASSERT_EQ(s.designs.size(), 1u);
+  const SectionDesign& d = s.designs.at("CUT3.DAT");
+  EXPECT_EQ(d.toeX, 60);
+  EXPECT_EQ(d.ditchEdgeX, 90);  // the ditch_edge collector's
+  ASSERT_EQ(d.collectors.size(), 3u);
+  EXPECT_EQ(d.collectors[0].name, "fence");
+  EXPECT_EQ(d.collectors[0].role, CollectorRole::Fence);
+  EXPECT_EQ(d.collectors[2].x, 100);
+  EXPECT_EQ(d.collectors[2].role, CollectorRole::Plain);
+  EXPECT_EQ(s.fence.percentile, 99);
+  EXPECT_EQ(s.fence.gammaTr, 1.02);
+  EXPECT_EQ(s.fence.gammaDp, 1.05);
+  EXPECT_EQ(s.fence.gammaVol, 1.10);  // the default: the standard's low-quality value
+  EXPECT_EQ(s.fence.freeBorderM, 0.75);
+
+  const std::vector<Case> cases = expandCases(s);
+  ASSERT_EQ(cases.size(), 2u);
+  EXPECT_EQ(cases[0].design.toeX, 60);
+  EXPECT_FALSE(cases[1].design.toeX);
+  const CaseSetup set = setUpCase(cases[0], s);
+  std::vector<std::string> seen;
+  for (const Collector& c : set.collectors)
+    seen.push_back(std::to_string(static_cast<int>(c.x)) + " " + c.name + " " + collectorRoleName(c.role) +
+                   (c.named ? " named" : ""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"75 fence fence named", "90  ditch_edge named", "100  plain named",
+                                            "120  plain"}));
 }
 
 TEST_F(StudyFileTest, AMissingStudyFileIsAStudyFileError) {

@@ -36,12 +36,12 @@ RunRecord randomRun(std::mt19937& gen, int64_t runId, int rocks) {
   for (int k = 1; k <= rocks; ++k) {
     for (double x : {10.0, 20.0, 30.0})
       if (missed(gen) != 0)
-        r.passes.push_back(PassRow{k, x, level(gen) * 0.5, level(gen) - 10.0, 0, level(gen) * 100.0});
+        r.passes.push_back(PassRow{k, x, level(gen) * 0.5, level(gen) - 10.0, 0, level(gen) * 100.0, 0, 0});
     const int e = end(gen);
     if (e > 110)
-      r.stops.push_back(StopRow{k, true, 100});
+      r.stops.push_back(StopRow{k, true, 100, {}});
     else
-      r.stops.push_back(StopRow{k, false, e % 3 == 0 ? e : e + 0.25});
+      r.stops.push_back(StopRow{k, false, e % 3 == 0 ? e : e + 0.25, {}});
   }
   return r;
 }

@@ -26,6 +26,10 @@ std::string errorOf(const std::function<void()>& f) {
   return "(no error)";
 }
 
+bool ends(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 TEST(Schema, EveryTableIsStrictKeyedAndEveryFigureNamesItsUnit) {
   ScratchFolder folder;
   Database db = Database::create(folder.path() / "s.sqlite");
@@ -36,13 +40,16 @@ TEST(Schema, EveryTableIsStrictKeyedAndEveryFigureNamesItsUnit) {
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 1);
     EXPECT_FALSE(t.key.empty());
-    // A REAL column is a measured value: its name ends in its unit (or says it is a fraction or coefficient).
+    // A REAL column is a measured value: its name ends in its unit (or says it is a fraction, a percentage, a
+    // coefficient or a partial factor). The fence design's values are in the standard's SI units.
     for (const Column& c : t.columns) {
       if (c.type != "REAL") continue;
       const bool named = c.name.find("_ft") != std::string::npos || c.name.find("_fps") != std::string::npos ||
                          c.name.find("_ftlb") != std::string::npos || c.name.find("_rad_s") != std::string::npos ||
                          c.name.find("_slug") != std::string::npos || c.name.find("_s") == c.name.size() - 2 ||
-                         c.name.find("fraction") == 0 || c.name.find("_coeff") != std::string::npos;
+                         c.name.find("fraction") == 0 || c.name.find("_coeff") != std::string::npos ||
+                         ends(c.name, "_pct") || ends(c.name, "_kg") || ends(c.name, "_ms") || ends(c.name, "_kj") ||
+                         ends(c.name, "_m") || c.name.find("gamma_") == 0;
       EXPECT_TRUE(named) << c.name;
     }
   }
