@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "report/paper.h"
 #include "report/report_error.h"
@@ -361,6 +362,22 @@ bool parseTarget(std::string_view target, Target& out) {
 
 ViewApi::ViewApi(std::vector<fs::path> databases) : databases_(std::move(databases)) {}
 
+Answer ViewApi::routeSteady(const Target& t, const fs::path& db) const {
+  for (int attempt = 0;; ++attempt) {
+    const std::string before = stateOf(db);
+    try {
+      return route(t);
+    } catch (const ReportUsageError&) {
+      throw;
+    } catch (const std::exception&) {
+      // A database that changed while it was read (a run starting or ending: its journal comes or goes) is
+      // read again; one that stayed as it was is as damaged as it said.
+      if (attempt >= 3 || stateOf(db) == before) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
 std::string ViewApi::stateOf(const fs::path& db) const {
   std::string state;
   for (const char* suffix : {"", "-wal"}) {
@@ -391,7 +408,7 @@ Answer ViewApi::answer(std::string_view method, std::string_view target) const {
       auto it = kept_.find(key);
       if (it != kept_.end() && it->second.state == state) return it->second.answer;
     }
-    Answer a = route(t);
+    Answer a = routeSteady(t, databases_[static_cast<size_t>(d)]);
     // Only what is quick to send again and sure to be the same: answers of a database that was not
     // changing while they were made.
     if (a.status == 200 && a.body.size() < (16u << 20) && stateOf(databases_[static_cast<size_t>(d)]) == state) {

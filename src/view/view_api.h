@@ -55,6 +55,8 @@ class ViewApi {
 
  private:
   Answer route(const Target& target) const;
+  // route() of a request about database `db`, read again when it failed while the database was changing.
+  Answer routeSteady(const Target& target, const std::filesystem::path& db) const;
   // What a database's files are now (sizes and modification times of it and its write-ahead log): an
   // answer made from the same state is the same answer.
   std::string stateOf(const std::filesystem::path& db) const;

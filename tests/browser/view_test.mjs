@@ -34,7 +34,7 @@ diameter = [${diameters.join(", ")}]
 }
 studyFile("a.toml", 200, 2, [1, 2]);
 studyFile("b.toml", 150, 1, [3]);
-studyFile("live.toml", 3000, 40, [1]);
+studyFile("live.toml", 3000, 400, [1]);  // long enough to be watched; stopped when seen
 execFileSync(study, ["run", "a.toml", "--db", "a.sqlite", "--quiet"], { cwd: work });
 execFileSync(study, ["run", "b.toml", "--db", "b.sqlite", "--quiet"], { cwd: work });
 
@@ -94,6 +94,8 @@ const browser = await chromium.launch({
 });
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  // A busy machine may take a while to answer: the checks wait for what they need, not for a clock.
+  page.setDefaultTimeout(180000);
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await page.goto(server.url);
@@ -188,18 +190,26 @@ await check("a study being written shows its progress and fills in", async () =>
     const live = await serve(["live.sqlite"]);
     try {
       const page = await browser.newPage();
+      page.setDefaultTimeout(180000);
+      // What the server answered with an error, to be shown if the check fails.
+      const refused = [];
+      page.on("response", async (r) => { if (r.status() >= 400) refused.push(`${r.status()} ${r.url()} ${await r.text()}`); });
+      page.on("pageerror", (e) => refused.push(e.message));
+      process.on("exit", () => { if (refused.length) console.log(`answers refused while the study ran:\n${refused.join("\n")}`); });
       await page.goto(live.url);
       await page.waitForSelector("body[data-ready='1']");
-      await page.waitForSelector("#progress:not([hidden])", { timeout: 60000 });
+      await page.waitForSelector("#progress:not([hidden])");
       const first = await page.locator("#progress-text").textContent();
       await page.screenshot({ path: path.join(outDir, "view-live.png") });
       await page.waitForFunction((t) => document.getElementById("progress-text").textContent !== t || document.getElementById("progress").hidden,
-                                 first, { timeout: 120000 });
+                                 first, { timeout: 300000 });
     } finally {
       live.child.kill("SIGINT");
     }
   } finally {
+    const ended = new Promise((resolve) => run.on("exit", resolve));
     run.kill("SIGINT");
+    await ended;
   }
 });
 

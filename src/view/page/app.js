@@ -466,24 +466,36 @@ async function fillCompare() {
   });
 }
 
+let listening = false;
 async function main() {
   state.studies = await getJson("/api/studies");
   const picker = document.getElementById("study-picker");
   picker.replaceChildren(...state.studies.map((s) => el("option", { value: s.id }, s.file)));
-  picker.addEventListener("change", () => loadStudy(Number(picker.value)));
-  document.getElementById("case-picker").addEventListener("change", (ev) => selectCase(Number(ev.target.value)));
-  document.getElementById("units").addEventListener("change", async (ev) => {
-    state.units = ev.target.value;
-    drawStudy();
-    fillCasePicker(document.getElementById("case-picker"), state.study, state.caseId);
-    await redrawCases();
-  });
-  await fillCompare();
+  if (!listening) {
+    listening = true;
+    picker.addEventListener("change", () => loadStudy(Number(picker.value)));
+    document.getElementById("case-picker").addEventListener("change", (ev) => selectCase(Number(ev.target.value)));
+    document.getElementById("units").addEventListener("change", async (ev) => {
+      state.units = ev.target.value;
+      drawStudy();
+      fillCasePicker(document.getElementById("case-picker"), state.study, state.caseId);
+      await redrawCases();
+    });
+    await fillCompare();
+  }
   await loadStudy(state.studies[0].id);
   document.body.dataset.ready = "1";
   setInterval(poll, 2000);
 }
 
-main().catch((e) => {
-  document.getElementById("title-block").replaceChildren(el("p", { class: "error" }, `Cannot read the study: ${e.message}`));
-});
+// A study that is just being started or finished may not answer for a moment: the page tries again.
+async function start(attempt) {
+  try {
+    await main();
+  } catch (e) {
+    document.getElementById("title-block").replaceChildren(
+      el("p", { class: "error" }, `Cannot read the study: ${e.message}${attempt < 30 ? " (trying again)" : ""}`));
+    if (attempt < 30) setTimeout(() => start(attempt + 1), 1000);
+  }
+}
+start(0);
