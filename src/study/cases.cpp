@@ -201,6 +201,13 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
       }
     s.collectors.push_back(std::move(k));
   }
+  // Every rock's crossing of every collector is a row a run holds until it is written.
+  const auto rows = static_cast<int64_t>(s.collectors.size()) * study.rocks;
+  if (rows > maxRowsPerRun)
+    throw StudyFileError(study.file.string(), 0, study.collectorSpacing > 0 ? "collector_spacing" : "collectors",
+                         std::to_string(s.collectors.size()) + " collectors on " + s.source.slope + " for " +
+                             std::to_string(study.rocks) + " rocks make " + std::to_string(rows) +
+                             " crossings a run holds, more than the limit of " + std::to_string(maxRowsPerRun));
 }
 
 }  // namespace

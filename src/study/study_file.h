@@ -70,6 +70,8 @@ class StudyFileError : public std::runtime_error {
 inline constexpr int64_t maxStudyRuns = 10'000'000;
 // The most collectors a case may have on its slope (collector_spacing is checked against it).
 inline constexpr int64_t maxCollectorsPerSlope = 100'000;
+// The most crossings (rocks × collectors) one run may hold, 1 GiB of them: more is refused as the case is set up.
+inline constexpr int64_t maxRowsPerRun = 16'777'216;
 // The longest slope entry (a name or a glob pattern), in bytes.
 inline constexpr size_t maxSlopePatternLength = 1024;
 

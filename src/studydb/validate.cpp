@@ -19,7 +19,7 @@ struct Range {
 };
 
 // The range of a numeric column, from its name (its unit) and type; none when any value will do (a seed).
-std::optional<Range> rangeOf(const Column& c) {
+std::optional<Range> rangeOf(const Table& t, const Column& c) {
   const std::string& n = c.name;
   const bool integer = c.type == "INTEGER";
   if (n == "seed") return std::nullopt;
@@ -34,10 +34,12 @@ std::optional<Range> rangeOf(const Column& c) {
   if (endsWith(n, "_ftlb") || endsWith(n, "_lb") || endsWith(n, "_slug") || endsWith(n, "_ft2"))
     return Range{"-1e30", "1e30"};
   if (n == "cpu_s") return Range{"0", "1e9"};
-  // Counts of rocks of one run and numbers within one (16 bits); counts over many runs; ids.
-  if (n == "rocks" || n == "rocks_released" || n == "rock" || n == "error_rock" || n == "cell")
-    return Range{"0", "65536"};
-  if (n == "passes" || n == "pass_count" || n == "seq" || n == "analysis_below_surface") return Range{"0", "1e15"};
+  // Counts of rocks of one run and numbers within one (16 bits); counts over many runs (a case's summary);
+  // ids.
+  if (t.name == "runs" && (n == "rocks" || n == "rocks_released")) return Range{"0", "65536"};
+  if (n == "rock" || n == "error_rock" || n == "cell") return Range{"0", "65536"};
+  if (n == "rocks" || n == "passes" || n == "pass_count" || n == "seq" || n == "analysis_below_surface")
+    return Range{"0", "1e15"};
   if (endsWith(n, "_id") || n == "run_index") return Range{"0", "1e15"};
   if (endsWith(n, "_code") || n == "capture_error") return Range{"-1e6", "1e6"};
   return Range{"-1e30", "1e30"};
@@ -52,7 +54,7 @@ std::optional<std::string> conditionOf(const Table& t, const Column& c) {
              std::to_string(maxNameLength) + " ELSE " + std::to_string(maxStudyTextLength) + " END";
     return "(" + n + " IS NULL OR length(" + n + ") <= " + std::to_string(maxNameLength) + ")";
   }
-  const std::optional<Range> r = rangeOf(c);
+  const std::optional<Range> r = rangeOf(t, c);
   if (!r) return std::nullopt;
   return "(" + n + " IS NULL OR (typeof(" + n + ") IN ('integer', 'real') AND " + n + " BETWEEN " + r->low + " AND " +
          r->high + "))";

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CaseSetup setup = setUpCase(cases.front(), study);
     FUZZ_CHECK(setup.collectors.size() <= static_cast<size_t>(maxCollectorsPerSlope) + study.collectors.size() + 1);
   } catch (const StudyFileError& e) {
-    FUZZ_CHECK(e.key() == "collector_spacing");
+    FUZZ_CHECK(e.key() == "collector_spacing" || e.key() == "collectors");
   }
   return 0;
 }

@@ -236,10 +236,11 @@ class HostileStudyFiles(Fixture):
             ("a billion cases", f'[[rock]]\nshape = "disk"\ndiameter = {values}\nthickness = {values}\n'
                                 f'density = [{", ".join(str(100 + i) for i in range(1000))}]\n', "rock[1]"),
             ("a trillion runs", "runs = 1099511627776\n", "runs"),
+            ("a hundred million crossings in a run", "rocks = 32767\ncollector_spacing = 0.05\n", "16777216"),
         ]
         for name, extra, key in cases:
             with self.subTest(name):
-                head = 'slopes = ["DITCH.DAT"]\nrocks = 10\n'
+                head = 'slopes = ["DITCH.DAT"]\n' + ("" if "rocks =" in extra else "rocks = 10\n")
                 rock = '[[rock]]\nshape = "sphere"\ndiameter = 1\n'
                 self.write("big.toml", head + (extra if "[[rock]]" in extra else extra + rock))
                 p = self.study("run", "big.toml", "--db", "big.sqlite", "--quiet", timeout=120,
@@ -320,6 +321,18 @@ class CraftedDatabases(Fixture):
                     self.assertIn(column, p.stderr)
                     for out in ("out.pdf", "merged.sqlite"):
                         self.assertFalse(os.path.exists(self.path(out)))
+
+
+    def test_values_a_large_study_writes_are_not_damage(self):
+        # A case's summary counts the rocks of all its runs: 40 runs of 3000 rocks are 120,000.
+        shutil.copy(self.path("s.sqlite"), self.path("large.sqlite"))
+        con = sqlite3.connect(self.path("large.sqlite"))
+        con.execute("UPDATE collector_summary SET rocks = 120000, passes = 110000")
+        con.execute("UPDATE passes SET speed_fps = 5e5, kinetic_energy_ftlb = 1e29")
+        con.commit()
+        con.close()
+        p = self.study("report", "large.sqlite", "--pdf", "large.pdf", timeout=120)
+        self.assertEqual(p.returncode, 0, p.stderr)
 
 
 class OneRunPerDatabase(Fixture):
