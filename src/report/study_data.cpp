@@ -117,7 +117,70 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     s.bind(1, c.caseId);
     while (s.step()) c.offSlopeCollectorsFt.push_back(s.real(0));
   }
+  {
+    Statement s(db,
+                "SELECT toe_x_ft, ditch_edge_x_ft, rocks, reaching_toe, left_slope, retained_at_ditch_edge_pct,"
+                " w50_ft, w90_ft, w95_ft, w99_ft, impact_p50_ft, impact_p90_ft, impact_max_ft FROM catchment"
+                " WHERE case_id = ?");
+    s.bind(1, c.caseId);
+    if (s.step()) {
+      ReportCatchment k;
+      auto opt = [&](int i) { return s.isNull(i) ? std::optional<double>() : std::optional<double>(s.real(i)); };
+      k.toeXFt = s.real(0);
+      k.ditchEdgeXFt = opt(1);
+      k.rocks = s.integer(2);
+      k.reachingToe = s.integer(3);
+      k.leftSlope = s.integer(4);
+      k.retainedAtDitchEdgePct = opt(5);
+      for (int i = 0; i < 4; ++i) k.widthsFt[i] = opt(6 + i);
+      k.impactP50Ft = opt(10);
+      k.impactP90Ft = opt(11);
+      k.impactMaxFt = opt(12);
+      c.catchment = k;
+    }
+  }
+  {
+    Statement s(db,
+                "SELECT collector_x_ft, name, passes, percentile, speed_fps, height_lowest_ft, height_centre_ft,"
+                " energy_p95_ftlb, energy_p98_ftlb, translational_p95_ftlb, rotational_p95_ftlb, gamma_tr, gamma_dp,"
+                " gamma_vol, gamma_gamma, mass_kg, design_speed_ms, design_mass_kg, design_energy_kj, free_border_m,"
+                " design_height_m, gamma_e_mel, required_mel_kj, mel_class, gamma_e_sel, required_sel_kj, sel_class,"
+                " nominal_height_m FROM fence_design WHERE case_id = ? ORDER BY collector_x_ft");
+    s.bind(1, c.caseId);
+    while (s.step()) {
+      ReportFence f;
+      f.xFt = s.real(0);
+      if (!s.isNull(1)) f.name = s.text(1);
+      f.passes = s.integer(2);
+      f.percentile = s.integer(3);
+      double* reals[] = {&f.speedFps,          &f.heightLowestFt, &f.heightCentreFt,
+                         &f.energyP95Ftlb,     &f.energyP98Ftlb,  &f.translationalP95Ftlb,
+                         &f.rotationalP95Ftlb, &f.gammaTr,        &f.gammaDp,
+                         &f.gammaVol,          &f.gammaGamma,     &f.massKg,
+                         &f.designSpeedMs,     &f.designMassKg,   &f.designEnergyKJ,
+                         &f.freeBorderM,       &f.designHeightM,  &f.gammaEMel,
+                         &f.requiredMelKJ};
+      for (int i = 0; i < 19; ++i) *reals[i] = s.real(4 + i);
+      f.melClass = s.integer(23);
+      f.gammaESel = s.real(24);
+      f.requiredSelKJ = s.real(25);
+      f.selClass = s.integer(26);
+      f.nominalHeightM = s.real(27);
+      c.fences.push_back(f);
+    }
+  }
+  {
+    Statement s(db, "SELECT coalesce(sum(analysis_below_surface), 0) FROM runs WHERE case_id = ?");
+    s.bind(1, c.caseId);
+    if (s.step()) c.analysisBelowSurface = s.integer(0);
+  }
   if (depth == StudyDepth::overview) return;
+  {
+    Statement s(db, "SELECT distance_ft, retained_pct FROM retention WHERE case_id = ? ORDER BY distance_ft");
+    s.bind(1, c.caseId);
+    if (c.catchment)
+      while (s.step()) c.catchment->curve.emplace_back(s.real(0), s.real(1));
+  }
   {
     Statement s(db, "SELECT x_ft, fraction_beyond FROM runout WHERE case_id = ? ORDER BY x_ft");
     s.bind(1, c.caseId);

@@ -69,6 +69,30 @@ struct ReportPath {
   std::vector<std::pair<double, double>> points;
 };
 
+// The ditch design of a case with a toe (the catchment and retention tables).
+struct ReportCatchment {
+  double toeXFt = 0;
+  std::optional<double> ditchEdgeXFt;
+  int64_t rocks = 0, reachingToe = 0, leftSlope = 0;
+  std::optional<double> retainedAtDitchEdgePct;
+  std::optional<double> widthsFt[4];  // W50, W90, W95, W99
+  std::optional<double> impactP50Ft, impactP90Ft, impactMaxFt;
+  std::vector<std::pair<double, double>> curve;  // distance from the toe (ft), % retained
+};
+
+// The fence design at one fence collector (the fence_design table).
+struct ReportFence {
+  double xFt = 0;
+  std::string name;
+  int64_t passes = 0, percentile = 95;
+  double speedFps = 0, heightLowestFt = 0, heightCentreFt = 0, energyP95Ftlb = 0, energyP98Ftlb = 0;
+  double translationalP95Ftlb = 0, rotationalP95Ftlb = 0;
+  double gammaTr = 0, gammaDp = 0, gammaVol = 0, gammaGamma = 0;
+  double massKg = 0, designSpeedMs = 0, designMassKg = 0, designEnergyKJ = 0, freeBorderM = 0, designHeightM = 0;
+  double gammaEMel = 0, requiredMelKJ = 0, gammaESel = 0, requiredSelKJ = 0, nominalHeightM = 0;
+  int64_t melClass = 0, selClass = 0;
+};
+
 struct ReportCase {
   int64_t caseId = 0;
   std::string slope;        // the slope data file as the study named it
@@ -89,6 +113,9 @@ struct ReportCase {
   std::map<double, std::vector<ReportPass>> passesAt;
   std::vector<double> detailXsFt;            // ft, the study file's collectors on the slope and the analysis position
   std::vector<double> offSlopeCollectorsFt;  // ft, the study file's collectors off this slope: not measured
+  std::optional<ReportCatchment> catchment;  // when the slope has a toe
+  std::vector<ReportFence> fences;           // by x
+  int64_t analysisBelowSurface = 0;          // the runs' analysis measurements below the surface line
   int64_t rocks() const;                     // rocks of all its runs
 };
 

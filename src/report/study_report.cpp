@@ -336,8 +336,26 @@ struct Report {
     const double fraction = sum->rocks > 0 ? static_cast<double>(sum->passes) / static_cast<double>(sum->rocks) : 0;
     char pct[32];
     std::snprintf(pct, sizeof pct, "%.1f", fraction * 100);
-    line("Passed: " + std::to_string(sum->passes) + " of " + std::to_string(sum->rocks) + " rocks (" + pct + " %)",
-         kBodyFont, 4);
+    std::string passed = "Passed: " + std::to_string(sum->passes) + " of the " + std::to_string(sum->rocks) +
+                         " rocks released (" + pct + " %)";
+    if (c.catchment && x >= c.catchment->toeXFt && c.catchment->reachingToe > 0) {
+      char arrived[32];
+      std::snprintf(arrived, sizeof arrived, "%.1f",
+                    100.0 * static_cast<double>(sum->passes) / static_cast<double>(c.catchment->reachingToe));
+      passed += "; " + std::to_string(sum->passes) + " of the " + std::to_string(c.catchment->reachingToe) +
+                " that reached the toe (" + arrived + " %)";
+    }
+    line(passed, kBodyFont, 2);
+    if (analysis)
+      line(
+          "Measured where each rock really is at x, after any bounce short of it. Of the runs' own analysis "
+          "figures (measured at the first 0.1 s step past x, on its parabola), " +
+              std::to_string(c.analysisBelowSurface) + " lay below the surface line.",
+          kBodyFont, 2);
+    line(
+        "The bounce height is that of the rock's lowest point above the surface line; its centre is one radius "
+        "higher.",
+        kBodyFont, 4);
     const auto found = c.passesAt.find(x);
     const std::vector<ReportPass> none;
     const std::vector<ReportPass>& passes = found == c.passesAt.end() ? none : found->second;
@@ -444,7 +462,197 @@ struct Report {
     envelopes(c);
     for (double x : detailCollectors(data.info, c)) collectorSection(c, x);
     runoutSection(c);
+    ditchSection(c);
+    fenceSection(c);
     errorSection(c);
+  }
+
+  // A table of text cells: the first row bold, the first column left and the others right-aligned.
+  void table(const std::vector<std::vector<std::string>>& rows, const std::vector<double>& widths) {
+    const double h = textHeight(cr(), kBodyFont) + 2;
+    flow.need(h * std::min<double>(static_cast<double>(rows.size()), 4) + 4);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      flow.need(h);
+      cairo_set_source_rgb(cr(), 0, 0, 0);
+      double x = flow.left();
+      for (size_t i = 0; i < rows[r].size() && i < widths.size(); ++i) {
+        const Font& font = r == 0 ? kBodyBold : kBodyFont;
+        if (i == 0)
+          drawText(cr(), x, flow.y(), rows[r][i], font);
+        else
+          drawText(cr(), x + widths[i] - 6, flow.y(), rows[r][i], font, Align::right);
+        x += widths[i];
+      }
+      flow.advance(h);
+      if (r == 0) {
+        cairo_set_line_width(cr(), 0.5);
+        cairo_move_to(cr(), flow.left(), flow.y() - 1);
+        cairo_line_to(cr(), x, flow.y() - 1);
+        cairo_stroke(cr());
+      }
+    }
+    flow.advance(6);
+  }
+
+  std::string optLen(const std::optional<double>& ft, const char* none = "beyond the slope") const {
+    return ft ? formatShort(units.length(*ft)) + " " + units.lengthUnit() : std::string(none);
+  }
+
+  // Ditch design, as the catchment design guide presents it: of the rocks that reach the toe, the share
+  // retained within each distance from it.
+  void ditchSection(const ReportCase& c) {
+    if (!c.catchment) return;
+    const ReportCatchment& k = *c.catchment;
+    flow.need(textHeight(cr(), kHeadingFont) + 200);
+    line("Ditch design (toe at x = " + len(k.toeXFt) + ")", kHeadingFont, 3);
+    char share[160];
+    std::snprintf(share, sizeof share,
+                  "%lld of the %lld rocks released reached the toe (%.1f %%); %lld of them left the slope.",
+                  static_cast<long long>(k.reachingToe), static_cast<long long>(k.rocks),
+                  k.rocks > 0 ? 100.0 * static_cast<double>(k.reachingToe) / static_cast<double>(k.rocks) : 0.0,
+                  static_cast<long long>(k.leftSlope));
+    line(share, kBodyFont, 2);
+    line(
+        "Retained: the rocks that reached the toe and came to rest within the distance from it (a rock that left "
+        "the slope is retained nowhere on it). Shares below are of the rocks that reached the toe.",
+        kBodyFont, 4);
+    LineChart chart;
+    chart.xLabel = std::string("distance from the toe (") + units.lengthUnit() + ")";
+    chart.yLabel = "% of the arriving rocks retained";
+    chart.yMax = 100;
+    Series curve{{}, palette::ink, 1.3, false, false, ""};
+    for (const auto& [d, pct] : k.curve) curve.points.emplace_back(units.length(d), pct);
+    chart.series = {curve};
+    chart.levels = {{95, "95 %"}, {99, "99 %"}};
+    if (k.widthsFt[2]) chart.markers.push_back({units.length(*k.widthsFt[2]), palette::p95, "W95"});
+    if (k.ditchEdgeXFt)
+      chart.markers.push_back({units.length(*k.ditchEdgeXFt - k.toeXFt), palette::analysis, "ditch edge"});
+    figure(Figure{stem(c, "retention"), "Cumulative percentage retained against distance from the toe", flow.width(),
+                  175, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
+                  "Retention, case " + std::to_string(c.caseId) + ": % of the rocks reaching the toe retained"});
+    const double w = flow.width() / 4;
+    std::vector<std::vector<std::string>> rows = {{"retains", "width from the toe", "", ""}};
+    const char* names[] = {"50 %", "90 %", "95 %", "99 %"};
+    for (int i = 0; i < 4; ++i) rows.push_back({names[i], optLen(k.widthsFt[i]), "", ""});
+    table(rows, {w, w, w, w});
+    line("First impact beyond the toe, from the toe: median " + optLen(k.impactP50Ft) + ", 90 % " +
+             optLen(k.impactP90Ft) + ", largest " + optLen(k.impactMaxFt) + ".",
+         kBodyFont, 2);
+    if (k.ditchEdgeXFt && k.retainedAtDitchEdgePct) {
+      char edge[64];
+      std::snprintf(edge, sizeof edge, "%.1f %%", *k.retainedAtDitchEdgePct);
+      line("The ditch edge at x = " + len(*k.ditchEdgeXFt) + " (" + optLen(*k.ditchEdgeXFt - k.toeXFt) +
+               " from the toe) retains " + edge + " of the rocks that reach the toe.",
+           kBodyFont, 8);
+    }
+  }
+
+  // Fence design after EAD 340059-00-0106 and UNI 11211-4 (study/design.h gives the method).
+  void fenceSection(const ReportCase& c) {
+    for (const ReportFence& f : c.fences) {
+      flow.need(textHeight(cr(), kHeadingFont) + 160);
+      line("Fence design at x = " + len(f.xFt) + (f.name.empty() ? std::string() : " (" + f.name + ")"), kHeadingFont,
+           3);
+      auto e = [&](double ftlb) {
+        return formatShort(units.energy(ftlb)) + " " + units.energyUnit() +
+               (units.system() == UnitSystem::us ? " (" + formatShort(ftlb * 1.3558179483314004e-3) + " kJ)" : "");
+      };
+      auto l = [&](double ft) { return formatShort(units.length(ft)) + " " + units.lengthUnit(); };
+      const std::string p = std::to_string(f.percentile) + "th percentile";
+      const double w = flow.width();
+      table({{"characteristic value (" + std::to_string(f.passes) + " crossings)", "value"},
+             {"translational speed v_t, " + p, formatShort(units.speed(f.speedFps)) + " " + units.speedUnit()},
+             {"passing height of the centre h_t, " + p, l(f.heightCentreFt)},
+             {"passing height of the lowest point, " + p, l(f.heightLowestFt)},
+             {"kinetic energy, 95th / 98th percentile", e(f.energyP95Ftlb) + " / " + e(f.energyP98Ftlb)},
+             {"of it translational / rotational (95th percentile each)",
+              e(f.translationalP95Ftlb) + " / " + e(f.rotationalP95Ftlb)}},
+            {w * 0.6, w * 0.4});
+      char buf[8][96];
+      std::snprintf(buf[0], sizeof buf[0], "γTr %.2f · γDp %.2f", f.gammaTr, f.gammaDp);
+      std::snprintf(buf[1], sizeof buf[1], "%.2f m/s", f.designSpeedMs);
+      std::snprintf(buf[2], sizeof buf[2], "%.1f kg (γVol %.2f · γγ %.2f on %.1f kg)", f.designMassKg, f.gammaVol,
+                    f.gammaGamma, f.massKg);
+      std::snprintf(buf[3], sizeof buf[3], "%.1f kJ", f.designEnergyKJ);
+      std::snprintf(buf[4], sizeof buf[4], "%.2f m (f_min %.2f m)", f.designHeightM, f.freeBorderM);
+      std::snprintf(buf[5], sizeof buf[5], "class %lld (MEL ≥ %.1f kJ, γE %.1f)", static_cast<long long>(f.melClass),
+                    f.requiredMelKJ, f.gammaEMel);
+      std::snprintf(buf[6], sizeof buf[6], "class %lld (SEL ≥ %.1f kJ, γE %.1f)", static_cast<long long>(f.selClass),
+                    f.requiredSelKJ, f.gammaESel);
+      std::snprintf(buf[7], sizeof buf[7], "%.1f m", f.nominalHeightM);
+      table({{"design value", "value"},
+             {"design speed v_d = v_t · " + std::string(buf[0]), buf[1]},
+             {"design mass m_d", buf[2]},
+             {"design energy E_d = ½ m_d v_d²", buf[3]},
+             {"design height h_d = h_t · γTr · γDp + f_min", buf[4]},
+             {"energy class designed on MEL", buf[5]},
+             {"energy class designed on SEL", buf[6]},
+             {"nominal height h_N ≥ h_d", buf[7]}},
+            {w * 0.6, w * 0.4});
+    }
+  }
+
+  // One page with a row per case: the figures a design signs off.
+  void summaryPage() {
+    flow.newPage();
+    flow.setFooter((data.info.title.empty() ? std::string("Study report") : data.info.title) + " \u2014 summary");
+    line(data.info.title.empty() ? std::string("Study summary") : data.info.title + " \u2014 summary", kStudyTitleFont,
+         6);
+    line(
+        "Shares of the rocks released, and of those that reached the toe (retained). W95, W99: the widths from "
+        "the toe that retain 95 and 99 % of the rocks reaching it. At each fence: the 95th percentile speed v95 "
+        "and centre height h95, the 95th and 98th percentile kinetic energy, the design energy and height.",
+        kBodyFont, 6);
+    const double w = flow.width();
+    std::vector<std::vector<std::string>> rows = {{"case, slope, rock", "to toe", "at edge", "W95", "W99", "fence",
+                                                   "v95", "h95", "E95", "E98", "E_d kJ", "h_d m"}};
+    auto width = [&](const std::optional<double>& ft) {
+      return ft ? formatShort(units.length(*ft)) : std::string("beyond");
+    };
+    auto pct = [](std::optional<double> v) {
+      if (!v) return std::string("\u2013");
+      char b[32];
+      std::snprintf(b, sizeof b, "%.1f %%", *v);
+      return std::string(b);
+    };
+    for (const ReportCase& c : data.cases) {
+      // The rock by its diameter (and its shape when it is not a sphere).
+      std::string rock = (c.shape == "sphere" ? std::string() : c.shape + " ") +
+                         (c.diameterFt ? formatShort(units.length(*c.diameterFt)) + " " + units.lengthUnit() : "");
+      std::vector<std::string> first = {std::to_string(c.caseId) + " " + c.slope + " " + rock};
+      if (c.catchment) {
+        const ReportCatchment& k = *c.catchment;
+        first.push_back(pct(k.rocks > 0 ? std::optional<double>(100.0 * static_cast<double>(k.reachingToe) /
+                                                                static_cast<double>(k.rocks))
+                                        : std::nullopt));
+        first.push_back(pct(k.retainedAtDitchEdgePct));
+        first.push_back(width(k.widthsFt[2]));
+        first.push_back(width(k.widthsFt[3]));
+      } else {
+        first.insert(first.end(), {"\u2013", "\u2013", "\u2013", "\u2013"});
+      }
+      if (c.fences.empty()) {
+        first.insert(first.end(), {"\u2013", "", "", "", "", "", ""});
+        rows.push_back(first);
+      }
+      for (size_t i = 0; i < c.fences.size(); ++i) {
+        const ReportFence& f = c.fences[i];
+        std::vector<std::string> row = i == 0 ? first : std::vector<std::string>{"", "", "", "", ""};
+        char kj[32], hm[32];
+        std::snprintf(kj, sizeof kj, "%.1f", f.designEnergyKJ);
+        std::snprintf(hm, sizeof hm, "%.2f", f.designHeightM);
+        row.insert(row.end(), {f.name.empty() ? len(f.xFt) : f.name, formatShort(units.speed(f.speedFps)),
+                               formatShort(units.length(f.heightCentreFt)), formatShort(units.energy(f.energyP95Ftlb)),
+                               formatShort(units.energy(f.energyP98Ftlb)), kj, hm});
+        rows.push_back(row);
+      }
+    }
+    table(rows, {w * 0.24, w * 0.07, w * 0.07, w * 0.06, w * 0.06, w * 0.12, w * 0.06, w * 0.06, w * 0.07, w * 0.07,
+                 w * 0.06, w * 0.06});
+    line(std::string("Units: W95, W99 and h95 in ") + units.lengthUnit() + ", v95 in " + units.speedUnit() +
+             ", E95 and E98 in " + units.energyUnit() +
+             "; E_d in kJ and h_d in m as the fence standard states them. \"beyond\": not retained on the slope.",
+         kBodyFont, 4);
   }
 };
 
@@ -489,6 +697,7 @@ StudyReportSummary writeStudyReport(const StudyReportOptions& options) {
   PageFlow flow(pdf, size);
   Report report{data, Units(options.units), options, flow, summary};
   for (const ReportCase& c : data.cases) report.caseReport(c);
+  report.summaryPage();
   summary.pages = flow.finish();
   summary.cases = static_cast<int>(data.cases.size());
   pdf.finish();

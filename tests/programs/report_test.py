@@ -85,7 +85,7 @@ check("collectors detailed", len(rows) == 6, rows)
 for row in rows:
     case_id, x, rocks, passes = row[:4]
     values = row[4:]
-    check(f"case {case_id} x {x} passed", f"Passed: {passes} of {rocks} rocks ({100 * passes / rocks:.1f} %)" in us)
+    check(f"case {case_id} x {x} passed", f"Passed: {passes} of the {rocks} rocks released ({100 * passes / rocks:.1f} %)" in us)
     for i, q in enumerate(factors):
         vs = values[6 * i:6 * i + 6]
         if any(v is None for v in vs):
