@@ -37,8 +37,10 @@ double numberOf(const toml::node& n, const std::string& file, const std::string&
 }
 
 // The stopping distances of every rock of the study with one set of coefficients.
-std::vector<double> distancesWith(const CalibrationSpec& spec, const double* value) {
-  StudySpec study = spec.study;
+// `fromX`: where the distances count from (a section's toe, else 0, when none).
+std::vector<double> distancesWith(const CalibrationSpec& spec, const StudySpec& base, std::optional<double> fromX,
+                                  const double* value) {
+  StudySpec study = base;
   for (int c : spec.cells) {
     VaryTable t;
     t.cells = {c};
@@ -51,7 +53,7 @@ std::vector<double> distancesWith(const CalibrationSpec& spec, const double* val
   const std::vector<Case> cases = expandCases(study);
   for (const Case& c : cases) {
     const CaseSetup setup = setUpCase(c, study);
-    const double from = spec.fromX ? *spec.fromX : setup.source.design.toeX.value_or(0.0);
+    const double from = fromX ? *fromX : setup.source.design.toeX.value_or(0.0);
     for (const RunTask& task : planRuns(static_cast<int64_t>(cases.size()), study)) {
       if (task.caseIndex != c.caseId - 1) continue;
       const RunRecord r = runCase(setup, task);
@@ -141,6 +143,11 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
       const auto* i = v.as_integer();
       if (!i || i->get() < 1) throw StudyFileError(name, at, key, "must be a whole number above 0");
       spec.retentionRocks = i->get();
+    } else if (k == "predict") {
+      const auto* s = v.as_string();
+      if (!s) throw StudyFileError(name, at, key, "must be a study file's name");
+      spec.predictName = s->get();
+      spec.predict = readStudyFile(spec.study.folder / s->get());
     } else if (k == "from_x") {
       spec.fromX = numberOf(v, name, key);
     } else if (k == "grid" || k == "refine") {
@@ -152,7 +159,7 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
     } else {
       throw StudyFileError(name, at, key,
                            "unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
-                           "retention, retention_rocks, from_x, grid and refine)");
+                           "retention, retention_rocks, from_x, predict, grid and refine)");
     }
   }
   if (spec.cells.empty()) throw StudyFileError(name, line, "calibrate.cells", "missing");
@@ -212,7 +219,7 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
       for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
         CalibrationPoint& p = points[i];
         std::copy(todo[i].begin(), todo[i].end(), p.value);
-        std::vector<double> sim = distancesWith(spec, p.value);
+        std::vector<double> sim = distancesWith(spec, spec.study, spec.fromX, p.value);
         std::vector<double> obs = observed;
         rocks[i] = static_cast<int64_t>(sim.size());
         if (spec.retention.empty()) {
@@ -284,6 +291,23 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
                                                             : spec.retentionRocks),
              m = static_cast<double>(result.simulatedRocks);
   result.critical = m > 0 ? 1.36 * std::sqrt((n + m) / (n * m)) : 1;
+  if (spec.predict) {
+    // The W95 that each set consistent with the observations predicts on the other study.
+    std::vector<CalibrationPoint*> fit;
+    for (CalibrationPoint& p : result.evaluated)
+      if (p.misfit <= result.critical) fit.push_back(&p);
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
+        std::vector<double> d = distancesWith(spec, *spec.predict, std::nullopt, fit[i]->value);
+        std::sort(d.begin(), d.end());
+        fit[i]->w95Elsewhere = nearestRank(d, 95);
+      }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, std::min<int>(jobs, static_cast<int>(fit.size()))); ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+  }
   return result;
 }
 
@@ -335,6 +359,16 @@ void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult
     hi = std::max(hi, p->w95);
   }
   out << "  W95 " << std::setprecision(1) << std::fixed << lo << " .. " << hi << " ft\n";
+  if (spec.predict) {
+    lo = 1e300;
+    hi = -1e300;
+    for (const CalibrationPoint* p : fit)
+      if (p->w95Elsewhere) {
+        lo = std::min(lo, *p->w95Elsewhere);
+        hi = std::max(hi, *p->w95Elsewhere);
+      }
+    out << "  W95 predicted on " << spec.predictName << ": " << lo << " .. " << hi << " ft\n";
+  }
 }
 
 }  // namespace rs::study

@@ -13,6 +13,8 @@
 //   retention = [[10, 0.5], [20, 0.9]]  # or a retention curve: the fraction stopped within each distance,
 //   retention_rocks = 120            # from this many observed rocks
 //   from_x = 40                      # ft: the x the distances count from (default: a section's toe, else 0)
+//   predict = "other.toml"           # optional: a study file whose W95 (from each section's toe, else x = 0)
+//                                    # each consistent set predicts
 //   grid = 5                         # values per coefficient of the first grid (default 5)
 //   refine = 3                       # rounds of the local refinement (default 3)
 //
@@ -40,14 +42,17 @@ struct CalibrationSpec {
   std::vector<std::pair<double, double>> retention;  // (ft, fraction stopped within), instead of `observed`
   int64_t retentionRocks = 0;                        // the rocks the curve was observed with
   std::optional<double> fromX;
+  std::optional<StudySpec> predict;  // another study (its slopes with the same cells) to predict W95 on
+  std::string predictName;
   int grid = 5;
   int refine = 3;
 };
 
 struct CalibrationPoint {
-  double value[3] = {0, 0, 0};  // the searched coefficients (the others unused)
-  double misfit = 0;            // Kolmogorov–Smirnov distance
-  double w95 = 0;               // ft: the distance from the reference that 95 % of the rocks stop within
+  double value[3] = {0, 0, 0};         // the searched coefficients (the others unused)
+  double misfit = 0;                   // Kolmogorov–Smirnov distance
+  double w95 = 0;                      // ft: the distance from the reference that 95 % of the rocks stop within
+  std::optional<double> w95Elsewhere;  // ft: the same on the `predict` study (for the consistent sets)
 };
 
 struct CalibrationResult {

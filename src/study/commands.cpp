@@ -648,9 +648,12 @@ int calibrateStudy(const fs::path& file, int jobs, std::ostream& out, std::ostre
   CalibrationSpec spec;
   try {
     spec = readCalibrationFile(file);
-    const std::vector<Case> cases = expandCases(spec.study);
-    for (const Case& c : cases) {
-      const CaseSetup s = setUpCase(c, spec.study);
+    std::vector<std::pair<const StudySpec*, Case>> all;
+    for (const Case& c : expandCases(spec.study)) all.emplace_back(&spec.study, c);
+    if (spec.predict)
+      for (const Case& c : expandCases(*spec.predict)) all.emplace_back(&*spec.predict, c);
+    for (const auto& [study, c] : all) {
+      const CaseSetup s = setUpCase(c, *study);
       for (int cell : spec.cells)
         if (!s.setupError && cell > static_cast<int>(s.sim.slope.cellCount))
           throw StudyFileError(file.string(), 0, "calibrate.cells",

@@ -86,9 +86,11 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
     curve += point.str();
   }
   curve += "]\nretention_rocks = 40\n";
+  // The W95 predicted on another study: here the study itself, so it is each set's own.
+  folder.write("same.toml", studyPart);
   folder.write("r.toml", std::string(studyPart) +
                              "[calibrate]\ncells = [2]\ntangential = [0.6, 1]\nnormal = [0.1, 0.5]\n" + curve +
-                             "grid = 5\nrefine = 0\n");
+                             "grid = 5\nrefine = 0\npredict = \"same.toml\"\n");
   const CalibrationSpec byCurve = readCalibrationFile(folder / "r.toml");
   const CalibrationResult rc = calibrate(byCurve, 3);
   EXPECT_EQ(rc.evaluated.size(), 25u);
@@ -99,6 +101,12 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   ASSERT_NE(truthSet, rc.evaluated.end());
   EXPECT_EQ(truthSet->misfit, 0);
   EXPECT_DOUBLE_EQ(rc.critical, 1.36 * std::sqrt(80.0 / 1600));
+  for (const CalibrationPoint& p : rc.evaluated) {
+    EXPECT_EQ(p.w95Elsewhere.has_value(), p.misfit <= rc.critical);
+    if (p.w95Elsewhere) {
+      EXPECT_EQ(*p.w95Elsewhere, p.w95);
+    }
+  }
 }
 
 TEST(Calibrate, RetentionDistanceIsTheLargestGapOfTheFractions) {
@@ -125,7 +133,7 @@ TEST(Calibrate, FaultsOfTheFileNameTheKey) {
        "calibrate.observed: needs at least two observed stopping distances"},
       {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nobserved = [1, 2]\nsteps = 3\n",
        "calibrate.steps: unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
-       "retention, retention_rocks, from_x, grid and refine)"},
+       "retention, retention_rocks, from_x, predict, grid and refine)"},
       {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nretention = [[10, 0.5]]\n",
        "calibrate.retention_rocks: missing: how many rocks the curve was observed with"},
       {"[calibrate]\ncells = [2]\nnormal = [0.1, 0.5]\nretention = [[10, 1.5]]\nretention_rocks = 9\n",
