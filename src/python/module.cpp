@@ -2,6 +2,7 @@
 #include <pybind11/pybind11.h>
 
 #include "platform/version.h"
+#include "python/design.h"
 #include "python/errors.h"
 #include "python/rock.h"
 #include "python/run.h"
@@ -28,5 +29,6 @@ PYBIND11_MODULE(_rocksim, m) {
   rs::python::bindRock(m);
   rs::python::bindRun(m);
   rs::python::bindStudy(m);
+  rs::python::bindDesign(m);
   m.attr("__name__") = "rocksim._rocksim";
 }

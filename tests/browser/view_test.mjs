@@ -37,6 +37,23 @@ studyFile("b.toml", 150, 1, [3]);
 studyFile("live.toml", 3000, 400, [1]);  // long enough to be watched; stopped when seen
 execFileSync(study, ["run", "a.toml", "--db", "a.sqlite", "--quiet"], { cwd: work });
 execFileSync(study, ["run", "b.toml", "--db", "b.sqlite", "--quiet"], { cwd: work });
+// A study of two sections with a toe and a fence each: its design summary and a case's fence design.
+fs.writeFileSync(path.join(work, "design.toml"), `title = "Browser test sections"
+rocks = 200
+runs = 2
+[[slope]]
+file = "DITCH.DAT"
+toe = 120
+collectors = [{name = "fence", x = 110, role = "fence"}, {name = "ditch edge", x = 150, role = "ditch_edge"}]
+[[slope]]
+file = "THREE.DAT"
+toe = 60
+collectors = [{name = "fence", x = 70, role = "fence"}]
+[[rock]]
+shape = "sphere"
+diameter = [1, 2]
+`);
+execFileSync(study, ["run", "design.toml", "--db", "design.sqlite", "--quiet"], { cwd: work });
 
 const sql = (db, query) =>
   execFileSync("sqlite3", ["-readonly", "-json", path.join(work, db), query], { stdio: ["ignore", "pipe", "pipe"] }).toString();
@@ -86,7 +103,7 @@ async function check(name, body) {
   }
 }
 
-const server = await serve(["a.sqlite", "b.sqlite"]);
+const server = await serve(["a.sqlite", "b.sqlite", "design.sqlite"]);
 const browser = await chromium.launch({
   executablePath: chromiumPath(),
   args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -174,6 +191,25 @@ try {
     const r = await page.request.get(server.url.replace(/\/$/, "") + href);
     assert.equal(r.status(), 200);
     assert.equal((await r.body()).subarray(0, 5).toString(), "%PDF-");
+  });
+
+  await check("a study of sections shows its design summary and fence design as stored", async () => {
+    await page.selectOption("#study-picker", "2");
+    await page.waitForSelector("[data-testid='design-summary']");
+    const want = rows("design.sqlite", "SELECT case_id, w95_ft, v95_fps, fence_passes FROM design_summary ORDER BY case_id");
+    const table = page.locator("[data-testid='design-summary'] tbody tr");
+    assert.equal(await table.count(), want.length);
+    for (const [i, w] of want.entries()) {
+      const row = table.nth(i);
+      if (w.w95_ft !== null) assert.equal(await row.locator("[data-column='w95_ft']").textContent(), fmt3(w.w95_ft));
+      assert.equal(await row.locator("[data-column='v95_fps']").textContent(), fmt3(w.v95_fps));
+      assert.equal(await row.locator("[data-column='fence_passes']").textContent(), String(w.fence_passes));
+    }
+    await table.nth(2).click();
+    await page.waitForSelector("#case-a h2:has-text('Case 3')");
+    assert.ok(await page.locator("#case-a [data-testid='fence-design'] tbody tr").count() >= 1);
+    assert.ok(await page.locator("#case-a h3:has-text('Retention')").count() === 1);
+    await page.screenshot({ path: path.join(outDir, "view-design.png"), fullPage: true });
   });
 
   await check("the page ran without script errors", async () => assert.deepEqual(errors, []));

@@ -76,7 +76,8 @@ def shape(args, skip_self=False):
 
 
 COMPILED = {"read_slope": rocksim.read_slope, "Rock.__init__": rocksim.Rock.__init__,
-            "Slope.__init__": rocksim.Slope.__init__, "RunResult.to_pandas": rocksim.RunResult.to_pandas}
+            "Slope.__init__": rocksim.Slope.__init__, "RunResult.to_pandas": rocksim.RunResult.to_pandas,
+            "retention": rocksim.retention, "fence_design": rocksim.fence_design}
 PYTHON = {"run": rocksim.run, "study": rocksim.study, "percentile": rocksim.percentile,
           "Study.table": rocksim.Study.table, "Study.query": rocksim.Study.query}
 

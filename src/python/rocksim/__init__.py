@@ -27,14 +27,14 @@ import warnings
 from typing import TYPE_CHECKING, Any, Iterable, Sequence, Union, overload
 
 from rocksim._rocksim import (Rock, RunError, RunResult, Slope, StudyError, __version__, build_version,
-                              read_slope)
+                              fence_design, read_slope, retention)
 from rocksim import _rocksim
 
 if TYPE_CHECKING:
     import pandas
 
 __all__ = ["Rock", "RunError", "RunResult", "Slope", "Study", "StudyError", "__version__", "build_version",
-           "percentile", "read_slope", "run", "study"]
+           "fence_design", "percentile", "read_slope", "retention", "run", "study"]
 
 # The generator's state at the start of the programs' first run, and its modulus.
 _START_SEED = 327680

@@ -162,16 +162,19 @@ function cellText(name, v) {
   return k.kind ? show(k.kind, v) : fmt(v);
 }
 // A {columns, rows} answer as a table; `onRow` (given a row) makes the rows links.
-function rowsTable(data, testId, onRow) {
+function rowsTable(all, testId, onRow) {
+  // Columns without a value in any row (a cylinder's length among spheres, say) are left out.
+  const keep = all.columns.map((_, i) => all.rows.some((r) => r[i] !== null));
+  const data = { columns: all.columns.filter((_, i) => keep[i]), rows: all.rows.map((r) => r.filter((_, i) => keep[i])) };
   const t = el("table", { "data-testid": testId });
   t.append(el("thead", {}, el("tr", {}, ...data.columns.map((c) => el("th", {}, columnHeading(c))))));
   const body = el("tbody");
-  for (const row of data.rows) {
-    const tr = el("tr", onRow ? { onclick: () => onRow(row) } : {});
+  data.rows.forEach((row, k) => {
+    const tr = el("tr", onRow ? { onclick: () => onRow(all.rows[k]) } : {});
     row.forEach((v, i) => tr.append(el("td", { class: typeof v === "string" ? "text" : "", "data-column": data.columns[i] },
                                          cellText(data.columns[i], v))));
     body.append(tr);
-  }
+  });
   t.append(body);
   return t;
 }
