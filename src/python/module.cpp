@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "platform/version.h"
+#include "python/design.h"
 #include "python/errors.h"
 #include "python/rock.h"
 #include "python/run.h"
@@ -37,4 +38,5 @@ on the same paths, and the same figures, as rocksim_batch with the same slope, r
   rs::python::bindRock(m);
   rs::python::bindRun(m);
   rs::python::bindStudy(m);
+  rs::python::bindDesign(m);
 }

@@ -581,6 +581,10 @@ void StudyDatabase::exportCsv(const fs::path& dir) {
       studydb::writeCsv(db_, table.name, files.back()->stream());
       files.back()->finish();
     }
+    // The design summary, the one view a study's reader most often wants as a sheet.
+    files.push_back(std::make_unique<OutputFile>((dir / "design_summary.csv").string()));
+    studydb::writeCsv(db_, "design_summary", files.back()->stream());
+    files.back()->finish();
     for (const auto& out : files) out->commit();
   } catch (const FileError& e) {
     throw DatabaseError(e.what());

@@ -29,7 +29,7 @@ struct Pool {
   std::condition_variable gate;   // bytes were freed, or the earliest run in progress changed
   std::deque<Queued> queue;
   std::atomic<int64_t> held{0};  // bytes of the records in flight, queued and being written
-  size_t outstanding = 0;        // records queued or being written
+  int64_t queuedBytes = 0;       // of the records queued and being written
   std::set<size_t> inFlight;     // task indices of the runs in progress
   size_t next = 0;               // the next task to start
   size_t running = 0;            // workers not yet finished
@@ -47,10 +47,11 @@ class Pacer final : public RunPacer {
     reported_ = bytes;
     if (pool_.held.fetch_add(delta) + delta <= pool_.budget) return;
     std::unique_lock lock(pool_.m);
-    // Over the budget: wait for the writer, unless nothing waits for it and this is the earliest run (which
-    // must go on, or nothing would).
+    // Over the budget: wait for the writer. The earliest run in progress waits only while what waits for the
+    // writer is over the budget by itself, so that something always goes on and the next record is being
+    // made while the writer writes the last.
     while (!(pool_.held.load() <= pool_.budget || pool_.stop.load() || pool_.writerFailed ||
-             (pool_.outstanding == 0 && *pool_.inFlight.begin() == task_)))
+             (*pool_.inFlight.begin() == task_ && pool_.queuedBytes <= pool_.budget)))
       pool_.gate.wait_for(lock, std::chrono::milliseconds(100));
   }
 
@@ -98,7 +99,7 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
         }
         pool.held.fetch_add(bytes - pacer.reported());
         pool.inFlight.erase(i);
-        ++pool.outstanding;
+        pool.queuedBytes += bytes;
         pool.queue.push_back(Pool::Queued{std::move(rec), bytes});
         pool.ready.notify_one();
         pool.gate.notify_all();
@@ -145,8 +146,8 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
     }
     { RunRecord freed = std::move(q.record); }  // its memory given back before the workers are told
     lock.lock();
-    --pool.outstanding;
     pool.held.fetch_sub(q.bytes);
+    pool.queuedBytes -= q.bytes;
     pool.gate.notify_all();
   }
   for (std::thread& t : workers) t.join();

@@ -18,7 +18,7 @@ struct RunSink {
 };
 
 // The default bound on the bytes of the records in flight and waiting for the writer.
-inline constexpr int64_t defaultRecordBudget = int64_t{48} << 20;
+inline constexpr int64_t defaultRecordBudget = int64_t{32} << 20;
 
 // Runs `tasks` (each naming its case in `cases`; a unit of work is one run of a case) on `jobs` threads, in
 // the tasks' order. When `stop` becomes true no new run starts, the runs in progress are abandoned before
@@ -27,8 +27,8 @@ inline constexpr int64_t defaultRecordBudget = int64_t{48} << 20;
 //
 // Memory is bounded by bytes, not by runs: the records being made and those waiting for the writer hold at
 // most about `recordBudget` bytes together. A run whose record would pass it waits before its next rock until
-// the writer has freed some; the earliest run in progress goes on regardless once nothing waits for the
-// writer, so that a single record larger than the budget still gets made.
+// the writer has freed some; the earliest run in progress goes on regardless, so that a record larger than the
+// budget still gets made and the next record is on its way while the writer writes one.
 void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>& tasks, int jobs,
                  std::atomic<bool>& stop, const RunSink& sink, int64_t recordBudget = defaultRecordBudget);
 

@@ -298,7 +298,7 @@ std::vector<View> makeViews() {
        " f.height_lowest_ft AS h95_lowest_ft, f.energy_p95_ftlb AS e95_ftlb, f.energy_p98_ftlb AS e98_ftlb,"
        " f.design_energy_kj, f.design_height_m, f.mel_class, f.sel_class, f.nominal_height_m"
        " FROM cases c LEFT JOIN catchment k ON k.case_id = c.case_id"
-       " LEFT JOIN fence_design f ON f.case_id = c.case_id"},
+       " LEFT JOIN fence_design f ON f.case_id = c.case_id ORDER BY c.case_id, f.collector_x_ft"},
       {"runs_with_errors",
        "SELECT r.run_id, r.case_id, c.slope, c.shape, c.diameter_ft, r.run_index, r.seed, r.error_code,"
        " r.error_message, r.error_rock, r.rocks_released FROM runs r JOIN cases c ON c.case_id = r.case_id"

@@ -110,3 +110,52 @@ def test_bad_study_arguments_are_named(slopes, kwargs, error, named):
         rocksim.study(args.pop("study_file"), **args)
     assert named in str(e.value)
     assert not (slopes / "x.sqlite").exists()
+
+
+DESIGN_STUDY = """
+rocks = 200
+runs = 2
+seed = 77
+[[slope]]
+file = "DITCH.DAT"
+toe = 150
+collectors = [{name = "fence", x = 140, role = "fence"}, {x = 170, role = "ditch_edge"}]
+[[rock]]
+shape = "sphere"
+diameter = [1, 2]
+"""
+
+
+def test_retention_and_fence_design_give_the_databases_figures(slopes):
+    """rocksim.retention and rocksim.fence_design on a case's stops and passes give its catchment and
+    fence_design rows."""
+    db = rocksim.study(slopes.write("d.toml", DESIGN_STUDY), db=slopes / "d.sqlite", jobs=2)
+    con = sqlite3.connect(db)
+    try:
+        for case_id, diameter, last_x in con.execute("SELECT case_id, diameter_ft, last_x_ft FROM cases"):
+            stops = np.array(con.execute("SELECT rock, outcome, x_ft, coalesce(first_impact_x_ft, 'nan')"
+                                         " FROM stops WHERE case_id = ?", (case_id,)).fetchall(),
+                             dtype=[("rock", "<i8"), ("outcome", "<U7"), ("x_ft", "<f8"), ("first_impact_x_ft", "<f8")])
+            k = rocksim.retention(stops, 150, 170, last_x)
+            row = con.execute("SELECT reaching_toe, retained_at_ditch_edge_pct, w50_ft, w95_ft, impact_p50_ft"
+                              " FROM catchment WHERE case_id = ?", (case_id,)).fetchone()
+            assert (k["reaching_toe"], k["retained_at_ditch_edge_pct"], k["widths_ft"][50], k["widths_ft"][95],
+                    k["impact_p50_ft"]) == row
+            curve = con.execute("SELECT retained_pct FROM retention WHERE case_id = ? ORDER BY distance_ft",
+                                (case_id,)).fetchall()
+            assert k["retained_pct"].tolist() == [c for (c,) in curve]
+            names = ("collector_x_ft", "speed_fps", "bounce_height_ft", "kinetic_energy_ftlb",
+                     "translational_energy_ftlb", "rotational_energy_ftlb")
+            passes = np.array(con.execute("SELECT " + ", ".join(names) + " FROM passes WHERE case_id = ?",
+                                          (case_id,)).fetchall(), dtype=[(n, "<f8") for n in names])
+            f = rocksim.fence_design(passes, 140, rocksim.Rock("sphere", diameter))
+            stored = con.execute("SELECT speed_fps, height_centre_ft, design_energy_kj, design_height_m, mel_class"
+                                 " FROM fence_design WHERE case_id = ?", (case_id,)).fetchone()
+            assert (f["speed_fps"], f["height_centre_ft"], f["mel_class"]) == (stored[0], stored[1], stored[4])
+            assert f["design_energy_kj"] == pytest.approx(stored[2], rel=1e-12)
+            assert f["design_height_m"] == pytest.approx(stored[3], rel=1e-12)
+    finally:
+        con.close()
+    with pytest.raises(ValueError):
+        rocksim.fence_design(passes, 140, rocksim.Rock("sphere", 1), gamma_tr=0.9)
+    assert rocksim.fence_design(passes, 141, rocksim.Rock("sphere", 1)) is None

@@ -47,6 +47,7 @@ start_velocity = [2.5, -1]
 collectors = [150, 172.5]
 collector_spacing = 5
 trajectories = 10
+record = "all"
 [[rock]]
 shape = "sphere"
 diameter = [1, 2, 4]
@@ -70,6 +71,7 @@ thickness = 0.5
   EXPECT_EQ(s.collectors, (std::vector<double>{150, 172.5}));
   EXPECT_EQ(s.collectorSpacing, 5);
   EXPECT_EQ(s.trajectories, 10);
+  EXPECT_EQ(s.record, RecordLevel::All);
   ASSERT_EQ(s.rockTables.size(), 3u);
   EXPECT_EQ(s.rockTables[0].shape, 3);
   EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
@@ -90,6 +92,7 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
   EXPECT_TRUE(s.collectors.empty());
   EXPECT_EQ(s.collectorSpacing, 0);
   EXPECT_EQ(s.trajectories, 0);
+  EXPECT_EQ(s.record, RecordLevel::Crossings);
 }
 
 // A decimal becomes the single nearest to it, as the batch runner's command line reads it.
@@ -163,6 +166,8 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
       {head + "collector_spacing = 0\n" + sphere, 2, "collector_spacing", "above 0"},
       {head + "trajectories = -1\n" + sphere, 2, "trajectories", "0..32767"},
       {head + "title = 12\n" + sphere, 2, "title", "string"},
+      {head + "record = \"everything\"\n" + sphere, 2, "record", "\"summary\", \"crossings\" or \"all\""},
+      {head + "record = 1\n" + sphere, 2, "record", "string"},
       {"slopes = [\"CUT3.DAT\",\n  \"nothing/*.DAT\"]\n" + sphere, 2, "slopes", "matches no slope file"},
       {"slopes = [\"cuts/folder.DAT\"]\n" + sphere, 1, "slopes", "matches no slope file"},
       {"slopes = []\n" + sphere, 1, "slopes", "at least one"},
