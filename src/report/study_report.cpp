@@ -144,7 +144,9 @@ struct Report {
     if (shape == shapeCylinder && c.lengthFt) t += ", length " + len(*c.lengthFt);
     if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + len(*c.thicknessFt);
     t += ", density " + formatShort(units.density(c.densityPcf)) + " " + units.densityUnit();
-    t += ", weight " + formatShort(units.weight(c.weightLb)) + " " + units.weightUnit();
+    // A weight in lb; in SI the same quantity is the rock's mass in kg.
+    t += std::string(units.system() == UnitSystem::si ? ", mass " : ", weight ") +
+         formatShort(units.weight(c.weightLb)) + " " + units.weightUnit();
     return t;
   }
 
@@ -161,7 +163,7 @@ struct Report {
     int64_t rocksPerRun = c.runs.empty() ? 0 : c.runs.front().rocks;
     const bool sameRocks =
         std::all_of(c.runs.begin(), c.runs.end(), [&](const ReportRun& r) { return r.rocks == rocksPerRun; });
-    std::string runsText = std::to_string(c.runs.size()) + " runs \u00d7 " +
+    std::string runsText = std::to_string(c.runs.size()) + (c.runs.size() == 1 ? " run \u00d7 " : " runs \u00d7 ") +
                            (sameRocks ? std::to_string(rocksPerRun) : std::string("varying")) +
                            " rocks = " + std::to_string(c.rocks()) + " rocks";
     std::string seedText = "\u2013";
@@ -240,12 +242,12 @@ struct Report {
     // As tall as the slope's proportions ask, within limits.
     const double plotW = flow.width() - 56;
     const double height = std::clamp(plotW * (ySpan * 1.1) / (xSpan * 1.08), 110.0, 320.0) + 50;
-    figure(Figure{
-        stem(c, "slope"),
-        "Slope to scale: cells, start zone, collectors and " + std::to_string(c.paths.size()) + " kept trajectories",
-        flow.width(), height, [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); },
-        "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " +
-            std::to_string(c.paths.size()) + " kept trajectories"});
+    const std::string kept = c.paths.empty()       ? std::string("no kept trajectories")
+                             : c.paths.size() == 1 ? std::string("1 kept trajectory")
+                                                   : std::to_string(c.paths.size()) + " kept trajectories";
+    figure(Figure{stem(c, "slope"), "Slope to scale: cells, start zone, collectors and " + kept, flow.width(), height,
+                  [s](cairo_t* cr, const Box& b) { drawSlope(cr, b, s); },
+                  "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " + kept});
   }
 
   void envelopes(const ReportCase& c) {

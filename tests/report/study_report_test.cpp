@@ -168,7 +168,9 @@ TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
       const std::optional<double> va = number(a[k]);
       const bool percent = k + 1 < a.size() && a[k + 1] == "%";
       if (!va || percent) {
-        if (kSiOf.count(a[k]) != 0)
+        if (a[k] == "weight")  // a weight in lb is, in SI, the rock's mass in kg
+          EXPECT_EQ(b[k], "mass");
+        else if (kSiOf.count(a[k]) != 0)
           EXPECT_EQ(b[k], kSiOf.at(a[k]).first);
         else
           EXPECT_EQ(b[k], a[k]);
