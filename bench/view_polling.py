@@ -119,6 +119,7 @@ try:
     server.terminate()
     server.wait()
     print("first view of 52 cases: " + ", ".join(f"{t * 1000:.0f} ms" for t in times) +
-          f"; median {statistics.median(times) * 1000:.0f} ms (aim < 1000 ms)")
+          f"; the first, from a server that has read nothing yet, {times[0] * 1000:.0f} ms (aim < 1000 ms); "
+          f"median {statistics.median(times) * 1000:.0f} ms")
 finally:
     shutil.rmtree(work, ignore_errors=True)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 
 #include "report/report_error.h"
 #include "studydb/database.h"
@@ -167,6 +168,55 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
       f.selClass = s.integer(26);
       f.nominalHeightM = s.real(27);
       c.fences.push_back(f);
+    }
+  }
+  // Each run's own percentiles: how much the design figures move from one run to the next.
+  auto nearestRank = [](std::vector<double>& v, int64_t p) {
+    std::sort(v.begin(), v.end());
+    const int64_t n = static_cast<int64_t>(v.size());
+    const int64_t rank = std::max<int64_t>(1, (p * n + 99) / 100);
+    return v[static_cast<size_t>(rank - 1)];
+  };
+  for (ReportFence& f : c.fences) {
+    Statement s(db,
+                "SELECT p.run_id, p.speed_fps, p.bounce_height_ft + c.radius_ft FROM passes p JOIN cases c"
+                " ON c.case_id = p.case_id WHERE p.case_id = ? AND p.collector_x_ft = ? ORDER BY p.run_id");
+    s.bind(1, c.caseId).bind(2, f.xFt);
+    std::map<int64_t, std::pair<std::vector<double>, std::vector<double>>> byRun;
+    while (s.step()) {
+      auto& r = byRun[s.integer(0)];
+      r.first.push_back(s.real(1));
+      r.second.push_back(s.real(2));
+    }
+    bool first = true;
+    for (auto& [run, values] : byRun) {
+      const double v = nearestRank(values.first, f.percentile), h = nearestRank(values.second, f.percentile);
+      f.speedRunMinFps = first ? v : std::min(f.speedRunMinFps, v);
+      f.speedRunMaxFps = first ? v : std::max(f.speedRunMaxFps, v);
+      f.heightRunMinFt = first ? h : std::min(f.heightRunMinFt, h);
+      f.heightRunMaxFt = first ? h : std::max(f.heightRunMaxFt, h);
+      first = false;
+      ++f.runsCrossed;
+    }
+  }
+  if (c.catchment) {
+    Statement s(db, "SELECT run_id, outcome, x_ft FROM stops WHERE case_id = ? ORDER BY run_id");
+    s.bind(1, c.caseId);
+    std::map<int64_t, std::vector<double>> byRun;
+    const double toe = c.catchment->toeXFt;
+    while (s.step()) {
+      const bool left = s.text(1) == "left";
+      const double x = s.real(2);
+      if (left || x >= toe) byRun[s.integer(0)].push_back(left ? HUGE_VAL : x - toe);
+    }
+    bool first = true;
+    for (auto& [run, rest] : byRun) {
+      const double w = nearestRank(rest, 95);
+      if (!std::isfinite(w)) continue;
+      c.catchment->w95RunMinFt = first ? w : std::min(c.catchment->w95RunMinFt, w);
+      c.catchment->w95RunMaxFt = first ? w : std::max(c.catchment->w95RunMaxFt, w);
+      first = false;
+      ++c.catchment->w95Runs;
     }
   }
   {

@@ -78,6 +78,10 @@ struct ReportCatchment {
   std::optional<double> widthsFt[4];  // W50, W90, W95, W99
   std::optional<double> impactP50Ft, impactP90Ft, impactMaxFt;
   std::vector<std::pair<double, double>> curve;  // distance from the toe (ft), % retained
+  // The spread between runs of W95 (each run's own, of its rocks reaching the toe): runs where the share
+  // is retained on the slope, and the smallest and largest.
+  int64_t w95Runs = 0;
+  double w95RunMinFt = 0, w95RunMaxFt = 0;
 };
 
 // The fence design at one fence collector (the fence_design table).
@@ -91,6 +95,10 @@ struct ReportFence {
   double massKg = 0, designSpeedMs = 0, designMassKg = 0, designEnergyKJ = 0, freeBorderM = 0, designHeightM = 0;
   double gammaEMel = 0, requiredMelKJ = 0, gammaESel = 0, requiredSelKJ = 0, nominalHeightM = 0;
   int64_t melClass = 0, selClass = 0;
+  // The spread between runs: each run's own percentile of the speed and of the centre height (runs with a
+  // crossing only), smallest and largest.
+  int64_t runsCrossed = 0;
+  double speedRunMinFps = 0, speedRunMaxFps = 0, heightRunMinFt = 0, heightRunMaxFt = 0;
 };
 
 struct ReportCase {

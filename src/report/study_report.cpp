@@ -540,6 +540,10 @@ struct Report {
     line("First impact beyond the toe, from the toe: median " + optLen(k.impactP50Ft) + ", 90 % " +
              optLen(k.impactP90Ft) + ", largest " + optLen(k.impactMaxFt) + ".",
          kBodyFont, 2);
+    if (k.w95Runs > 1)
+      line("Between runs, each run's own W95 lies from " + optLen(k.w95RunMinFt) + " to " + optLen(k.w95RunMaxFt) +
+               " (" + std::to_string(k.w95Runs) + " runs): the wider that spread, the more rocks the study needs.",
+           kBodyFont, 2);
     if (k.ditchEdgeXFt && k.retainedAtDitchEdgePct) {
       char edge[64];
       std::snprintf(edge, sizeof edge, "%.1f %%", *k.retainedAtDitchEdgePct);
@@ -570,6 +574,12 @@ struct Report {
              {"of it translational / rotational (95th percentile each)",
               e(f.translationalP95Ftlb) + " / " + e(f.rotationalP95Ftlb)}},
             {w * 0.6, w * 0.4});
+      if (f.runsCrossed > 1)
+        line("Between runs, each run's own " + p + " lies from " + formatShort(units.speed(f.speedRunMinFps)) + " to " +
+                 formatShort(units.speed(f.speedRunMaxFps)) + " " + units.speedUnit() + " (speed) and from " +
+                 l(f.heightRunMinFt) + " to " + l(f.heightRunMaxFt) + " (centre height), over " +
+                 std::to_string(f.runsCrossed) + " runs: the wider that spread, the more rocks the study needs.",
+             kBodyFont, 6);
       char buf[8][96];
       std::snprintf(buf[0], sizeof buf[0], "γTr %.2f · γDp %.2f", f.gammaTr, f.gammaDp);
       std::snprintf(buf[1], sizeof buf[1], "%.2f m/s", f.designSpeedMs);

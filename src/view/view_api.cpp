@@ -402,19 +402,35 @@ Answer ViewApi::answer(std::string_view method, std::string_view target) const {
                           parseId(t.segments[2], d) && d < static_cast<int64_t>(databases_.size());
     if (!aboutOne) return route(t);
     const std::string key(target);
-    const std::string state = stateOf(databases_[static_cast<size_t>(d)]);
-    {
+    const fs::path& db = databases_[static_cast<size_t>(d)];
+    // Progress is cheap and must be fresh; anything else may be up to a second old while the study is
+    // being written, so that any number of pages cost one reading a second.
+    const bool mayBeOld = !(t.segments.size() == 4 && t.segments[3] == "progress");
+    auto keptAnswer = [&](const std::string& now) -> std::optional<Answer> {
       std::lock_guard<std::mutex> lock(keptMutex_);
       auto it = kept_.find(key);
-      if (it != kept_.end() && it->second.state == state) return it->second.answer;
+      if (it == kept_.end()) return std::nullopt;
+      const bool recent = std::chrono::steady_clock::now() - it->second.made < std::chrono::seconds(1);
+      if (it->second.state == now || (mayBeOld && recent)) return it->second.answer;
+      return std::nullopt;
+    };
+    if (auto a = keptAnswer(stateOf(db))) return *a;
+    std::shared_ptr<std::mutex> reading;
+    {
+      std::lock_guard<std::mutex> lock(keptMutex_);
+      auto& r = reading_[key];
+      if (!r) r = std::make_shared<std::mutex>();
+      reading = r;
     }
-    Answer a = routeSteady(t, databases_[static_cast<size_t>(d)]);
-    // Only what is quick to send again and sure to be the same: answers of a database that was not
-    // changing while they were made.
-    if (a.status == 200 && a.body.size() < (16u << 20) && stateOf(databases_[static_cast<size_t>(d)]) == state) {
+    std::lock_guard<std::mutex> one(*reading);
+    const std::string state = stateOf(db);
+    if (auto a = keptAnswer(state)) return *a;
+    Answer a = routeSteady(t, db);
+    // Kept with the state it was read from: sent again while the files stay so, or for a second.
+    if (a.status == 200 && a.body.size() < (16u << 20)) {
       std::lock_guard<std::mutex> lock(keptMutex_);
       if (kept_.size() >= 256) kept_.clear();
-      kept_[key] = {state, a};
+      kept_[key] = {state, std::chrono::steady_clock::now(), a};
     }
     return a;
   } catch (const ReportUsageError&) {

@@ -15,9 +15,11 @@
 //
 // D is the 0-based position of the database on the command line, C a case_id: ids only, never SQL or paths.
 // Anything else is 404; a method other than GET or HEAD is 405.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -66,10 +68,13 @@ class ViewApi {
   // then cost one reading per change of the database, not one per page.
   struct Kept {
     std::string state;
+    std::chrono::steady_clock::time_point made;
     Answer answer;
   };
   mutable std::mutex keptMutex_;
   mutable std::map<std::string, Kept> kept_;
+  // One reading at a time of each target: the pages that ask meanwhile wait for it and share its answer.
+  mutable std::map<std::string, std::shared_ptr<std::mutex>> reading_;
 };
 
 }  // namespace rs::view

@@ -399,7 +399,13 @@ async function selectCase(caseId) {
 async function redrawCases() {
   tooltip().hidden = true;
   const a = document.getElementById("case-a"), b = document.getElementById("case-b");
-  if (state.caseId !== null) drawCase(a, state.study, await caseData(state.study.id, state.caseId, false));
+  if (state.caseId !== null) {
+    // A case of a study being written is read again only when runs of its own have landed.
+    const known = state.cache.get(`${state.study.id}/${state.caseId}`);
+    const now = state.study.cases.find((c) => c.caseId === state.caseId);
+    const fresh = known !== undefined && now !== undefined && known.runsDone !== now.runsDone;
+    drawCase(a, state.study, await caseData(state.study.id, state.caseId, fresh));
+  }
   if (state.compare) {
     b.hidden = false;
     const other = state.studies.find((s) => s.id === state.compare.studyId) || state.study;
@@ -440,10 +446,7 @@ async function poll() {
   try {
     const p = await getJson(`/api/studies/${state.study.id}/progress`);
     drawProgress(p);
-    if (p.runsDone !== state.runsDone) {
-      state.cache.clear();
-      await loadStudy(state.study.id);
-    }
+    if (p.runsDone !== state.runsDone) await loadStudy(state.study.id);
   } catch (e) {
     /* the server may be restarting; the next poll tries again */
   }
