@@ -69,9 +69,13 @@ std::string percentileColumns(const std::string& quantity, const std::string& un
 // The slope as the study set it up: its cells and start zone (none when the set-up failed).
 void readSlope(const studydb::Database& db, ReportCase& c, std::optional<int64_t> setupError,
                std::optional<double> startYLow, std::optional<double> startYHigh) {
-  Statement s(db, "SELECT begin_x_ft, begin_y_ft, end_x_ft, end_y_ft FROM cells WHERE case_id = ? ORDER BY cell");
+  Statement s(
+      db,
+      "SELECT begin_x_ft, begin_y_ft, end_x_ft, end_y_ft, roughness_ft, tangential_coeff, normal_coeff FROM cells"
+      " WHERE case_id = ? ORDER BY cell");
   s.bind(1, c.caseId);
-  while (s.step()) c.slopeShape.cells.push_back({s.real(0), s.real(1), s.real(2), s.real(3)});
+  while (s.step())
+    c.slopeShape.cells.push_back({s.real(0), s.real(1), s.real(2), s.real(3), s.real(4), s.real(5), s.real(6)});
   c.slopeShape.startYLowFt = startYLow.value_or(0);
   c.slopeShape.startYHighFt = startYHigh.value_or(0);
   if (setupError)

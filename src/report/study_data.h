@@ -15,6 +15,7 @@ struct ReportCell {
   double beginYFt = 0;
   double endXFt = 0;
   double endYFt = 0;
+  double roughnessFt = 0, tangentialCoeff = 0, normalCoeff = 0;
 };
 
 // The slope of a case as the study set it up (from the database's cells).

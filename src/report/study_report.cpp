@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "platform/output_file.h"
 #include "report/figures.h"
@@ -664,6 +665,31 @@ struct Report {
     line(std::string("Units: W95, W99 and h95 in ") + units.lengthUnit() + ", v95 in " + units.speedUnit() +
              ", E95 and E98 in " + units.energyUnit() +
              "; E_d in kJ and h_d in m as the fence standard states them. \"beyond\": not retained on the slope.",
+         kBodyFont, 10);
+    inputTables();
+  }
+
+  // The input: each slope's cells with their coordinates and coefficients, as the study ran them.
+  void inputTables() {
+    line("Input: the slopes' cells", kHeadingFont, 3);
+    std::set<std::string> shown;
+    const double w = flow.width() / 8;
+    for (const ReportCase& c : data.cases) {
+      if (!shown.insert(c.slope).second || c.slopeShape.cells.empty()) continue;
+      flow.need(60);
+      line(c.slope + " \u2014 " + c.location, kBodyBold, 2);
+      std::vector<std::vector<std::string>> rows = {
+          {"cell", "begin x", "begin y", "end x", "end y", "roughness", "tangential", "normal"}};
+      int i = 0;
+      for (const ReportCell& k : c.slopeShape.cells)
+        rows.push_back({std::to_string(++i), formatShort(units.length(k.beginXFt)),
+                        formatShort(units.length(k.beginYFt)), formatShort(units.length(k.endXFt)),
+                        formatShort(units.length(k.endYFt)), formatShort(units.length(k.roughnessFt)),
+                        formatShort(k.tangentialCoeff), formatShort(k.normalCoeff)});
+      table(rows, {w, w, w, w, w, w, w, w});
+    }
+    line(std::string("Coordinates and roughness in ") + units.lengthUnit() +
+             "; the study file is kept in the database (study_text).",
          kBodyFont, 4);
   }
 };
