@@ -134,6 +134,35 @@ check("velocity graph page", "VELOCITY GRAPH" in text(os.path.join(work, "printe
 # Errors: status 1 and a message naming the file for inputs that are not what they should be, status 2 for
 # usage errors; no PDF left behind.
 open(os.path.join(work, "empty.sqlite"), "wb").close()
+# A study with a toe, a ditch edge and a fence: the ditch and fence sections and the summary page give the
+# database's figures, and say which whole each share is of.
+with open(os.path.join(work, "design.toml"), "w") as f:
+    f.write('title = "Design check"\nrocks = 150\nruns = 2\nseed = 99\n[[slope]]\nfile = "DITCH.DAT"\ntoe = 150\n'
+            'collectors = [{name = "fence", x = 140, role = "fence"}, {x = 170, role = "ditch_edge"}]\n'
+            '[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+r = run("run", "design.toml", "--db", "design.sqlite", "--quiet")
+check("design study runs", r.returncode == 0, r.stderr)
+design_db = os.path.join(work, "design.sqlite")
+design_pdf = os.path.join(work, "design.pdf")
+r = run("report", design_db, "--pdf", design_pdf, "--paper", "a4")
+check("design report exits 0", r.returncode == 0, r.stderr)
+d = text(design_pdf)
+con = sqlite3.connect(design_db)
+reaching, rocks, w95, edge_pct = con.execute(
+    "SELECT reaching_toe, rocks, w95_ft, retained_at_ditch_edge_pct FROM catchment").fetchone()
+e_d, mel = con.execute("SELECT design_energy_kj, mel_class FROM fence_design").fetchone()
+below = con.execute("SELECT sum(analysis_below_surface) FROM runs").fetchone()[0]
+con.close()
+check("ditch section", "Ditch design (toe at x = 150 ft)" in d, d[:2000])
+check("ditch share of the released", f"{reaching} of the {rocks} rocks released reached the toe" in d)
+check("ditch W95", re.search(r"95 %\s+" + re.escape(table_value(w95).rstrip("0").rstrip(".")) + r"\d* ft", d), w95)
+check("ditch edge share", f"retains {edge_pct:.1f} % of the rocks that reach the toe" in d)
+check("fence section", "Fence design at x = 140 ft (fence)" in d)
+check("fence design energy and class", f"{e_d:.1f} kJ" in d and f"class {mel} (MEL" in d, (e_d, mel))
+check("passed of the arrived", re.search(r"of the \d+ that reached the toe \(", d))
+check("analysis below the surface", f"{below} lay below the surface line" in d, below)
+check("summary page", "Design check \u2014 summary" in d and "Input: the slopes' cells" in d)
+
 with open(os.path.join(work, "junk.sqlite"), "wb") as f:
     f.write(bytes(range(256)) * 16)
 damaged = bytearray(open(db, "rb").read())
