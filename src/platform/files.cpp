@@ -17,6 +17,7 @@
 
 #include "platform/errors.h"
 #include "platform/output_file.h"
+#include "platform/path_parts.h"
 
 namespace rs {
 
@@ -45,17 +46,6 @@ namespace {
 // An empty name, or one with a byte the file system cannot take, is a bad file name.
 void checkName(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) raise(err::BadFileName);
-}
-
-std::string folderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string baseOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 bool isFolder(const std::string& path) {

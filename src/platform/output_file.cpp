@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/path_parts.h"
+
 namespace rs {
 
 FileError::FileError(const std::string& name, int errnum, const std::string& why)
@@ -20,17 +22,6 @@ namespace {
 
 [[noreturn]] void failWith(const std::string& name, int e, const std::string& doing) {
   throw FileError(name, e, doing + ": " + std::strerror(e));
-}
-
-std::string folderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string baseOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Temporary files are named ".NAME.PID.XXXXXX" beside NAME: the process id tells a write in progress from

@@ -21,30 +21,7 @@ SlopeData readSlopeFile(const std::string& name) {
   // but 0 reads the cells as they are.
   sim.rock.radius = 1;
   reader.readCells(sim);
-  SlopeData d;
-  d.analysisX = sim.slope.analysisX;
-  d.startYLow = sim.slope.startYLow;
-  d.startYHigh = sim.slope.startYHigh;
-  for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
-    SlopeCell c = sim.slope.cell(i);
-    c.roughnessAngle = Single();
-    d.cells.push_back(c);
-  }
-  d.location = sim.slope.location;
-  return d;
-}
-
-void SlopeDataSource::readHeader(Simulation& sim) {
-  sim.slope.cellCount = static_cast<int>(data_.cells.size());
-  sim.slope.analysisX = data_.analysisX;
-  sim.slope.startYLow = data_.startYLow;
-  sim.slope.startYHigh = data_.startYHigh;
-  createCellArrays(sim);
-}
-
-void SlopeDataSource::readCells(Simulation& sim) {
-  for (size_t i = 0; i < data_.cells.size(); ++i) cellLoaded(sim, static_cast<int>(i) + 1, data_.cells[i]);
-  sim.slope.location = data_.location;
+  return study::slopeDataOf(sim);
 }
 
 namespace {

@@ -82,6 +82,20 @@ std::string Case::spreadText() const {
   return s;
 }
 
+SlopeData slopeDataOf(const Simulation& sim) {
+  SlopeData d;
+  d.analysisX = sim.slope.analysisX;
+  d.startYLow = sim.slope.startYLow;
+  d.startYHigh = sim.slope.startYHigh;
+  for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
+    SlopeCell c = sim.slope.cell(i);
+    c.roughnessAngle = Single();
+    d.cells.push_back(c);
+  }
+  d.location = sim.slope.location;
+  return d;
+}
+
 void SlopeDataSource::readHeader(Simulation& sim) {
   sim.slope.cellCount = static_cast<int>(data_.cells.size());
   sim.slope.analysisX = data_.analysisX;
@@ -242,16 +256,8 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
     setUpRun(sim, source, choice);
     placeCollectors(s, study);
     if (!c.draws.empty()) {
-      SlopeData& d = s.slopeData;
-      d.analysisX = sim.slope.analysisX;
-      d.startYLow = sim.slope.startYLow;
-      d.startYHigh = sim.slope.startYHigh;
-      for (int i = 1; i <= static_cast<int>(sim.slope.cellCount); ++i) {
-        SlopeCell cell = sim.slope.cell(i);
-        cell.roughnessAngle = Single();
-        d.cells.push_back(cell);
-      }
-      d.location = sim.slope.location;
+      s.slopeData = slopeDataOf(sim);
+      const SlopeData& d = s.slopeData;
       for (const DrawnValue& v : c.draws)
         if (v.cell > static_cast<int>(d.cells.size()))
           throw StudyFileError(study.file.string(), 0, "vary",

@@ -53,11 +53,18 @@ struct Case {
 // A slope held in memory, as its slope data file gave it: set up again for every run or rock that draws a
 // value, without reading the file again.
 struct SlopeData {
-  Int16 analysisX, startYLow, startYHigh;
-  std::vector<SlopeCell> cells;  // 1..N as read, roughnessAngle not derived
-  std::string location;
+  Int16 analysisX;               // ft
+  Int16 startYLow;               // ft, the first rock's release height
+  Int16 startYHigh;              // ft, the last rock's
+  std::vector<SlopeCell> cells;  // cells 1..N as read (roughnessAngle not derived: it depends on the rock)
+  std::string location;          // PC character codes
 };
 
+// The slope of a simulation whose slope has been read, its cells' roughness angles cleared.
+SlopeData slopeDataOf(const Simulation& sim);
+
+// A slope held in memory as the slope of setUpRun: the header, then each cell loaded in order with the
+// run's rock, then the location, exactly as the reader of the file gives them.
 class SlopeDataSource final : public SlopeSource {
  public:
   explicit SlopeDataSource(const SlopeData& data) : data_(data) {}

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "study/study_file.h"
+#include "study/study_text.h"
 
 namespace rs::study {
 
@@ -298,13 +298,7 @@ std::vector<GeneratedSlope> readSections(const toml::table& doc, const std::stri
 
 std::vector<GeneratedSlope> readSectionFile(const std::filesystem::path& file) {
   const std::string text = readStudyText(file);
-  checkNesting(text, file);
-  toml::table doc;
-  try {
-    doc = toml::parse(text, file.string());
-  } catch (const toml::parse_error& e) {
-    throw StudyFileError(file.string(), static_cast<int>(e.source().begin.line), "", std::string(e.description()));
-  }
+  const toml::table doc = parseStudyText(text, file);
   for (auto&& [k, v] : doc)
     if (k != "section" && k != "material")
       throw StudyFileError(file.string(), static_cast<int>(v.source().begin.line), std::string(k.str()),

@@ -8,28 +8,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
 
 #include "files/file_names.h"
 #include "platform/number_text.h"
-#include "platform/output_file.h"
-#include "platform/toml_nesting.h"
 #include "study/section_file.h"
 
 namespace rs::study {
 
 namespace fs = std::filesystem;
-
-StudyFileError::StudyFileError(std::string file, int line, std::string key, std::string message)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) +
-                         (key.empty() ? std::string() : ": " + key) + ": " + message),
-      file_(std::move(file)),
-      line_(line),
-      key_(std::move(key)),
-      message_(std::move(message)) {}
 
 uint32_t runSeed(int64_t seed, int64_t runIndex) {
   constexpr int64_t m = int64_t{1} << 24;
@@ -573,13 +562,7 @@ void checkStudySize(const Reader& in, const StudySpec& study) {
 
 StudySpec parseStudy(const std::string& text, const fs::path& file, const char* extraTable) {
   const Reader in(file.string(), text);
-  checkNesting(text, file);
-  toml::table doc;
-  try {
-    doc = toml::parse(text, file.string());
-  } catch (const toml::parse_error& e) {
-    throw StudyFileError(file.string(), static_cast<int>(e.source().begin.line), "", std::string(e.description()));
-  }
+  const toml::table doc = parseStudyText(text, file);
   StudySpec study;
   study.file = file;
   study.text = text;
@@ -711,23 +694,6 @@ const char* recordLevelName(RecordLevel level) {
     case RecordLevel::Crossings: break;
   }
   return "crossings";
-}
-
-void checkNesting(const std::string& text, const fs::path& file) {
-  if (tomlNestingDepth(text) > maxTomlNesting)
-    throw StudyFileError(file.string(), 0, "",
-                         "nested too deep: more than the limit of " + std::to_string(maxTomlNesting) +
-                             " levels of brackets, braces and dotted keys");
-}
-
-std::string readStudyText(const fs::path& file) {
-  try {
-    return readRegularFile(file.string());
-  } catch (const FileError& e) {
-    if (e.errnum() == 0)
-      throw StudyFileError(file.string(), 0, "", "is not a regular file (a FIFO, a device or a folder)");
-    throw StudyFileError(file.string(), 0, "", std::string("cannot read it: ") + std::strerror(e.errnum()));
-  }
 }
 
 StudySpec readStudyFile(const fs::path& file) { return parseStudy(readStudyText(file), file); }

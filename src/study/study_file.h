@@ -45,25 +45,9 @@
 #include "study/fence_factors.h"
 #include "study/section.h"
 #include "study/section_design.h"
+#include "study/study_text.h"
 
 namespace rs::study {
-
-// A fault in the study file: its path, the line (1-based, 0 when none applies), the key (dotted, with the
-// rock table's number, e.g. "rock[2].diameter"; empty for a syntax error) and what is wrong.
-class StudyFileError : public std::runtime_error {
- public:
-  StudyFileError(std::string file, int line, std::string key, std::string message);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-  const std::string& key() const { return key_; }
-  const std::string& message() const { return message_; }
-
- private:
-  std::string file_;
-  int line_;
-  std::string key_;
-  std::string message_;
-};
 
 // The most runs a study may have (cases × runs), so that its plan fits in memory; a study file asking for
 // more (or for more cases) is refused before anything is made of it.
@@ -151,12 +135,6 @@ StudySpec readStudyFile(const std::filesystem::path& file);
 // The same from text already read (`file` names it in messages and anchors the slope paths).
 // `extraTable` names a top-level key that the caller reads itself (calibrate's [calibrate] table).
 StudySpec parseStudy(const std::string& text, const std::filesystem::path& file, const char* extraTable = nullptr);
-
-// The bytes of a study or section file: a regular file, opened without blocking (a FIFO or a device is a
-// StudyFileError at once, as is a file that cannot be read).
-std::string readStudyText(const std::filesystem::path& file);
-// A StudyFileError when the text nests deeper than a study file may (checked before a TOML parser recurses).
-void checkNesting(const std::string& text, const std::filesystem::path& file);
 
 // The generator state of run r: (seed + r) mod 2^24, for any seed.
 uint32_t runSeed(int64_t seed, int64_t runIndex);
