@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # ON turns the warnings of the project's own code into errors (CI's build does).
-WERROR ?= ON
+WERROR ?= OFF
 # The build's progress lines only: no "Entering directory" lines from the nested makes.
 QUIET_MAKE = $(if $(filter Ninja%,$(CMAKE_GENERATOR)),,-- --no-print-directory)
 

@@ -67,12 +67,12 @@ def toml(name, text):
     return path
 
 
-def run_study(spec, jobs, tag):
+def run_study(study_file, jobs, tag):
     db = os.path.join(work, f"{tag}-{jobs}.sqlite")
     if os.path.exists(db):
         os.remove(db)
     t0 = time.perf_counter()
-    p = subprocess.Popen([study_bin, "run", spec, "--db", db, "--jobs", str(jobs), "--quiet"])
+    p = subprocess.Popen([study_bin, "run", study_file, "--db", db, "--jobs", str(jobs), "--quiet"])
     _, status, usage = os.wait4(p.pid, 0)
     wall = time.perf_counter() - t0
     if status != 0:
@@ -85,11 +85,11 @@ def show(values):
     return f"{statistics.median(values):.3f} ({min(values):.3f}-{max(values):.3f})"
 
 
-def compare(label, spec, jobs_list, tag):
+def compare(label, study_file, jobs_list, tag):
     times = {j: [] for j in jobs_list}
     for r in range(args.rounds):
         for j in jobs_list:
-            times[j].append(run_study(spec, j, tag)[0])
+            times[j].append(run_study(study_file, j, tag)[0])
         print(f"  {label} round {r + 1}: " + "  ".join(f"--jobs {j} {times[j][-1]:.3f} s" for j in jobs_list), flush=True)
     base = statistics.median(times[jobs_list[0]])
     for j in jobs_list:
@@ -104,27 +104,27 @@ try:
     print(f"machine: {os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f}; {study_bin}", flush=True)
     common = 'slopes = ["BENCH.DAT", "DITCH.DAT", "THREE.DAT", "DEMO.DAT"]\nruns = 4\n[[rock]]\nshape = "sphere"\ndiameter = [1, 2, 3]\n'
     if "dense" in args.rows:
-        spec = toml("dense.toml", 'title = "dense"\nrocks = 1000\ncollector_spacing = 1\n' + common)
-        compare("dense (collector every 1 ft)", spec, [1, 8, 15], "dense")
+        study_file = toml("dense.toml", 'title = "dense"\nrocks = 1000\ncollector_spacing = 1\n' + common)
+        compare("dense (collector every 1 ft)", study_file, [1, 8, 15], "dense")
     if "paths" in args.rows:
         keep = 'trajectories = 1000\n' if args.old else 'record = "all"\n'
-        spec = toml("paths.toml", 'title = "paths"\nrocks = 1000\n' + keep + common)
-        compare("paths (every path kept)", spec, [1, 8], "paths")
+        study_file = toml("paths.toml", 'title = "paths"\nrocks = 1000\n' + keep + common)
+        compare("paths (every path kept)", study_file, [1, 8], "paths")
     if "long" in args.rows:
         for k in range(3):
             long_slope(f"LONG{k}.DAT", 30 + 15 * k, k)
-        spec = toml("long.toml", 'title = "long"\nslopes = ["LONG*.DAT"]\nrocks = 2000\nruns = 16\ncollector_spacing = 10\n'
+        study_file = toml("long.toml", 'title = "long"\nslopes = ["LONG*.DAT"]\nrocks = 2000\nruns = 16\ncollector_spacing = 10\n'
                                  '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
-        compare("long slopes", spec, [1, 8], "long")
+        compare("long slopes", study_file, [1, 8], "long")
     if "memory" in args.rows:
-        spec = toml("memory.toml", 'title = "memory"\nslopes = ["BENCH.DAT"]\nrocks = 8000\nruns = 12\ncollector_spacing = 1\n'
+        study_file = toml("memory.toml", 'title = "memory"\nslopes = ["BENCH.DAT"]\nrocks = 8000\nruns = 12\ncollector_spacing = 1\n'
                                    '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
         for j in (1, 8, 15):
-            peaks = [run_study(spec, j, "memory") for _ in range(max(1, args.rounds // 2))]
+            peaks = [run_study(study_file, j, "memory") for _ in range(max(1, args.rounds // 2))]
             print(f"memory: --jobs {j}: peak {max(p[1] for p in peaks):.0f} MiB, wall {show([p[0] for p in peaks])} s",
                   flush=True)
     if "xargs" in args.rows:
-        spec = toml("plain.toml", 'title = "plain"\nrocks = 1000\nruns = 16\n'
+        study_file = toml("plain.toml", 'title = "plain"\nrocks = 1000\nruns = 16\n'
                                   'slopes = ["BENCH.DAT", "DITCH.DAT", "THREE.DAT", "DEMO.DAT"]\n'
                                   '[[rock]]\nshape = "sphere"\ndiameter = [1, 2, 3]\n')
         lines = []
@@ -138,7 +138,7 @@ try:
             t0 = time.perf_counter()
             subprocess.run(f"xargs -P 15 -L 1 {batch_bin} < {cmds} > /dev/null", shell=True, check=True)
             xs.append(time.perf_counter() - t0)
-            ss.append(run_study(spec, 15, "plain")[0])
+            ss.append(run_study(study_file, 15, "plain")[0])
             print(f"  xargs round {r + 1}: xargs {xs[-1]:.3f} s  study {ss[-1]:.3f} s", flush=True)
         print(f"xargs: study --jobs 15 {show(ss)} s, xargs -P 15 {show(xs)} s: "
               f"{statistics.median(ss) / statistics.median(xs):.3f} x xargs", flush=True)
