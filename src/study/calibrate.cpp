@@ -38,15 +38,15 @@ double numberOf(const toml::node& n, const std::string& file, const std::string&
 
 // The stopping distances of every rock of the study with one set of coefficients.
 // `fromX`: where the distances count from (a section's toe, else 0, when none).
-std::vector<double> distancesWith(const CalibrationSpec& spec, const StudySpec& base, std::optional<double> fromX,
+std::vector<double> distancesWith(const CalibrationSpec& plan, const StudySpec& base, std::optional<double> fromX,
                                   const double* value) {
   StudySpec study = base;
-  for (int c : spec.cells) {
+  for (int c : plan.cells) {
     VaryTable t;
     t.cells = {c};
     t.sample = Sample::Run;
     for (int k = 0; k < 3; ++k)
-      if (spec.range[k]) (k == 0 ? t.roughness : k == 1 ? t.tangential : t.normal) = Distribution::fixed(value[k]);
+      if (plan.range[k]) (k == 0 ? t.roughness : k == 1 ? t.tangential : t.normal) = Distribution::fixed(value[k]);
     study.vary.push_back(t);
   }
   std::vector<double> out;
@@ -80,8 +80,8 @@ std::string fixed3(double v) {
 
 CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
   const std::string text = readText(file, "calibration file");
-  CalibrationSpec spec;
-  spec.study = parseStudy(text, file, "calibrate");
+  CalibrationSpec plan;
+  plan.study = parseStudy(text, file, "calibrate");
   toml::table doc = toml::parse(text, file.string());
   const std::string name = file.string();
   const toml::table* t = doc["calibrate"].as_table();
@@ -96,7 +96,7 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
       for (const toml::node& c : *a) {
         const auto* i = c.as_integer();
         if (!i || i->get() < 1 || i->get() > 32767) throw StudyFileError(name, at, key, "must be cell numbers");
-        spec.cells.push_back(static_cast<int>(i->get()));
+        plan.cells.push_back(static_cast<int>(i->get()));
       }
     } else if (k == "roughness" || k == "tangential" || k == "normal") {
       const toml::array* a = v.as_array();
@@ -105,15 +105,15 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
       if (!(0 <= lo && lo <= hi) || (k != "roughness" && hi > 1))
         throw StudyFileError(name, at, key,
                              k == "roughness" ? "must be 0 <= low <= high" : "must be 0 <= low <= high <= 1");
-      spec.range[k == "roughness" ? 0 : k == "tangential" ? 1 : 2] = std::pair{lo, hi};
+      plan.range[k == "roughness" ? 0 : k == "tangential" ? 1 : 2] = std::pair{lo, hi};
     } else if (k == "observed") {
       const toml::array* a = v.as_array();
       if (!a) throw StudyFileError(name, at, key, "must be a list of stopping distances in ft");
-      for (const toml::node& x : *a) spec.observed.push_back(numberOf(x, name, key));
+      for (const toml::node& x : *a) plan.observed.push_back(numberOf(x, name, key));
     } else if (k == "observed_file") {
       const auto* s = v.as_string();
       if (!s) throw StudyFileError(name, at, key, "must be a file name");
-      const std::filesystem::path p = spec.study.folder / s->get();
+      const std::filesystem::path p = plan.study.folder / s->get();
       std::istringstream lines(readText(p, "observed file"));
       std::string l;
       int n = 0;
@@ -126,7 +126,7 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
         const auto r = std::from_chars(l.data() + b, l.data() + e, x);
         if (r.ec != std::errc() || r.ptr != l.data() + e)
           throw StudyFileError(p.string(), n, "", "not a number: " + l.substr(b, e - b));
-        spec.observed.push_back(x);
+        plan.observed.push_back(x);
       }
     } else if (k == "retention") {
       const toml::array* a = v.as_array();
@@ -137,45 +137,45 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
           throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
         const double d = numberOf(*pair->get(0), name, key), f = numberOf(*pair->get(1), name, key);
         if (!(f >= 0 && f <= 1)) throw StudyFileError(name, at, key, "a fraction must lie within 0..1");
-        spec.retention.emplace_back(d, f);
+        plan.retention.emplace_back(d, f);
       }
     } else if (k == "retention_rocks") {
       const auto* i = v.as_integer();
       if (!i || i->get() < 1) throw StudyFileError(name, at, key, "must be a whole number above 0");
-      spec.retentionRocks = i->get();
+      plan.retentionRocks = i->get();
     } else if (k == "predict") {
       const auto* s = v.as_string();
       if (!s) throw StudyFileError(name, at, key, "must be a study file's name");
-      spec.predictName = s->get();
-      spec.predict = readStudyFile(spec.study.folder / s->get());
+      plan.predictName = s->get();
+      plan.predict = readStudyFile(plan.study.folder / s->get());
     } else if (k == "from_x") {
-      spec.fromX = numberOf(v, name, key);
+      plan.fromX = numberOf(v, name, key);
     } else if (k == "grid" || k == "refine") {
       const auto* i = v.as_integer();
       if (!i || i->get() < (k == "grid" ? 1 : 0) || i->get() > 50)
         throw StudyFileError(name, at, key,
                              k == "grid" ? "must be a whole number 1..50" : "must be a whole number 0..50");
-      (k == "grid" ? spec.grid : spec.refine) = static_cast<int>(i->get());
+      (k == "grid" ? plan.grid : plan.refine) = static_cast<int>(i->get());
     } else {
       throw StudyFileError(name, at, key,
                            "unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
                            "retention, retention_rocks, from_x, predict, grid and refine)");
     }
   }
-  if (spec.cells.empty()) throw StudyFileError(name, line, "calibrate.cells", "missing");
-  if (!spec.range[0] && !spec.range[1] && !spec.range[2])
+  if (plan.cells.empty()) throw StudyFileError(name, line, "calibrate.cells", "missing");
+  if (!plan.range[0] && !plan.range[1] && !plan.range[2])
     throw StudyFileError(name, line, "calibrate", "searches nothing (give roughness, tangential or normal ranges)");
-  if (!spec.retention.empty()) {
-    if (!spec.observed.empty())
+  if (!plan.retention.empty()) {
+    if (!plan.observed.empty())
       throw StudyFileError(name, line, "calibrate", "give observed stopping distances or a retention curve, not both");
-    if (spec.retentionRocks < 1)
+    if (plan.retentionRocks < 1)
       throw StudyFileError(name, line, "calibrate.retention_rocks",
                            "missing: how many rocks the curve was observed with");
-    std::sort(spec.retention.begin(), spec.retention.end());
-  } else if (spec.observed.size() < 2) {
+    std::sort(plan.retention.begin(), plan.retention.end());
+  } else if (plan.observed.size() < 2) {
     throw StudyFileError(name, line, "calibrate.observed", "needs at least two observed stopping distances");
   }
-  return spec;
+  return plan;
 }
 
 double ksDistance(std::vector<double>& a, std::vector<double>& b) {
@@ -203,10 +203,10 @@ double retentionDistance(const std::vector<std::pair<double, double>>& curve, co
   return d;
 }
 
-CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
+CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
   CalibrationResult result;
   std::map<std::vector<double>, CalibrationPoint> done;
-  const std::vector<double> observed = spec.observed;
+  const std::vector<double> observed = plan.observed;
 
   auto evaluate = [&](const std::vector<std::vector<double>>& sets) {
     std::vector<std::vector<double>> todo;
@@ -219,14 +219,14 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
       for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
         CalibrationPoint& p = points[i];
         std::copy(todo[i].begin(), todo[i].end(), p.value);
-        std::vector<double> sim = distancesWith(spec, spec.study, spec.fromX, p.value);
+        std::vector<double> sim = distancesWith(plan, plan.study, plan.fromX, p.value);
         std::vector<double> obs = observed;
         rocks[i] = static_cast<int64_t>(sim.size());
-        if (spec.retention.empty()) {
+        if (plan.retention.empty()) {
           p.misfit = ksDistance(obs, sim);
         } else {
           std::sort(sim.begin(), sim.end());
-          p.misfit = retentionDistance(spec.retention, sim);
+          p.misfit = retentionDistance(plan.retention, sim);
         }
         p.w95 = nearestRank(sim, 95);
       }
@@ -245,14 +245,14 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
   std::vector<double> spacing(3, 0);
   std::vector<std::vector<double>> axes(3);
   for (int k = 0; k < 3; ++k) {
-    if (!spec.range[k]) {
+    if (!plan.range[k]) {
       axes[static_cast<size_t>(k)] = {0};
       continue;
     }
-    const auto [lo, hi] = *spec.range[k];
-    for (int g = 0; g < spec.grid; ++g)
-      axes[static_cast<size_t>(k)].push_back(spec.grid == 1 ? (lo + hi) / 2 : lo + (hi - lo) * g / (spec.grid - 1));
-    spacing[static_cast<size_t>(k)] = spec.grid == 1 ? (hi - lo) / 2 : (hi - lo) / (spec.grid - 1);
+    const auto [lo, hi] = *plan.range[k];
+    for (int g = 0; g < plan.grid; ++g)
+      axes[static_cast<size_t>(k)].push_back(plan.grid == 1 ? (lo + hi) / 2 : lo + (hi - lo) * g / (plan.grid - 1));
+    spacing[static_cast<size_t>(k)] = plan.grid == 1 ? (hi - lo) / 2 : (hi - lo) / (plan.grid - 1);
   }
   auto product = [](const std::vector<std::vector<double>>& ax) {
     std::vector<std::vector<double>> sets;
@@ -268,18 +268,18 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
         ->first;
   };
   // Local refinement: three values per coefficient around the best set, at half the spacing each round.
-  for (int round = 0; round < spec.refine; ++round) {
+  for (int round = 0; round < plan.refine; ++round) {
     const std::vector<double> centre = best();
     for (int k = 0; k < 3; ++k) {
       auto& ax = axes[static_cast<size_t>(k)];
       ax.clear();
-      if (!spec.range[k]) {
+      if (!plan.range[k]) {
         ax = {0};
         continue;
       }
       double& s = spacing[static_cast<size_t>(k)];
       s /= 2;
-      const auto [lo, hi] = *spec.range[k];
+      const auto [lo, hi] = *plan.range[k];
       for (double d : {-s, 0.0, s}) ax.push_back(std::clamp(centre[static_cast<size_t>(k)] + d, lo, hi));
     }
     evaluate(product(axes));
@@ -287,11 +287,11 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
   for (const auto& [key, p] : done) result.evaluated.push_back(p);
   std::stable_sort(result.evaluated.begin(), result.evaluated.end(),
                    [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.misfit < b.misfit; });
-  const auto n = static_cast<double>(spec.retention.empty() ? static_cast<int64_t>(spec.observed.size())
-                                                            : spec.retentionRocks),
+  const auto n = static_cast<double>(plan.retention.empty() ? static_cast<int64_t>(plan.observed.size())
+                                                            : plan.retentionRocks),
              m = static_cast<double>(result.simulatedRocks);
   result.critical = m > 0 ? 1.36 * std::sqrt((n + m) / (n * m)) : 1;
-  if (spec.predict) {
+  if (plan.predict) {
     // The W95 that each set consistent with the observations predicts on the other study.
     std::vector<CalibrationPoint*> fit;
     for (CalibrationPoint& p : result.evaluated)
@@ -299,7 +299,7 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
     std::atomic<size_t> next{0};
     auto worker = [&] {
       for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
-        std::vector<double> d = distancesWith(spec, *spec.predict, std::nullopt, fit[i]->value);
+        std::vector<double> d = distancesWith(plan, *plan.predict, std::nullopt, fit[i]->value);
         std::sort(d.begin(), d.end());
         fit[i]->w95Elsewhere = nearestRank(d, 95);
       }
@@ -311,26 +311,26 @@ CalibrationResult calibrate(const CalibrationSpec& spec, int jobs) {
   return result;
 }
 
-void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult& r, std::ostream& out) {
+void writeCalibrationReport(const CalibrationSpec& plan, const CalibrationResult& r, std::ostream& out) {
   out << "calibration of cells";
-  for (int c : spec.cells) out << " " << c;
-  if (spec.retention.empty())
-    out << " against " << spec.observed.size() << " observed stopping distances; ";
+  for (int c : plan.cells) out << " " << c;
+  if (plan.retention.empty())
+    out << " against " << plan.observed.size() << " observed stopping distances; ";
   else
-    out << " against a retention curve of " << spec.retention.size() << " points from " << spec.retentionRocks
+    out << " against a retention curve of " << plan.retention.size() << " points from " << plan.retentionRocks
         << " rocks; ";
   out << r.evaluated.size() << " sets tried, " << r.simulatedRocks << " simulated rocks each\n";
-  out << (spec.retention.empty() ? "misfit: Kolmogorov-Smirnov distance"
+  out << (plan.retention.empty() ? "misfit: Kolmogorov-Smirnov distance"
                                  : "misfit: the largest difference of the retained fractions")
       << "; the observations' own noise (5 % level): " << fixed3(r.critical) << "\n\nbest sets:\n ";
   for (int k = 0; k < 3; ++k)
-    if (spec.range[k]) out << " " << std::setw(10) << coefficientNames[k];
+    if (plan.range[k]) out << " " << std::setw(10) << coefficientNames[k];
   out << "     misfit  W95 (ft)\n";
   for (size_t i = 0; i < std::min<size_t>(5, r.evaluated.size()); ++i) {
     const CalibrationPoint& p = r.evaluated[i];
     out << " ";
     for (int k = 0; k < 3; ++k)
-      if (spec.range[k]) out << " " << std::setw(10) << fixed3(p.value[k]);
+      if (plan.range[k]) out << " " << std::setw(10) << fixed3(p.value[k]);
     out << " " << std::setw(10) << fixed3(p.misfit) << " " << std::setw(9) << std::setprecision(1) << std::fixed
         << p.w95 << "\n";
   }
@@ -344,14 +344,14 @@ void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult
   }
   out << "; among them:\n";
   for (int k = 0; k < 3; ++k) {
-    if (!spec.range[k]) continue;
+    if (!plan.range[k]) continue;
     double lo = 1e300, hi = -1e300;
     for (const CalibrationPoint* p : fit) {
       lo = std::min(lo, p->value[k]);
       hi = std::max(hi, p->value[k]);
     }
     out << "  " << coefficientNames[k] << " " << fixed3(lo) << " .. " << fixed3(hi) << " (searched "
-        << fixed3(spec.range[k]->first) << " .. " << fixed3(spec.range[k]->second) << ")\n";
+        << fixed3(plan.range[k]->first) << " .. " << fixed3(plan.range[k]->second) << ")\n";
   }
   double lo = 1e300, hi = -1e300;
   for (const CalibrationPoint* p : fit) {
@@ -359,7 +359,7 @@ void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult
     hi = std::max(hi, p->w95);
   }
   out << "  W95 " << std::setprecision(1) << std::fixed << lo << " .. " << hi << " ft\n";
-  if (spec.predict) {
+  if (plan.predict) {
     lo = 1e300;
     hi = -1e300;
     for (const CalibrationPoint* p : fit)
@@ -367,7 +367,7 @@ void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult
         lo = std::min(lo, *p->w95Elsewhere);
         hi = std::max(hi, *p->w95Elsewhere);
       }
-    out << "  W95 predicted on " << spec.predictName << ": " << lo << " .. " << hi << " ft\n";
+    out << "  W95 predicted on " << plan.predictName << ": " << lo << " .. " << hi << " ft\n";
   }
 }
 

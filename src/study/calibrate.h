@@ -70,10 +70,10 @@ double ksDistance(std::vector<double>& a, std::vector<double>& b);
 double retentionDistance(const std::vector<std::pair<double, double>>& curve, const std::vector<double>& sorted);
 
 // The search, on `jobs` threads.
-CalibrationResult calibrate(const CalibrationSpec& spec, int jobs);
+CalibrationResult calibrate(const CalibrationSpec& plan, int jobs);
 
 // The report: the best sets, the sets consistent with the observations, the range of each coefficient
 // among them and the spread of W95 they predict.
-void writeCalibrationReport(const CalibrationSpec& spec, const CalibrationResult& result, std::ostream& out);
+void writeCalibrationReport(const CalibrationSpec& plan, const CalibrationResult& result, std::ostream& out);
 
 }  // namespace rs::study

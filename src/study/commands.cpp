@@ -645,16 +645,16 @@ int writeSectionSlope(const fs::path& sectionFile, const fs::path& dat, const st
 }
 
 int calibrateStudy(const fs::path& file, int jobs, std::ostream& out, std::ostream& err) {
-  CalibrationSpec spec;
+  CalibrationSpec plan;
   try {
-    spec = readCalibrationFile(file);
+    plan = readCalibrationFile(file);
     std::vector<std::pair<const StudySpec*, Case>> all;
-    for (const Case& c : expandCases(spec.study)) all.emplace_back(&spec.study, c);
-    if (spec.predict)
-      for (const Case& c : expandCases(*spec.predict)) all.emplace_back(&*spec.predict, c);
+    for (const Case& c : expandCases(plan.study)) all.emplace_back(&plan.study, c);
+    if (plan.predict)
+      for (const Case& c : expandCases(*plan.predict)) all.emplace_back(&*plan.predict, c);
     for (const auto& [study, c] : all) {
       const CaseSetup s = setUpCase(c, *study);
-      for (int cell : spec.cells)
+      for (int cell : plan.cells)
         if (!s.setupError && cell > static_cast<int>(s.sim.slope.cellCount))
           throw StudyFileError(file.string(), 0, "calibrate.cells",
                                "cell " + std::to_string(cell) + " is beyond the cells of " + c.slope);
@@ -667,7 +667,7 @@ int calibrateStudy(const fs::path& file, int jobs, std::ostream& out, std::ostre
     return exitUsage;
   }
   const int threads = jobs > 0 ? jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  writeCalibrationReport(spec, calibrate(spec, threads), out);
+  writeCalibrationReport(plan, calibrate(plan, threads), out);
   return exitDone;
 }
 

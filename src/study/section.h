@@ -74,6 +74,6 @@ struct SectionError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-GeneratedSlope generateSection(const SectionSpec& spec);
+GeneratedSlope generateSection(const SectionSpec& section);
 
 }  // namespace rs::study

@@ -60,9 +60,9 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   folder.write("c.toml", std::string(studyPart) +
                              "[calibrate]\ncells = [2]\ntangential = [0.6, 1]\nnormal = [0.1, 0.5]\n"
                              "observed_file = \"observed.txt\"\ngrid = 5\nrefine = 1\n");
-  const CalibrationSpec spec = readCalibrationFile(folder / "c.toml");
-  ASSERT_EQ(spec.observed.size(), 40u);
-  const CalibrationResult r = calibrate(spec, 3);
+  const CalibrationSpec plan = readCalibrationFile(folder / "c.toml");
+  ASSERT_EQ(plan.observed.size(), 40u);
+  const CalibrationResult r = calibrate(plan, 3);
   ASSERT_FALSE(r.evaluated.empty());
   const CalibrationPoint& best = r.evaluated.front();
   EXPECT_EQ(best.misfit, 0);  // the same rocks on the same paths
@@ -71,11 +71,11 @@ TEST(Calibrate, FindsTheCoefficientsItsObservationsWereMadeWith) {
   EXPECT_EQ(r.simulatedRocks, 40);
   EXPECT_GT(r.evaluated.back().misfit, r.critical);  // the search tells a poor set from a good one
   std::ostringstream report;
-  writeCalibrationReport(spec, r, report);
+  writeCalibrationReport(plan, r, report);
   EXPECT_NE(report.str().find("lie within the observations' noise; among them:"), std::string::npos) << report.str();
 
   // The same observations as a retention curve: the fractions stopped within 10, 20 and 30 ft.
-  std::vector<double> sorted = spec.observed;
+  std::vector<double> sorted = plan.observed;
   std::sort(sorted.begin(), sorted.end());
   std::string curve = "retention = [";
   for (double x : {10.0, 20.0, 30.0}) {
