@@ -20,16 +20,7 @@ import time
 SKIP = 77
 # The tables whose content the study alone fixes: every table but study (the command line, the times) and
 # timings, as the database itself lists them, so that a new table is compared without a word here.
-NOT_CONTENT = ("study", "timings")
-
-
-def content_tables(db):
-    con = sqlite3.connect(db)
-    try:
-        names = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")]
-    finally:
-        con.close()
-    return [n for n in names if n not in NOT_CONTENT]
+from study_test import content_tables
 
 
 def free_ports(n):
