@@ -29,12 +29,20 @@ NOT_CONTENT = ("study", "timings")
 
 
 def content_tables(db):
+    """The content tables, and the views that unpack the packed ones (passes for passes_packed), by name."""
     con = sqlite3.connect(db)
     try:
         names = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")]
+        views = {r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'view'")}
     finally:
         con.close()
-    return [n for n in names if n not in NOT_CONTENT]
+    unpacked = [n[:-len("_packed")] for n in names if n.endswith("_packed") and n[:-len("_packed")] in views]
+    return sorted(n for n in names + unpacked if n not in NOT_CONTENT)
+
+
+def exported_tables(db):
+    """What an export writes: every table as readers see it (the unpacking views, not the packed tables)."""
+    return [t for t in content_tables(db) if not t.endswith("_packed")] + list(NOT_CONTENT)
 
 
 def f32(v):
@@ -52,8 +60,9 @@ def content(db):
     con = sqlite3.connect(db)
     try:
         def key(t):
-            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
-            return ", ".join(name for _, name in pk)
+            columns = list(con.execute(f"PRAGMA table_info({t})"))
+            pk = sorted((r[5], r[1]) for r in columns if r[5] > 0)
+            return ", ".join(name for _, name in pk) or ", ".join(r[1] for r in columns)  # a view: every column
         return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
@@ -488,8 +497,8 @@ diameter = [1, 2]
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(4,)])
-        self.assertEqual(info["schema"], "4")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
+        self.assertEqual(info["schema"], "5")
         # A database of another schema version is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 1")
@@ -500,7 +509,7 @@ diameter = [1, 2]
                      ["run", s, "--db", db, "--resume"]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 1; this program reads version 4", p.stderr)
+            self.assertIn("is a study database of schema version 1; this program reads version 5", p.stderr)
 
     def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
         # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.
@@ -660,7 +669,7 @@ diameter = [1, 2]
         self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
         p = self.study("export", db, "--csv", self.path("csv"))
         self.assertEqual(p.returncode, 0, p.stderr)
-        for t in content_tables(db) + list(NOT_CONTENT):
+        for t in exported_tables(db):
             with open(self.path(f"csv/{t}.csv"), newline="") as f:
                 rows = list(csv.reader(f))
             header = [c[1] for c in sqlite3.connect(db).execute(f"PRAGMA table_info({t})")]
