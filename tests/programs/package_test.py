@@ -118,6 +118,11 @@ if lintian:
 # Bash completion under each program's name, the example study and the Python example, the changelog.
 for name in programs:
     check(f"completion of {name}", os.path.isfile(os.path.join(usr, "share", "bash-completion", "completions", name)))
+# The installed completion, loaded by bash-completion from the package's share/ and run against the
+# package's programs.
+p = run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "completion_test.py"),
+         "--installed", os.path.join(usr, "share"), os.path.join(usr, "bin")])
+check("installed completion works with bash-completion's loader", p.returncode == 0, p.stdout[-2000:] + p.stderr)
 check("changelog", os.path.isfile(os.path.join(usr, "share", "doc", "rocksim", "changelog.gz")))
 for f in glob.glob(os.path.join(source, "examples", "*.toml")) + glob.glob(
         os.path.join(source, "examples", "python", "*.py")):
