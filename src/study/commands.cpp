@@ -583,16 +583,29 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
   }
 }
 
-int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err, bool byteOrderMark) {
+int exportStudy(const ExportCommand& cmd, std::ostream& err) {
+  const std::string db = cmd.db.string();
+  if (cmd.csvDir.empty() && cmd.xlsxFile.empty()) {
+    err << "rocksim_study: export: give --csv DIR, --xlsx FILE or both\n";
+    return exitUsage;
+  }
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (e.path().extension() == ".csv" && sameFile(e.path().string(), db.string())) {
-      err << "rocksim_study: " << e.path().string() << " is the same file as the database " << db.string()
-          << "; nothing was written\n";
-      return exitUsage;
-    }
+  if (!cmd.csvDir.empty())
+    for (const fs::directory_entry& e : fs::directory_iterator(cmd.csvDir, ec))
+      if (e.path().extension() == ".csv" && sameFile(e.path().string(), db)) {
+        err << "rocksim_study: " << e.path().string() << " is the same file as the database " << db
+            << "; nothing was written\n";
+        return exitUsage;
+      }
+  if (!cmd.xlsxFile.empty() && sameFile(cmd.xlsxFile.string(), db)) {
+    err << "rocksim_study: --xlsx " << cmd.xlsxFile.string() << " is the same file as the database " << db
+        << "; nothing was written\n";
+    return exitUsage;
+  }
   try {
-    StudyDatabase::openReadOnly(db).exportCsv(dir, byteOrderMark);
+    StudyDatabase study = StudyDatabase::openReadOnly(cmd.db);
+    if (!cmd.csvDir.empty()) study.exportCsv(cmd.csvDir, cmd.byteOrderMark);
+    if (!cmd.xlsxFile.empty()) study.exportXlsx(cmd.xlsxFile, cmd.rowsPerSheet);
     return exitDone;
   } catch (const std::exception& e) {
     err << "rocksim_study: " << e.what() << "\n";

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
+#include "studydb/xlsx.h"
 
 namespace rs::study {
 
@@ -589,6 +590,21 @@ void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {
     for (const auto& out : files) out->commit();
   } catch (const FileError& e) {
     throw DatabaseError(e.what());
+  }
+}
+
+void StudyDatabase::exportXlsx(const fs::path& file, int64_t rowsPerSheet) {
+  try {
+    OutputFile out(file.string());
+    // The writer writes the file by its name, and its scratch files beside it rather than in /tmp, which may
+    // be smaller than the folder asked for.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    studydb::writeXlsx(db_, out.temporaryPath(), folder.string(), rowsPerSheet);
+    out.commit();
+  } catch (const FileError& e) {
+    throw DatabaseError(e.what());
+  } catch (const studydb::XlsxError& e) {
+    throw DatabaseError(file.string() + ": " + e.what());
   }
 }
 

@@ -83,6 +83,9 @@ class StudyDatabase {
   // With `byteOrderMark` each file starts with the UTF-8 byte order mark, by which spreadsheets that guess
   // a CSV file's encoding take it as UTF-8.
   void exportCsv(const std::filesystem::path& dir, bool byteOrderMark = false);
+  // Writes the database as one workbook `file` (studydb/xlsx.h): under a temporary name beside it, renamed
+  // over it once complete.
+  void exportXlsx(const std::filesystem::path& file, int64_t rowsPerSheet);
 
   sqlite3* handle() { return db_.handle(); }
   studydb::Database& database() { return db_; }
