@@ -30,6 +30,8 @@ struct RunCommand {
   bool resume = false;     // add the runs an existing database lacks
   bool quiet = false;
   std::string commandLine;  // kept in the study table
+  // The percentile method of collector_summary in place of the study file's (the Python module's study()).
+  std::optional<PercentileMethod> percentiles;
 };
 
 // "K/N" with 1 <= K <= N; false when the text is not that.

@@ -25,6 +25,10 @@ namespace rs::study {
 
 using studydb::DatabaseError;
 
+// The percentile method a study recorded (key "percentiles"; nearest rank for a database that has none, as
+// every study before the key was). A DatabaseError for a name this version does not know.
+PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info);
+
 class StudyDatabase {
  public:
   // Creates a new database with the tables (the file must not exist).

@@ -11,6 +11,7 @@
 //   collector_spacing = 5                  # optional: one every 5 ft along the slope
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
 //   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
+//   percentiles = "nearest_rank"           # nearest_rank (default) | linear: collector_summary's method
 //   [[slope]]                              # optional: a slope with its design positions (also a slope
 //   file = "CUT12A.DAT"                    #   of the study, as if in slopes)
 //   toe = 50                               # ft: the foot of the face, where the catchment starts
@@ -43,6 +44,7 @@
 #include "platform/numbers.h"
 #include "study/draws.h"
 #include "study/fence_factors.h"
+#include "study/percentiles.h"
 #include "study/section.h"
 #include "study/section_design.h"
 #include "study/study_text.h"
@@ -122,6 +124,7 @@ struct StudySpec {
   double collectorSpacing = 0;           // ft, 0 when not asked for
   int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
   RecordLevel record = RecordLevel::Crossings;
+  PercentileMethod percentiles = PercentileMethod::NearestRank;  // of collector_summary
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.
   std::map<std::string, SectionDesign> designs;
