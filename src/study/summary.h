@@ -1,8 +1,7 @@
 #pragma once
 // The summaries of one case, exact, in bounded memory: percentiles (nearest rank, or linear when the study
-// asks) and the largest value of
-// speed, bounce height and energy at each collector, and the runout (the share of the ended rocks that
-// stopped beyond each whole foot or left the slope).
+// asks) and the largest value of speed, bounce height and energy at each collector, and the runout (the
+// share of the ended rocks that stopped beyond each whole foot or left the slope).
 //
 //   ValueBudget budget(32 << 20, dbFolder);     // shared by every case open at once
 //   CaseValues values(setup, &budget);
