@@ -15,7 +15,7 @@ namespace rs::studydb {
 
 // The version of the schema, in PRAGMA user_version and in study('schema'). A database of another version
 // is refused with a message that says so.
-inline constexpr int schemaVersion = 4;
+inline constexpr int schemaVersion = 5;
 
 // The percentiles kept per collector (by the study's method, study/percentiles.h: nearest rank unless it
 // says linear).
