@@ -92,7 +92,7 @@ set_tests_properties(study_report PROPERTIES TIMEOUT 600)
 # The command lines of the four programs: help, unknown options, messages, a closed pipe.
 add_test(NAME command_lines COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/command_line_test.py
          $<TARGET_FILE_DIR:rocksim_batch>)
-# The bash completion of the four programs, as bash runs it.
+# The bash completion of the four programs, loaded by bash-completion as an installed one is.
 add_test(NAME bash_completion COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/completion_test.py
          ${PROJECT_SOURCE_DIR}/packaging/bash-completion/rocksim $<TARGET_FILE_DIR:rocksim_batch>)
 # The docs' examples as a user copies them, and their tables naming every program and layer.
@@ -116,7 +116,7 @@ if(TARGET rocksim_python)
     string(REGEX REPLACE "^test_" "python_" name ${name})
     add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
-      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;ROCKSIM_BUILD=${PROJECT_BINARY_DIR};MPLBACKEND=Agg")
+      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_STUDY=$<TARGET_FILE:rocksim_study>;ROCKSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;ROCKSIM_BUILD=${PROJECT_BINARY_DIR};MPLBACKEND=Agg")
   endforeach()
 endif()
 # The study viewer's server from outside: usage errors, its API and 404s, malformed requests, twenty clients,
