@@ -710,7 +710,7 @@ struct Report {
   void ditchSection(const ReportCase& c) {
     if (!c.catchment) return;
     const ReportCatchment& k = *c.catchment;
-    flow.need(textHeight(cr(), kHeadingFont) + 200);
+    flow.need(textHeight(cr(), kHeadingFont) + 340);  // the section whole: texts, figure, widths
     line("Ditch design (toe at x = " + len(k.toeXFt) + ")", kHeadingFont, 3);
     mark(caseMark, "Ditch design");
     line(std::to_string(k.reachingToe) + " of the " + std::to_string(k.rocks) + " rocks released reached the toe (" +
@@ -755,7 +755,7 @@ struct Report {
   // Fence design after EAD 340059-00-0106 and UNI 11211-4 (study/design.h gives the method).
   void fenceSection(const ReportCase& c) {
     for (const ReportFence& f : c.fences) {
-      flow.need(textHeight(cr(), kHeadingFont) + 160);
+      flow.need(textHeight(cr(), kHeadingFont) + 250);  // the section whole: both tables
       const std::string heading =
           "Fence design at x = " + len(f.xFt) + (f.name.empty() ? std::string() : " (" + f.name + ")");
       line(heading, kHeadingFont, 3);

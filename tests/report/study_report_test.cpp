@@ -479,7 +479,7 @@ TEST(StudyReport, TheRunoutShowsTheShareThatLeftTheSlope) {
       {"every rock left",
        "UPDATE runout SET fraction_beyond = 1 WHERE case_id = 1; UPDATE stops SET outcome = 'left', x_ft = 200;",
        {"Every rock left the slope beyond its end (x = 200 ft): none stopped on it.",
-        "More than 5 % of the rocks travel beyond the slope's last x (200 ft)",
+        "More than 5 % of the rocks released travel beyond the slope's last x (200 ft)",
         "100.0 % of the rocks left the slope beyond its end", "no rock stopped on the slope"},
        true},
   };
