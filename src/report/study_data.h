@@ -137,6 +137,7 @@ struct StudyInfo {
   std::string studyFile;  // the study file as it was named when the study ran
   std::optional<int64_t> seed;
   std::optional<double> startVxFps, startVyFps;  // the start velocity the study ran (its default included)
+  std::optional<int64_t> upgradedFrom;           // the schema version of a database read through an upgraded copy
 };
 
 struct StudyData {

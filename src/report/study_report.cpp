@@ -190,7 +190,10 @@ struct Report {
     }
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
-    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
+    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string() +
+                                    (data.info.upgradedFrom ? " (upgraded from schema version " +
+                                                                  std::to_string(*data.info.upgradedFrom) + ")"
+                                                            : std::string())});
     rows.push_back({"Units", unitsText()});
     constexpr double valueX = 95;
     for (const auto& [key, value] : rows) {

@@ -43,7 +43,11 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
 int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesystem::path>& inputs,
                  const std::string& commandLine, std::ostream& err);
 
-// Writes each table of `db` as DIR/<table>.csv.
+// Makes `out` (which must not exist) a copy of `old`, a study database of an earlier schema version, in
+// this version's schema (studydb/upgrade.h), so that merge and --resume take it. `old` is only read.
+int upgradeStudy(const std::filesystem::path& old, const std::filesystem::path& out, std::ostream& err);
+
+// Writes each table of `db` as DIR/<table>.csv (a database of an earlier version through an upgraded copy).
 int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err,
                 bool byteOrderMark = false);
 
