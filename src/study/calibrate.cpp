@@ -63,7 +63,8 @@ std::vector<double> distancesWith(const CalibrationSpec& plan, const StudySpec& 
   return out;
 }
 
-double nearestRank(const std::vector<double>& sorted, double p) {
+// The nearest-rank value for a real p, 0 for no values.
+double nearestRankOrZero(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
   const auto n = static_cast<double>(sorted.size());
   const auto rank = static_cast<size_t>(std::max(1.0, std::ceil(p * n / 100)));
@@ -228,7 +229,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
           std::sort(sim.begin(), sim.end());
           p.misfit = retentionDistance(plan.retention, sim);
         }
-        p.w95 = nearestRank(sim, 95);
+        p.w95 = nearestRankOrZero(sim, 95);
       }
     };
     std::vector<std::thread> pool;
@@ -301,7 +302,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
       for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
         std::vector<double> d = distancesWith(plan, *plan.predict, std::nullopt, fit[i]->value);
         std::sort(d.begin(), d.end());
-        fit[i]->w95Elsewhere = nearestRank(d, 95);
+        fit[i]->w95Elsewhere = nearestRankOrZero(d, 95);
       }
     };
     std::vector<std::thread> pool;

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "engine/run.h"
@@ -18,6 +19,39 @@ double threadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// The largest kinetic energy in each of the run's columns along the slope, at the samples the run takes of
+// its height and speed; with the run's own columns (those of every rock's simulation of a case drawn per
+// rock) it makes the run's profile.
+struct ProfileMaxima {
+  std::array<std::optional<double>, pathColumnCount> energy{};
+  PathProfile path{};
+  bool failed = false;  // a store failed: the run's columns stopped there, and none are kept
+
+  void addRun(const Simulation& sim, bool storeFailed) {
+    failed = failed || storeFailed;
+    for (size_t c = 0; c < pathColumnCount; ++c) {
+      path.heightMax[c] = std::max<int>(path.heightMax[c], sim.path.heightMax[c]);
+      path.speedMax[c] = std::max<int>(path.speedMax[c], sim.path.speedMax[c]);
+    }
+  }
+
+  std::vector<ProfileColumn> columns(const Simulation& sim) const {
+    std::vector<ProfileColumn> out;
+    if (failed || sim.slope.cellCount < 1) return out;
+    const Ext scale = sim.derived.columnScale;
+    if (!(scale > 0)) return out;
+    const double lastX =
+        static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
+    for (size_t c = 0; c < pathColumnCount; ++c) {
+      const double from = static_cast<double>(Ext(c) / scale);
+      if (from > lastX && !energy[c]) break;
+      out.push_back({static_cast<int64_t>(c), from, static_cast<double>(Ext(c + 1) / scale),
+                     static_cast<int>(path.heightMax[c]), static_cast<int>(path.speedMax[c]), energy[c]});
+    }
+    return out;
+  }
+};
 
 // Watches one run: the collectors' crossings, the ends of the rocks and the kept paths.
 //
@@ -36,15 +70,16 @@ class StudyObserver final : public RunObserver {
   // `sim` is the simulation that runs (its rock and cells); `rockOffset` numbers the rocks of a simulation of
   // one rock alone as the rocks of its run.
   StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
-                const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
+                ProfileMaxima& profile, const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
       : sim_(sim),
+        profile_(profile),
         collectors_(setup.collectors),
         out_(out),
         stop_(stop),
         pacer_(pacer),
-        keepPaths_(setup.everyPath      ? setup.rocks
-                   : task.runIndex == 0 ? setup.trajectories
-                                        : 0),
+        keepPaths_(setup.everyPath                        ? setup.rocks
+                   : task.runIndex < setup.trajectoryRuns ? setup.trajectories
+                                                          : 0),
         radius_(sim.rock.radius),
         analysisX_(static_cast<int>(sim.slope.analysisX)),
         analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
@@ -80,6 +115,7 @@ class StudyObserver final : public RunObserver {
 
   // A flight step: x has advanced; every collector it passed gets a candidate crossing on the current parabola.
   void positionAdvanced(const RockState& rock) override {
+    sampleEnergy(rock);
     if (!rock.analysisDone && Ext(rock.x) > analysisX_) countFaithfulAnalysis(rock);
     for (size_t i = firstOpen_; i < collectors_.size() && Ext(collectors_[i].x) < Ext(rock.x); ++i)
       if (!done_[i]) measureInFlight(i, rock);
@@ -143,6 +179,21 @@ class StudyObserver final : public RunObserver {
 
   const SlopeCell& currentCell(const RockState& rock) const {
     return sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
+  }
+
+  // The run sampled the rock just before this step (in rock.column, at the step's start): the kinetic
+  // energy it had there raises its column's largest. A run whose stores failed samples no more.
+  void sampleEnergy(const RockState& rock) {
+    if (storeError != 0) return;
+    const int column = rock.column;
+    if (column < 0 || column >= pathColumnCount) return;
+    const Ext t = Ext(rock.flightTime) - Ext(sgl(0.1));
+    const Ext vy = Ext(rock.vy) - gravity * std::max(t, Ext(0));
+    const Ext speed2 = vy * vy + Ext(rock.vx) * Ext(rock.vx);
+    const double energy = static_cast<double>(Ext(0.5) * Ext(mass_) * speed2 +
+                                              Ext(0.5) * Ext(inertia_) * Ext(rock.spin) * Ext(rock.spin));
+    std::optional<double>& top = profile_.energy[static_cast<size_t>(column)];
+    if (!top || *top < energy) top = energy;
   }
 
   // The run's own analysis measurement, made right after this report: its height on the step's parabola,
@@ -220,6 +271,7 @@ class StudyObserver final : public RunObserver {
   }
 
   const Simulation& sim_;
+  ProfileMaxima& profile_;
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
@@ -262,7 +314,8 @@ AnalysisFigures figuresOf(const Simulation& sim) {
 int64_t recordBytes(const RunRecord& run) {
   return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
                               run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
-                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow));
+                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow) +
+                              run.profile.capacity() * sizeof(ProfileColumn));
 }
 
 namespace {
@@ -283,8 +336,8 @@ void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
 
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
 // run-time error (recorded).
-bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, const std::atomic<bool>* stop,
-                RunPacer* pacer) {
+bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, ProfileMaxima& profile,
+                const std::atomic<bool>* stop, RunPacer* pacer) {
   Simulation sim;
   uint32_t seed = 0;
   try {
@@ -294,15 +347,19 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
     return false;
   }
   RandomGenerator random(seed);
-  StudyObserver observer(setup, sim, task, out, stop, pacer, k - 1);
+  StudyObserver observer(setup, sim, task, out, profile, stop, pacer, k - 1);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
   } catch (const QuitKeyPressed&) {
     throw RunInterrupted{};
   } catch (const RunError& e) {
     recordError(out, e.code(), k);
+    profile.addRun(sim, observer.storeError != 0);
+    out.profile = profile.columns(sim);
     return false;
   }
+  profile.addRun(sim, observer.storeError != 0);
+  out.profile = profile.columns(sim);
   return true;
 }
 
@@ -323,9 +380,10 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   if (setup.source.perRock()) {
     // Every rock its own simulation: the run's figures at the analysis position are not those of one
     // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
+    ProfileMaxima profile;
     for (int64_t k = 1; k <= setup.rocks; ++k) {
       if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
-      if (!runOneRock(setup, task, k, out, stop, pacer)) break;
+      if (!runOneRock(setup, task, k, out, profile, stop, pacer)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
     sortPasses(out);
@@ -346,7 +404,8 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       return out;
     }
   }
-  StudyObserver observer(setup, sim, task, out, stop, pacer);
+  ProfileMaxima profile;
+  StudyObserver observer(setup, sim, task, out, profile, stop, pacer);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;
@@ -355,6 +414,8 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   } catch (const RunError& e) {
     recordError(out, e.code(), static_cast<int>(sim.rockState.rockIndex));
   }
+  profile.addRun(sim, observer.storeError != 0);
+  out.profile = profile.columns(sim);
   if (observer.storeError != 0) {
     out.captureError = observer.storeError;
   } else {
@@ -379,7 +440,8 @@ RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
     recordError(out, *setup.setupError, std::nullopt);
     return out;
   }
-  if (runOneRock(setup, task, rock, out, nullptr, nullptr)) out.rocksReleased = 1;
+  ProfileMaxima profile;
+  if (runOneRock(setup, task, rock, out, profile, nullptr, nullptr)) out.rocksReleased = 1;
   sortPasses(out);
   return out;
 }

@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
+#include "studydb/xlsx.h"
 
 namespace rs::study {
 
@@ -36,6 +37,17 @@ std::string realText(double v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
+
+}  // namespace
+
+PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info) {
+  const auto it = info.find("percentiles");
+  if (it == info.end()) return PercentileMethod::NearestRank;
+  if (const std::optional<PercentileMethod> m = percentileMethodNamed(it->second)) return *m;
+  throw DatabaseError("the study's percentiles are \"" + it->second + "\", a method this version does not know");
+}
+
+namespace {
 
 // The fence factors a study recorded (the defaults for what it did not).
 FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) {
@@ -177,7 +189,11 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
       if (!col.name.empty()) k.bind(6, col.name);
       k.bind(7, std::string(collectorRoleName(col.role))).run();
     }
-    for (double x : s.offSlope) off.bind(1, src.caseId).bind(2, x).run();
+    for (const Collector& col : s.offSlope) {
+      off.bind(1, src.caseId).bind(2, col.x);
+      if (!col.name.empty()) off.bind(3, col.name);
+      off.bind(4, std::string(collectorRoleName(col.role))).run();
+    }
     for (const DrawnValue& d : src.draws)
       drawn.bind(1, src.caseId)
           .bind(2, d.name)
@@ -247,9 +263,10 @@ struct StudyDatabase::Inserts {
         timings(db, studydb::table("timings").insertSql()),
         passes(db, studydb::table("passes")),
         stops(db, studydb::table("stops")),
-        paths(db, studydb::table("paths")) {}
+        paths(db, studydb::table("paths")),
+        profile(db, studydb::table("profile")) {}
   Statement runs, analysis, timings;
-  BulkInsert passes, stops, paths;
+  BulkInsert passes, stops, paths, profile;
 };
 
 StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
@@ -306,6 +323,10 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   });
   ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
+  });
+  ins.profile.insert(run.profile, [&](Statement& q, int c, const ProfileColumn& p) {
+    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.column).bind(c + 3, p.xFrom).bind(c + 4, p.xTo);
+    q.bind(c + 5, p.heightMax).bind(c + 6, p.speedMax).bind(c + 7, p.energyMax);
   });
   if (!run.draws.empty()) {
     // One row per rock (rock 0: the run's own draws) and one per rock and varied cell.
@@ -448,7 +469,9 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
                          " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM passes p"
                          " JOIN collectors k ON k.case_id = p.case_id AND k.collector_x_ft = p.collector_x_ft"
                          " WHERE p.case_id = ? AND k.role = 'fence'");
-  const FenceFactors factors = storedFenceFactors(studyInfo());
+  const std::map<std::string, std::string> info = studyInfo();
+  const FenceFactors factors = storedFenceFactors(info);
+  const PercentileMethod percentiles = storedPercentiles(info);
   for (int64_t caseId : complete) {
     if (summarized.count(caseId)) continue;
     std::vector<double> xs;
@@ -471,6 +494,7 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
     }
     rangeQ.reset();
     CaseValues values(caseId, std::move(xs), firstX, lastX, budget);
+    values.usePercentiles(percentiles);
     std::map<double, std::string> fences;
     fencesQ.bind(1, caseId);
     while (fencesQ.step()) fences[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
@@ -594,6 +618,21 @@ void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {
     for (const auto& out : files) out->commit();
   } catch (const FileError& e) {
     throw DatabaseError(e.what());
+  }
+}
+
+void StudyDatabase::exportXlsx(const fs::path& file, int64_t rowsPerSheet) {
+  try {
+    OutputFile out(file.string());
+    // The writer writes the file by its name, and its scratch files beside it rather than in /tmp, which may
+    // be smaller than the folder asked for.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    studydb::writeXlsx(db_, out.temporaryPath(), folder.string(), rowsPerSheet);
+    out.commit();
+  } catch (const FileError& e) {
+    throw DatabaseError(e.what());
+  } catch (const studydb::XlsxError& e) {
+    throw DatabaseError(file.string() + ": " + e.what());
   }
 }
 

@@ -11,6 +11,7 @@ import json
 import math
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -488,8 +489,8 @@ diameter = [1, 2]
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(4,)])
-        self.assertEqual(info["schema"], "4")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
+        self.assertEqual(info["schema"], "5")
         # A database of a version this program does not know is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 99")
@@ -500,10 +501,10 @@ diameter = [1, 2]
                      ["run", s, "--db", db, "--resume"], ["upgrade", db, "--out", self.path("new.sqlite")]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 99; this program reads version 4", p.stderr)
+            self.assertIn("is a study database of schema version 99; this program reads version 5", p.stderr)
 
     def test_a_database_of_an_earlier_schema_is_read_and_can_be_upgraded(self):
-        # Databases made by the programs of schema versions 1 to 3 (tests/studydb/old_schemas); version 1
+        # Databases made by the programs of schema versions 1 to 4 (tests/studydb/old_schemas); version 1
         # stored the location's PC letters raw. Report and export read them through an upgraded copy, merge and
         # --resume refuse them naming `upgrade`, whose copy merge takes; the older file is only read.
         shutil.copy(os.path.join(EXAMPLES, "THREE.DAT"), self.path("NORD.DAT"))
@@ -511,7 +512,7 @@ diameter = [1, 2]
                                             'collectors = [30, 90]\ntrajectories = 1\n[[rock]]\nshape = "sphere"\n'
                                             'diameter = [1, 2]\n')
         old_schemas = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "studydb", "old_schemas")
-        for version in (1, 2, 3):
+        for version in (1, 2, 3, 4):
             with self.subTest(version=version):
                 old = self.path(f"v{version}.sqlite")
                 with open(os.path.join(old_schemas, f"schema{version}.sql"), encoding="utf-8") as f:
@@ -541,12 +542,12 @@ diameter = [1, 2]
                              ["merge", self.path(f"m{version}.sqlite"), old]):
                     p = self.study(*args)
                     self.assertEqual(p.returncode, 1, args)
-                    self.assertIn(f"schema version {version}; this program reads version 4", p.stderr)
+                    self.assertIn(f"schema version {version}; this program reads version 5", p.stderr)
                     self.assertIn(f"rocksim_study upgrade {old} --out", p.stderr)
                 new = self.path(f"n{version}.sqlite")
                 p = self.study("upgrade", old, "--out", new)
                 self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertEqual(query(new, "PRAGMA user_version"), [(4,)])
+                self.assertEqual(query(new, "PRAGMA user_version"), [(5,)])
                 self.assertEqual(query(new, "SELECT value FROM study WHERE key = 'upgraded_from'"), [(str(version),)])
                 # Upgrading again, over something, or a database of this version is refused.
                 for args, says in ((["upgrade", old, "--out", new], "already exists"),
@@ -588,6 +589,34 @@ diameter = [1, 2]
         self.assertIn("Collector at x = 0 ft", squeezed)
         self.assertIn("Collector at x = 150 ft", squeezed)
         self.assertIn("Off the slope x = -1 ft, 150.5 ft", squeezed)
+
+    def test_design_positions_off_the_slope_are_warned_of_with_their_names_and_reported(self):
+        # A [[slope]] table's fence and road edge beyond THREE.DAT's end (150 ft), and its toe too: each is
+        # named on standard error with its role, kept with its name and role, and listed by the report; the
+        # fence off the slope has no design values.
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 20\n'
+                                 '[[slope]]\nfile = "THREE.DAT"\ntoe = 160\ncollectors = [{name = "net", x = 170, '
+                                 'role = "fence"}, {name = "road", x = 200, role = "road_edge"}, {x = 100, '
+                                 'role = "fence"}]\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        db = self.path("s.sqlite")
+        p = self.study("run", s, "--db", db)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        extent = "is off the slope, which runs from x = 0 to 150 ft"
+        for line in (f'THREE.DAT: fence collector "net" at x = 170 ft {extent}: not measured there, no fence design',
+                     f'THREE.DAT: road_edge collector "road" at x = 200 ft {extent}: not measured there',
+                     f"THREE.DAT: toe at x = 160 ft {extent}: the ditch design takes it as given"):
+            self.assertIn("rocksim_study: warning: " + line + "\n", p.stderr)
+        self.assertNotIn("x = 100 ft is off", p.stderr)
+        self.assertEqual(query(db, "SELECT collector_x_ft, name, role FROM collectors_off_slope ORDER BY 1"),
+                         [(170.0, "net", "fence"), (200.0, "road", "road_edge")])
+        self.assertEqual(query(db, "SELECT collector_x_ft FROM fence_design"), [(100.0,)])
+        p = self.study("report", db, "--pdf", self.path("r.pdf"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = subprocess.run(["pdftotext", "-layout", self.path("r.pdf"), "-"], capture_output=True,
+                              text=True).stdout
+        squeezed = " ".join(text.split())
+        self.assertIn("Off the slope x = 170 ft (fence \u201cnet\u201d), 200 ft (road_edge \u201croad\u201d)", squeezed)
+        self.assertIn("a fence there has no design values", squeezed)
 
     def test_pc_letters_of_a_location_are_stored_as_utf8(self):
         # The creation dialog writes the PC's letters: "Côte nord 5°" is C 0x93 ... 0xF8 in the slope file.
@@ -741,6 +770,116 @@ diameter = [1, 2]
         for run_id, rock, x, speed in query(db, "SELECT run_id, rock, collector_x_ft, speed_fps FROM passes"):
             self.assertEqual(values[(run_id, rock, x)], speed)
         self.assertEqual(self.study("export", self.path("none.sqlite"), "--csv", self.path("csv2")).returncode, 1)
+
+    def test_export_writes_the_database_as_one_workbook(self):
+        import openpyxl
+
+        # A long study file: its text passes the 32,767 characters of a spreadsheet cell.
+        comment = "# " + "\u00e9" * 40000 + "\n"
+        s = self.write("s.toml", comment + 'title = "Cut, \\"three\\""\nslopes = ["THREE.DAT", "DITCH.DAT"]\n'
+                                           'rocks = 10\nruns = 2\ncollectors = [30, 90]\ntrajectories = 1\n'
+                                           '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        out = self.write("s.xlsx", "an older file, replaced")
+        before = set(os.listdir(self.dir))
+        p = self.study("export", db, "--xlsx", out)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(set(os.listdir(self.dir)), before, "no temporary file is left")
+
+        con = sqlite3.connect(db)
+        tables = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid")]
+        views = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'view' ORDER BY rowid")]
+
+        def rows_of(name):
+            """The rows in the export's order: a table's by its key, a view's as it gives them."""
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({name})") if r[5] > 0)
+            order = " ORDER BY " + ", ".join(n for _, n in pk) if pk else ""
+            q = con.execute(f"SELECT * FROM {name}{order}")
+            return [d[0] for d in q.description], q.fetchall()
+
+        def sheets_of(book, name):
+            """The rows of a source's sheets, in order: "name", then "name (2)", ... each with the header."""
+            names = [n for n in book.sheetnames if n == name or re.fullmatch(re.escape(name) + r" \(\d+\)", n)]
+            header, rows = None, []
+            for n in names:
+                first, *rest = list(book[n].iter_rows(values_only=True))
+                self.assertTrue(header in (None, first), n)
+                header = first
+                rows += rest
+            return names, list(header), rows
+
+        book = openpyxl.load_workbook(out, read_only=True)
+        self.assertEqual(book.sheetnames[0], "design_summary")
+        self.assertEqual(sorted(book.sheetnames), sorted(tables + views))
+        # Units in the headers, spelled out.
+        named = {"speed_fps": "speed (ft/s)", "speed_p95_fps": "speed p95 (ft/s)", "x_ft": "x (ft)",
+                 "kinetic_energy_ftlb": "kinetic energy (ft lb)", "density_pcf": "density (lb/ft\u00b3)",
+                 "spin_rad_s": "spin (rad/s)", "inertia_slug_ft2": "inertia (slug ft\u00b2)",
+                 "mass_slug": "mass (slug)", "retained_pct": "retained (%)", "cpu_s": "cpu (s)",
+                 "design_energy_kj": "design energy (kJ)", "mass_kg": "mass (kg)", "design_speed_ms": "design speed (m/s)",
+                 "design_height_m": "design height (m)", "weight_lb": "weight (lb)", "case_id": "case id",
+                 "fraction_beyond": "fraction beyond"}
+        seen = {}
+        for name in tables + views:
+            columns, rows = rows_of(name)
+            _, header, cells = sheets_of(book, name)
+            self.assertEqual(len(header), len(columns), name)
+            for column, text in zip(columns, header):
+                seen[column] = text
+                stem = text.split(" (")[0].replace(" ", "_")
+                self.assertTrue(column == stem or column.startswith(stem + "_") and text.endswith(")"),
+                                (name, column, text))
+            self.assertEqual(len(cells), len(rows), name)
+            for row, got in zip(rows, cells):
+                for column, want, have in zip(columns, row, got):
+                    if name == "study" and isinstance(want, str) and len(want) > 32767:
+                        want = want[:32766] + "\u2026"  # a cell's most, marked as cut
+                    # Numbers as numbers (an integer may come back as 3.0; a real to the 16 digits the sheet
+                    # keeps), text as text, NULL as an empty cell.
+                    if type(want) is float and type(have) in (int, float):
+                        self.assertTrue(math.isclose(have, want, rel_tol=1e-15), (name, column, want, have))
+                    else:
+                        self.assertEqual((type(want) is str, want), (type(have) is str, have), (name, column))
+        self.assertEqual({c: seen[c] for c in named}, named)
+        study_text = dict(rows_of("study")[1])["study_text"]
+        self.assertGreater(len(study_text), 32767)
+        book.close()
+
+        # A smaller sheet size: the long tables go on over further sheets, their rows all there in order.
+        split = self.path("split.xlsx")
+        self.assertEqual(self.study("export", db, "--xlsx", split, "--sheet-rows", "7").returncode, 0)
+        book = openpyxl.load_workbook(split, read_only=True)
+        columns, rows = rows_of("passes")
+        names, header, cells = sheets_of(book, "passes")
+        self.assertEqual(names, ["passes"] + [f"passes ({k})" for k in range(2, len(names) + 1)])
+        self.assertEqual(len(names), -(-len(rows) // 6))
+        self.assertEqual([c[:4] for c in cells], [r[:4] for r in rows])  # run, case, rock, collector: the key
+        at = book.sheetnames.index("passes")
+        self.assertEqual(book.sheetnames[at:at + len(names)], names)
+        self.assertTrue(all(len(n) <= 31 for n in book.sheetnames), book.sheetnames)
+        book.close()
+        con.close()
+
+        # Refused, with nothing written: the database as the output, a sheet too small for a row, options of
+        # the other form; a database that cannot be read leaves the older workbook as it was.
+        with open(db, "rb") as f:
+            data = f.read()
+        for args, says in [(["--xlsx", db], "same file as the database"),
+                           (["--xlsx", self.path("x.xlsx"), "--sheet-rows", "1"], "--sheet-rows"),
+                           (["--csv", self.path("c"), "--sheet-rows", "9"], "--sheet-rows"),
+                           (["--xlsx", self.path("x.xlsx"), "--bom"], "--bom")]:
+            p = self.study("export", db, *args)
+            self.assertEqual(p.returncode, 2, args)
+            self.assertIn(says, p.stderr, args)
+        with open(db, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertFalse(os.path.exists(self.path("x.xlsx")))
+        with open(split, "rb") as f:
+            older = f.read()
+        self.assertEqual(self.study("export", self.path("none.sqlite"), "--xlsx", split).returncode, 1)
+        with open(split, "rb") as f:
+            self.assertEqual(f.read(), older)
 
     # -- slopes made from a section ----------------------------------------------------------------------------
 

@@ -73,7 +73,7 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 TEST(Upgrade, OlderDatabasesReadAsThisVersionWithEveryRow) {
-  for (int version : {1, 2, 3}) {
+  for (int version : {1, 2, 3, 4}) {
     SCOPED_TRACE("schema " + std::to_string(version));
     ScratchFolder folder;
     const std::filesystem::path old = fromDump(folder, version);
