@@ -37,22 +37,29 @@ class StudyObserver final : public RunObserver {
   // one rock alone as the rocks of its run.
   StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
                 const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
-      : sim_(sim),
-        collectors_(setup.collectors),
+      : collectors_(setup.collectors),
         out_(out),
         stop_(stop),
         pacer_(pacer),
         keepPaths_(setup.everyPath      ? setup.rocks
                    : task.runIndex == 0 ? setup.trajectories
                                         : 0),
-        radius_(sim.rock.radius),
-        analysisX_(static_cast<int>(sim.slope.analysisX)),
-        analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
-        mass_(sim.rock.mass),
-        inertia_(sim.rock.inertia),
         toeX_(setup.source.design.toeX),
-        done_(setup.collectors.size(), false),
-        rockOffset_(rockOffset) {}
+        done_(setup.collectors.size(), false) {
+    watch(sim, rockOffset);
+  }
+
+  // The next simulation of the run to watch (a rock alone of a run whose rocks each run alone), with the
+  // number of the rocks before its own.
+  void watch(const Simulation& sim, int64_t rockOffset) {
+    sim_ = &sim;
+    radius_ = sim.rock.radius;
+    analysisX_ = static_cast<int>(sim.slope.analysisX);
+    analysisSurfaceY_ = surfaceElevationAt(sim, analysisX_);
+    mass_ = sim.rock.mass;
+    inertia_ = sim.rock.inertia;
+    rockOffset_ = rockOffset;
+  }
 
   bool quitKeyPressed() override { return stop_ && stop_->load(std::memory_order_relaxed); }
 
@@ -89,7 +96,7 @@ class StudyObserver final : public RunObserver {
   // The rock leaves the cell at its end in the air: the crossings up to the end stand; those beyond it are
   // measured again on the flight over the next cell.
   void cellExited(const RockState& rock) override {
-    const double endX = static_cast<int>(sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))].endX);
+    const double endX = static_cast<int>(sim_->slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))].endX);
     commitPending(endX);
     dropPending();
   }
@@ -142,7 +149,7 @@ class StudyObserver final : public RunObserver {
   };
 
   const SlopeCell& currentCell(const RockState& rock) const {
-    return sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
+    return sim_->slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
   }
 
   // The run's own analysis measurement, made right after this report: its height on the step's parabola,
@@ -219,20 +226,20 @@ class StudyObserver final : public RunObserver {
     while (firstOpen_ < done_.size() && done_[firstOpen_]) ++firstOpen_;
   }
 
-  const Simulation& sim_;
+  const Simulation* sim_ = nullptr;
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
   RunPacer* const pacer_;
   const int keepPaths_;
-  const Single radius_;
-  const int analysisX_;
-  const Ext analysisSurfaceY_;
-  const Single mass_, inertia_;
+  Single radius_;
+  int analysisX_ = 0;
+  Ext analysisSurfaceY_ = 0;
+  Single mass_, inertia_;
   const std::optional<double> toeX_;
   std::optional<double> firstImpact_;  // the rock's first contact at or beyond the toe
   std::vector<bool> done_;
-  const int64_t rockOffset_;
+  int64_t rockOffset_ = 0;
   std::vector<Candidate> pending_;
   size_t firstOpen_ = 0;  // every collector before it is done with
   int64_t rock_ = 0;
@@ -281,20 +288,29 @@ void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
   out.errorRock = rock;
 }
 
+// What the rocks alone of one run share: the simulation each runs in turn, its observer, and the set-ups made.
+struct RockRun {
+  RockRun(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop, RunPacer* pacer)
+      : observer(setup, setup.sim, task, out, stop, pacer) {}
+  Simulation sim;
+  StudyObserver observer;
+  RockSetUps made;
+};
+
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
 // run-time error (recorded).
-bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, const std::atomic<bool>* stop,
-                RunPacer* pacer) {
-  Simulation sim;
+bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, RockRun& run) {
+  Simulation& sim = run.sim;
   uint32_t seed = 0;
   try {
-    seed = setUpDrawn(setup, task, k, sim, out.draws);
+    seed = setUpDrawn(setup, task, k, sim, out.draws, &run.made);
   } catch (const RunError& e) {
     recordError(out, e.code(), k);
     return false;
   }
   RandomGenerator random(seed);
-  StudyObserver observer(setup, sim, task, out, stop, pacer, k - 1);
+  StudyObserver& observer = run.observer;
+  observer.watch(sim, k - 1);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
   } catch (const QuitKeyPressed&) {
@@ -323,9 +339,10 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   if (setup.source.perRock()) {
     // Every rock its own simulation: the run's figures at the analysis position are not those of one
     // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
+    RockRun run(setup, task, out, stop, pacer);
     for (int64_t k = 1; k <= setup.rocks; ++k) {
       if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
-      if (!runOneRock(setup, task, k, out, stop, pacer)) break;
+      if (!runOneRock(setup, task, k, out, run)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
     sortPasses(out);
@@ -379,7 +396,8 @@ RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
     recordError(out, *setup.setupError, std::nullopt);
     return out;
   }
-  if (runOneRock(setup, task, rock, out, nullptr, nullptr)) out.rocksReleased = 1;
+  RockRun run(setup, task, out, nullptr, nullptr);
+  if (runOneRock(setup, task, rock, out, run)) out.rocksReleased = 1;
   sortPasses(out);
   return out;
 }
