@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/output_file.h"
+#include "report/draw_text.h"
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/text.h"
@@ -138,16 +139,41 @@ struct Report {
 
   std::string len(double ft) const { return formatShort(units.length(ft)) + " " + units.lengthUnit(); }
 
+  // A rock's value: its distribution when the case draws it, else the value.
+  std::string rockValue(const ReportCase& c, const char* name, const std::string& fixed) const {
+    const ReportDraw* d = c.drawOf(name);
+    return d ? drawText(*d, units) : fixed;
+  }
+
   std::string rockText(const ReportCase& c) const {
     std::string t = c.shape;
-    if (c.diameterFt) t += ", diameter " + len(*c.diameterFt);
+    bool drawn = false;
+    for (const char* name : {"diameter_ft", "length_ft", "thickness_ft", "density_pcf"})
+      drawn |= c.drawOf(name) != nullptr;
+    if (c.diameterFt) t += ", diameter " + rockValue(c, "diameter_ft", len(*c.diameterFt));
     const std::optional<int> shape = shapeOf(c.shape);
-    if (shape == shapeCylinder && c.lengthFt) t += ", length " + len(*c.lengthFt);
-    if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + len(*c.thicknessFt);
-    t += ", density " + formatShort(units.density(c.densityPcf)) + " " + units.densityUnit();
-    // A weight in lb; in SI the same quantity is the rock's mass in kg.
+    if (shape == shapeCylinder && c.lengthFt) t += ", length " + rockValue(c, "length_ft", len(*c.lengthFt));
+    if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + rockValue(c, "thickness_ft", len(*c.thicknessFt));
+    t += ", density " +
+         rockValue(c, "density_pcf", formatShort(units.density(c.densityPcf)) + " " + units.densityUnit());
+    // A weight in lb; in SI the same quantity is the rock's mass in kg. A drawn rock's is that of the rock of
+    // the distributions' centres.
     t += std::string(units.system() == UnitSystem::si ? ", mass " : ", weight ") +
-         formatShort(units.weight(c.weightLb)) + " " + units.weightUnit();
+         formatShort(units.weight(c.weightLb)) + " " + units.weightUnit() +
+         (drawn ? " (a rock of the centre values)" : "");
+    return t;
+  }
+
+  // The drawn values that are neither the rock's nor the start velocity's, as "cell 5 normal coefficient:
+  // normal, mean 0.2, ... per run; ...".
+  std::string otherDrawsText(const ReportCase& c) const {
+    std::string t;
+    for (const ReportDraw& d : c.draws) {
+      static const char* const shown[] = {"diameter_ft", "length_ft",    "thickness_ft",
+                                          "density_pcf", "start_vx_fps", "start_vy_fps"};
+      if (std::find(std::begin(shown), std::end(shown), d.name) != std::end(shown)) continue;
+      t += (t.empty() ? "" : "; ") + drawLabel(d.name) + ": " + drawText(d, units);
+    }
     return t;
   }
 
@@ -179,9 +205,20 @@ struct Report {
         {"Slope file", c.slope},         {"Location", c.location}, {"Rock", rockText(c)},
         {"Runs \u00d7 rocks", runsText}, {"Seed", seedText},
     };
-    if (info.startVxFps && info.startVyFps)
+    const ReportDraw* vx = c.drawOf("start_vx_fps");
+    const ReportDraw* vy = c.drawOf("start_vy_fps");
+    if (vx || vy) {
+      auto part = [&](const ReportDraw* d, const std::optional<double>& fixed) {
+        return d       ? drawText(*d, units)
+               : fixed ? formatShort(units.speed(*fixed)) + " " + units.speedUnit()
+                       : std::string("–");
+      };
+      rows.push_back({"Start velocity", "x " + part(vx, info.startVxFps) + "; y " + part(vy, info.startVyFps)});
+    } else if (info.startVxFps && info.startVyFps) {
       rows.push_back({"Start velocity", "x " + formatShort(units.speed(*info.startVxFps)) + ", y " +
                                             formatShort(units.speed(*info.startVyFps)) + " " + units.speedUnit()});
+    }
+    if (const std::string other = otherDrawsText(c); !other.empty()) rows.push_back({"Drawn", other});
     rows.push_back({"Analysis position", "x = " + len(c.analysisXFt)});
     if (!c.offSlopeCollectorsFt.empty()) {
       std::string xs;
@@ -629,9 +666,12 @@ struct Report {
       return std::string(b);
     };
     for (const ReportCase& c : data.cases) {
-      // The rock by its diameter (and its shape when it is not a sphere).
+      // The rock by its diameter, or the diameter's distribution (and its shape when it is not a sphere).
+      const ReportDraw* drawnDiameter = c.drawOf("diameter_ft");
       std::string rock = (c.shape == "sphere" ? std::string() : c.shape + " ") +
-                         (c.diameterFt ? formatShort(units.length(*c.diameterFt)) + " " + units.lengthUnit() : "");
+                         (drawnDiameter  ? drawShort(*drawnDiameter, units)
+                          : c.diameterFt ? formatShort(units.length(*c.diameterFt)) + " " + units.lengthUnit()
+                                         : "");
       std::vector<std::string> first = {std::to_string(c.caseId) + " " + c.slope + " " + rock};
       if (c.catchment) {
         const ReportCatchment& k = *c.catchment;

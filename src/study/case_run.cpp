@@ -247,12 +247,11 @@ class StudyObserver final : public RunObserver {
   int64_t seq_ = 0;
 };
 
-AnalysisFigures figuresOf(const Simulation& sim) {
+AnalysisFigures figuresOf(const AnalysisStats& a, const RockSpec& rock) {
   AnalysisFigures f;
-  const AnalysisStats& a = sim.analysis;
   f.passCount = static_cast<int>(a.passCount);
   if (a.passCount < 1) return f;
-  const AnalysisSummary s = computeAnalysisSummary(a, sim.rock);
+  const AnalysisSummary s = computeAnalysisSummary(a, rock);
   f.speedMax = static_cast<int>(a.speedMax);
   f.speedMin = static_cast<int>(a.speedMin);
   f.averageSpeed = s.averageSpeed.value();
@@ -263,6 +262,60 @@ AnalysisFigures figuresOf(const Simulation& sim) {
   f.spinAtSpeedMax = a.spinAtSpeedMax.value();
   return f;
 }
+
+AnalysisFigures figuresOf(const Simulation& sim) { return figuresOf(sim.analysis, sim.rock); }
+
+// The analysis position's stores of a run whose rocks each run alone. Each rock's own simulation measured it
+// at most once, as the run measures each of its rocks; its measurement (speed, height, spin) is added to the
+// run's stores in rock order with the operations of the run's own measurement, so that the stores are those
+// one simulation of these rocks would hold. The energy at the largest speed is that of the rock that set it.
+class RunAnalysis {
+ public:
+  void add(const Simulation& rock) {
+    const AnalysisStats& r = rock.analysis;
+    if (r.passCount < 1 || failed_) return;
+    // A rock alone holds its one measurement: the speed in speedMax (speedMin, speedSum alike), the height in
+    // heightSum (heightMax starts at 0 and keeps no negative height).
+    const int speedA = r.speedMax;
+    int heightA = r.heightSum;
+    try {
+      a_.passCount += 1;
+      if (a_.heightMax < heightA) a_.heightMax = heightA;
+      if (a_.speedMax < speedA) {
+        a_.speedMax = speedA;
+        a_.spinAtSpeedMax = r.spinAtSpeedMax;
+        fastest_ = rock.rock;
+      }
+      if (a_.speedMin > speedA) a_.speedMin = speedA;
+      a_.speedSum = Ext(a_.speedSum) + speedA;
+      a_.speedSqSum = Ext(a_.speedSqSum) + sq(speedA);
+      a_.heightSum += heightA;
+      if (heightA < 1) heightA = 0;
+      storeAt(a_.heightHistogram, heightA) += 1;
+      storeAt(a_.speedHistogram, speedA) += 1;
+    } catch (const RunError& e) {
+      failed_ = e.code();  // a store beyond its type: the run's own stores would have failed so too
+    }
+  }
+
+  // The run's figures into `out` (or the store failure that leaves them out).
+  void record(RunRecord& out) const {
+    if (failed_ != 0) {
+      out.captureError = failed_;
+      return;
+    }
+    try {
+      out.analysis = figuresOf(a_, fastest_);
+    } catch (const RunError& e) {
+      out.captureError = e.code();
+    }
+  }
+
+ private:
+  AnalysisStats a_;
+  RockSpec fastest_;
+  int failed_ = 0;
+};
 
 }  // namespace
 
@@ -295,6 +348,7 @@ struct RockRun {
   Simulation sim;
   StudyObserver observer;
   RockSetUps made;
+  RunAnalysis analysis;
 };
 
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
@@ -316,9 +370,11 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
   } catch (const QuitKeyPressed&) {
     throw RunInterrupted{};
   } catch (const RunError& e) {
+    run.analysis.add(sim);
     recordError(out, e.code(), k);
     return false;
   }
+  run.analysis.add(sim);
   return true;
 }
 
@@ -337,14 +393,17 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
     return out;
   }
   if (setup.source.perRock()) {
-    // Every rock its own simulation: the run's figures at the analysis position are not those of one
-    // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
+    // Every rock its own simulation; the run's figures at the analysis position gather their measurements.
     RockRun run(setup, task, out, stop, pacer);
     for (int64_t k = 1; k <= setup.rocks; ++k) {
       if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
       if (!runOneRock(setup, task, k, out, run)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
+    if (run.observer.storeError != 0)
+      out.captureError = run.observer.storeError;
+    else
+      run.analysis.record(out);
     sortPasses(out);
     out.cpuSeconds = threadCpuSeconds() - cpu0;
     return out;
