@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Rocks per second of the catchment grid (examples/catchment_grid.toml: 45 generated cuts, 1/2/3 ft spheres
+"""Rocks per second of the catchment grid (examples/studies/catchment_grid.toml: 45 generated cuts, 1/2/3 ft spheres
 in equal shares and a uniform 0.5-3 ft/s push per rock, every rock its own simulation), measured side by side
 with the same study with one push and one size (each run one simulation of its rocks), and with the loop a
 script had to write without the study: one rocksim.run per rock, with its own size and push. Each is measured
@@ -40,7 +40,7 @@ study = os.path.join(build, "src", "apps", "rocksim_study")
 sys.path.insert(0, os.path.join(build, "python"))
 import rocksim  # noqa: E402
 
-with open(os.path.join(here, "..", "examples", "catchment_grid.toml")) as f:
+with open(os.path.join(here, "..", "examples", "studies", "catchment_grid.toml")) as f:
     grid = f.read()
 grid = re.sub(r"^rocks = \d+$", f"rocks = {rocks}", grid, flags=re.M)
 # The same study with one push (the mean of the grid's) and one size (the middle one), drawn for no rock.

@@ -5,7 +5,7 @@
 #   share/man/man1/PROGRAM.1.gz        their manual pages
 #   share/rocksim/examples/            the sample slope data files
 #   share/doc/rocksim/                 README.md, LICENSE and docs/ (the user's guide and its pictures)
-#   share/rocksim/examples/*.toml      example studies of the sample slopes
+#   share/rocksim/examples/studies/    example studies of the sample slopes (which they name as ../)
 #   share/rocksim/examples/python/     the Python example
 #   share/bash-completion/completions/ the completion of each program's options, subcommands and files
 #   share/doc/rocksim/changelog.gz     the package's changelog (packaging/changelog)
@@ -64,8 +64,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 file(GLOB example_slopes ${PROJECT_SOURCE_DIR}/examples/*.DAT)
 install(FILES ${example_slopes} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
-file(GLOB example_studies ${PROJECT_SOURCE_DIR}/examples/*.toml)
-install(FILES ${example_studies} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples)
+file(GLOB example_studies ${PROJECT_SOURCE_DIR}/examples/studies/*.toml)
+install(FILES ${example_studies} DESTINATION ${CMAKE_INSTALL_DATADIR}/rocksim/examples/studies)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's place for the licence of a package.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

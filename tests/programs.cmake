@@ -92,7 +92,7 @@ set_tests_properties(study_report PROPERTIES TIMEOUT 600)
 # The command lines of the four programs: help, unknown options, messages, a closed pipe.
 add_test(NAME command_lines COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/command_line_test.py
          $<TARGET_FILE_DIR:rocksim_batch>)
-# The bash completion of the four programs, as bash runs it.
+# The bash completion of the four programs, loaded by bash-completion as an installed one is.
 add_test(NAME bash_completion COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/programs/completion_test.py
          ${PROJECT_SOURCE_DIR}/packaging/bash-completion/rocksim $<TARGET_FILE_DIR:rocksim_batch>)
 # The docs' examples as a user copies them, and their tables naming every program and layer.

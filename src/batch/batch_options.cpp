@@ -97,9 +97,9 @@ constexpr const char* footer =
     "results to standard output and errors and warnings to standard error. It does not read DISSAT.DAT or\n"
     "ROCKSIZE.DAT and does not write PRINTER.PRN.\n"
     "\n"
-    "Exit status: 0 when every run finished, 1 for a run-time error (\"error CODE: MESSAGE\" on standard\n"
-    "error; with --json the document still ends with the error and the runs finished before it) or when\n"
-    "standard output cannot be written, 2 for a usage error.";
+    "Exit status: 0 when every run finished, 1 for a run-time error (\"rocksim_batch: error CODE:\n"
+    "MESSAGE\" on standard error; with --json the document still ends with the error and the runs finished\n"
+    "before it) or when standard output cannot be written, 2 for a usage error.";
 
 }  // namespace
 

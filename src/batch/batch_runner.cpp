@@ -149,7 +149,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
     code = err::OutOfMemory;
   }
   if (code) {
-    err << "error " << *code << ": " << errorMessage(*code);
+    err << "rocksim_batch: error " << *code << ": " << errorMessage(*code);
     if (!errorFile.empty()) err << ": " << errorFile;
     err << "\n";
   }
@@ -157,7 +157,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err) 
     writer.finish(code, errorFile);
   } catch (const std::bad_alloc&) {
     // Nothing more can be built; what was written stands, the status says it is incomplete.
-    err << "error " << err::OutOfMemory << ": " << errorMessage(err::OutOfMemory) << "\n";
+    err << "rocksim_batch: error " << err::OutOfMemory << ": " << errorMessage(err::OutOfMemory) << "\n";
     code = err::OutOfMemory;
   }
   out.flush();

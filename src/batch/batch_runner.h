@@ -9,8 +9,8 @@
 namespace rs::batch {
 
 // Writes the results to `out` (text or JSON) and errors and warnings to `err`. Returns the exit status:
-// 0 when every run finished; 1 after a run-time error ("error CODE: MESSAGE" on `err`; errors of the slope
-// file name it; running out of memory is error 7) or when `out` cannot be written.
+// 0 when every run finished; 1 after a run-time error ("rocksim_batch: error CODE: MESSAGE" on `err`; errors of the
+// slope file name it; running out of memory is error 7) or when `out` cannot be written.
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace rs::batch

@@ -397,10 +397,10 @@ The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of
       .def(py::pickle(
           [](const RunResult& r) {
             return py::make_tuple(r.analysis, r.summary, r.cells, r.profile, r.stopCounts, r.settings, r.passes,
-                                  r.stops, r.paths, r.rocks, r.seed, r.storeError);
+                                  r.stops, r.paths, r.rocks, r.seed, r.storeError, r.analysisBelowSurface);
           },
           [](const py::tuple& t) {
-            if (t.size() != 12) throwValueError("a pickled rocksim.RunResult holds 12 values");
+            if (t.size() != 13) throwValueError("a pickled rocksim.RunResult holds 13 values");
             RunResult r;
             r.analysis = t[0];
             r.summary = t[1];
@@ -414,6 +414,7 @@ The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of
             r.rocks = py::cast<long long>(t[9]);
             r.seed = py::cast<long long>(t[10]);
             r.storeError = t[11];
+            r.analysisBelowSurface = py::cast<long long>(t[12]);
             return r;
           }))
       .def("__repr__", [](const RunResult& r) {

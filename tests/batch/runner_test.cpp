@@ -138,7 +138,7 @@ TEST_F(BatchRunnerTest, AnErrorInARunEndsTheDocumentAfterTheRunsBeforeIt) {
   const std::string file = slope("LEVEL.DAT", levelSlope);
   const Result r = run(options({file, "--diameter", "2", "--rocks", "342", "--vx", "20", "--vy", "0", "--json"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "error 6: Overflow\n");
+  EXPECT_EQ(r.err, "rocksim_batch: error 6: Overflow\n");
   const Json d = Json::parse(r.out);
   EXPECT_EQ(d["runs"], Json::array());
   EXPECT_EQ(d["error"], (Json{{"code", 6}, {"message", "Overflow"}}));
@@ -153,10 +153,10 @@ TEST_F(BatchRunnerTest, ErrorsOfTheSlopeFileNameIt) {
   };
   const std::string header = slope("HEADER.DAT", "3,120,105,110\r\n");
   const std::vector<Case> cases = {
-      {(dir_ / "three.dat").string(), "error 53: File not found: ", 53},
-      {(dir_ / "nosuch" / "three.dat").string(), "error 76: Path not found: ", 76},
-      {dir_.string(), "error 75: Path/File access error: ", 75},
-      {header, "error 62: Input past end of file: ", 62},
+      {(dir_ / "three.dat").string(), "rocksim_batch: error 53: File not found: ", 53},
+      {(dir_ / "nosuch" / "three.dat").string(), "rocksim_batch: error 76: Path not found: ", 76},
+      {dir_.string(), "rocksim_batch: error 75: Path/File access error: ", 75},
+      {header, "rocksim_batch: error 62: Input past end of file: ", 62},
   };
   for (const Case& c : cases) {
     for (const bool json : {false, true}) {
@@ -178,7 +178,7 @@ TEST_F(BatchRunnerTest, ErrorsOfTheSlopeFileNameIt) {
   }
   // Errors that are not the file's own are shown as they are.
   const Result zero = run(options({slope("THREE.DAT", threeCells), "--diameter", "2", "--rocks", "0"}));
-  EXPECT_EQ(zero.err, "error 11: Division by zero\n");
+  EXPECT_EQ(zero.err, "rocksim_batch: error 11: Division by zero\n");
 }
 
 TEST_F(BatchRunnerTest, TheSlopeFileIsFoundWithoutRegardToCase) {

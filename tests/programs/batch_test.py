@@ -54,7 +54,7 @@ check("9 significant digits", '"analysisSurfaceY":43.3333321' in p.stdout and '"
 
 # 342 rocks of 96 ft pass 32767 in heightSum: error 6 in run 1, which prints no run.
 p = run(level, "--diameter", 2, "--rocks", 342, "--vx", 20, "--vy", 0, "--json", "--runs", 2)
-check("overflow status 1", p.returncode == 1 and p.stderr.strip() == "error 6: Overflow", p.stderr)
+check("overflow status 1", p.returncode == 1 and p.stderr.strip() == "rocksim_batch: error 6: Overflow", p.stderr)
 e = json.loads(p.stdout)
 check("error document after set-up", e["runs"] == [] and e["slope"] is not None and e["error"] == {"code": 6, "message": "Overflow"}, e["error"])
 
@@ -63,7 +63,7 @@ header = slope("HEADER.DAT", "3,120,105,110\r\n")
 p = run(header, "--diameter", 2, "--rocks", 0)
 check("rockCount 0 before the cells", p.returncode == 1 and "error 11:" in p.stderr and p.stdout == "", p.stderr)
 p = run(header, "--diameter", 2)
-check("missing cells: 62, naming the file", p.returncode == 1 and p.stderr.strip() == "error 62: Input past end of file: " + header,
+check("missing cells: 62, naming the file", p.returncode == 1 and p.stderr.strip() == "rocksim_batch: error 62: Input past end of file: " + header,
       p.stderr)
 p = run("", "--diameter", 2)
 check("empty name: 64", p.returncode == 1 and "error 64:" in p.stderr, p.stderr)
@@ -102,7 +102,7 @@ check("--version", p.returncode == 0 and p.stdout.startswith("rocksim_batch ") a
 
 # Errors name the file as it was typed.
 p = subprocess.run([exe, "nosuch.dat", "--diameter", "2"], capture_output=True, text=True, timeout=120, cwd=work)
-check("error 53 names the file", p.returncode == 1 and p.stderr == "error 53: File not found: nosuch.dat\n", p.stderr)
+check("error 53 names the file", p.returncode == 1 and p.stderr == "rocksim_batch: error 53: File not found: nosuch.dat\n", p.stderr)
 
 # A start zone under the first cell's surface is run, with a warning.
 low = slope("LOW.DAT", '1,10,-5,5\r\n1,.5,.85,.35,0,0,20,0\r\n"LOW"\r\n')
@@ -171,7 +171,7 @@ else:
         f.truncate(1 << 30)
     for form in ([], ["--json"]):
         _, status, err = peak_kib([big, "--diameter", 2] + form, limit=256 << 20)
-        check(f"out of memory: error 7 {form}", status == 1 and err.strip() == "error 7: Out of memory", (status, err))
+        check(f"out of memory: error 7 {form}", status == 1 and err.strip() == "rocksim_batch: error 7: Out of memory", (status, err))
     os.remove(big)
 
 finish("batch tests")

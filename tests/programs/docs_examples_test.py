@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The docs as a user reads them: the study file of docs/study.md and the example studies of examples/ run as
-copied, in a folder with the sample slopes; the README's source-layout table names every folder of src/, the
+"""The docs as a user reads them: the study file of docs/study.md runs as copied into a folder with the
+sample slopes; the example studies of examples/studies/ run where they lie in a copy of examples/, in the
+folder of each as their comments say; the README's source-layout table names every folder of src/, the
 guide's files table every program and the Python module.
 Usage: docs_examples_test.py SOURCE_DIR ROCKSIM_STUDY"""
 import glob, os, re, shutil, sqlite3, subprocess, sys, tempfile
@@ -15,14 +16,16 @@ for f in glob.glob(os.path.join(source, "examples", "*.DAT")):
 text = open(os.path.join(source, "docs", "study.md"), encoding="utf-8").read()
 block = re.search(r"```toml\n(.*?)```", text, re.S)
 check("study.md has a study file", block is not None)
-studies = [("study.md", block.group(1) if block else "")]
-studies += [(os.path.basename(f), open(f, encoding="utf-8").read())
-            for f in sorted(glob.glob(os.path.join(source, "examples", "*.toml")))]
-for name, body in studies:
-    path = os.path.join(work, "STUDY-" + name.replace(".", "_") + ".toml")
-    open(path, "w", encoding="utf-8").write(body)
-    db = path + ".sqlite"
-    p = subprocess.run([study, "run", path, "--db", db, "--quiet"], capture_output=True, text=True, cwd=work,
+open(os.path.join(work, "STUDY.toml"), "w", encoding="utf-8").write(block.group(1) if block else "")
+studies = [("study.md", work, "STUDY.toml")]
+copy = os.path.join(work, "examples")
+shutil.copytree(os.path.join(source, "examples"), copy)
+found = sorted(glob.glob(os.path.join(copy, "studies", "*.toml")))
+check("examples/studies has example studies", len(found) >= 2, found)
+studies += [(os.path.basename(f), os.path.dirname(f), os.path.basename(f)) for f in found]
+for name, folder, file in studies:
+    db = os.path.join(folder, file + ".sqlite")
+    p = subprocess.run([study, "run", file, "--db", db, "--quiet"], capture_output=True, text=True, cwd=folder,
                        timeout=900)
     check(f"{name} runs as copied", p.returncode == 0, p.stderr[-2000:])
     if p.returncode == 0:

@@ -21,10 +21,10 @@ if p.returncode == 0:
           p.stdout[-3000:] + p.stderr[-3000:])
 exe = os.path.join(build, "case_figures")
 if os.access(exe, os.X_OK):
-    for f in glob.glob(os.path.join(source, "examples", "*.DAT")):
-        shutil.copy(f, work)
-    shutil.copy(os.path.join(source, "examples", "corridor.toml"), work)
-    p = subprocess.run([exe, "corridor.toml"], capture_output=True, text=True, cwd=work, timeout=900)
+    # The example study where it lies in a copy of examples/, its slopes one folder up.
+    shutil.copytree(os.path.join(source, "examples"), os.path.join(work, "examples"), ignore=shutil.ignore_patterns("cpp"))
+    studies = os.path.join(work, "examples", "studies")
+    p = subprocess.run([exe, "corridor.toml"], capture_output=True, text=True, cwd=studies, timeout=900)
     check("the program runs the example study", p.returncode == 0, p.stderr)
     mine = {}
     for line in p.stdout.splitlines()[1:]:
@@ -32,10 +32,10 @@ if os.access(exe, os.X_OK):
         mine[(int(case), float(x))] = int(passes)
     # rocksim_study's crossings of run 0 of each case, counted per collector.
     q = subprocess.run([study, "run", "corridor.toml", "--db", "c.sqlite", "--quiet"], capture_output=True,
-                       text=True, cwd=work, timeout=900)
+                       text=True, cwd=studies, timeout=900)
     check("rocksim_study runs it too", q.returncode == 0, q.stderr)
     if q.returncode == 0:
-        con = sqlite3.connect(os.path.join(work, "c.sqlite"))
+        con = sqlite3.connect(os.path.join(studies, "c.sqlite"))
         rows = con.execute("SELECT c.case_id, c.collector_x_ft, count(p.rock) FROM collectors c "
                            "LEFT JOIN runs r ON r.case_id = c.case_id AND r.run_index = 0 "
                            "LEFT JOIN passes p ON p.run_id = r.run_id AND p.collector_x_ft = c.collector_x_ft "

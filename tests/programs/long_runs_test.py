@@ -110,7 +110,7 @@ class EngineOnly(unittest.TestCase):
             with self.subTest(rocks=rocks):
                 p = batch(BOUNCING, rocks, json_out=False)
                 self.assertEqual(p.returncode, 1)
-                self.assertEqual(p.stderr.strip(), "error 6: Overflow")
+                self.assertEqual(p.stderr.strip(), "rocksim_batch: error 6: Overflow")
 
 
 class Interactive(unittest.TestCase):

@@ -118,8 +118,13 @@ if lintian:
 # Bash completion under each program's name, the example study and the Python example, the changelog.
 for name in programs:
     check(f"completion of {name}", os.path.isfile(os.path.join(usr, "share", "bash-completion", "completions", name)))
+# The installed completion, loaded by bash-completion from the package's share/ and run against the
+# package's programs.
+p = run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "completion_test.py"),
+         "--installed", os.path.join(usr, "share"), os.path.join(usr, "bin")])
+check("installed completion works with bash-completion's loader", p.returncode == 0, p.stdout[-2000:] + p.stderr)
 check("changelog", os.path.isfile(os.path.join(usr, "share", "doc", "rocksim", "changelog.gz")))
-for f in glob.glob(os.path.join(source, "examples", "*.toml")) + glob.glob(
+for f in glob.glob(os.path.join(source, "examples", "studies", "*.toml")) + glob.glob(
         os.path.join(source, "examples", "python", "*.py")):
     rel = os.path.relpath(f, os.path.join(source, "examples"))
     check(f"example {rel}", os.path.isfile(os.path.join(usr, "share", "rocksim", "examples", rel)))
@@ -165,6 +170,14 @@ if "rocksim_batch" in programs:
     except (ValueError, KeyError, TypeError):
         ok = False
     check("installed rocksim_batch runs a sample slope", ok, (p.returncode, p.stderr, p.stdout[:200]))
+
+if "rocksim_study" in programs:
+    # The installed example study, in a copy of the installed examples, finds the sample slopes it names.
+    copy = os.path.join(work, "examples")
+    shutil.copytree(examples, copy)
+    p = run([os.path.join(usr, "bin", "rocksim_study"), "run", "corridor.toml", "--db", "c.sqlite", "--quiet"],
+            cwd=os.path.join(copy, "studies"))
+    check("installed rocksim_study runs the installed example study", p.returncode == 0, p.stderr[-2000:])
 
 # The Python module, when the build has it: in the system Python's folder, importable and running there.
 modules = glob.glob(os.path.join(usr, "lib", "python3", "dist-packages", "rocksim", "_rocksim.*.so"))

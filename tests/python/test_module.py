@@ -7,6 +7,7 @@ import subprocess
 import sys
 import textwrap
 
+import numpy as np
 import pytest
 
 import rocksim
@@ -106,6 +107,41 @@ def test_cmake_install_puts_the_module_where_python_finds_it(tmp_path, prefix, f
 
 def _run_in_worker(slope, rock, seed):
     return rocksim.run(slope, rock, rocks=200, seed=seed, collectors=[100], trajectories=2)
+
+
+def _same(a, b):
+    """Equal values of the same types, arrays compared by dtype and bytes, containers item by item."""
+    if isinstance(a, np.ndarray):
+        return isinstance(b, np.ndarray) and a.dtype == b.dtype and a.tobytes() == b.tobytes()
+    if isinstance(a, (list, tuple)):
+        return type(a) is type(b) and len(a) == len(b) and all(_same(x, y) for x, y in zip(a, b))
+    if isinstance(a, dict):
+        return type(b) is dict and a.keys() == b.keys() and all(_same(a[k], b[k]) for k in a)
+    return type(a) is type(b) and a == b
+
+
+def test_a_pickled_run_result_keeps_every_field(slopes):
+    """Every field of RunResult survives pickling, the ones added later included: the fields are read from
+    the class, so a new one that the pickle leaves out fails here. The two runs set every field between them
+    (one keeps its figures, one ends its 16-bit sums with capture_error)."""
+    import pickle
+
+    fields = sorted(n for n, v in vars(rocksim.RunResult).items()
+                    if isinstance(v, property) and n != "store_error")  # store_error: capture_error's old name
+    assert {"analysis", "analysis_below_surface", "capture_error", "passes", "paths", "seed"} <= set(fields)
+    runs = [rocksim.run(rocksim.read_slope(slopes / "DITCH.DAT"), rocksim.Rock("sphere", 2), rocks=800,
+                        seed=11, collectors=[60], trajectories=3),
+            rocksim.run(rocksim.read_slope(slopes / "STEEP.DAT"), rocksim.Rock("sphere", 2), rocks=2000)]
+
+    def is_set(v):
+        return len(v) > 0 if isinstance(v, (np.ndarray, list, tuple, dict)) else v not in (None, 0)
+
+    unset = [n for n in fields if not any(is_set(getattr(r, n)) for r in runs)]
+    assert unset == [], "these runs leave the fields at their defaults, so they cannot show a lost field"
+    for r in runs:
+        copy = pickle.loads(pickle.dumps(r))
+        lost = [n for n in fields if not _same(getattr(r, n), getattr(copy, n))]
+        assert lost == [], lost
 
 
 def test_slopes_rocks_and_results_go_to_other_processes(slopes):

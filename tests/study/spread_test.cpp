@@ -299,7 +299,8 @@ diameter = 1
 }
 
 TEST(SpreadExample, TheCatchmentGridIsFortyFiveCutsOfMixedRocksPushedPerRock) {
-  const StudySpec s = readStudyFile(std::filesystem::path(ROCKSIM_SOURCE_DIR) / "examples" / "catchment_grid.toml");
+  const StudySpec s =
+      readStudyFile(std::filesystem::path(ROCKSIM_SOURCE_DIR) / "examples" / "studies" / "catchment_grid.toml");
   const std::vector<Case> cases = expandCases(s);
   ASSERT_EQ(cases.size(), 45u);
   std::set<std::pair<int, int>> toes;
