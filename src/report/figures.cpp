@@ -128,6 +128,13 @@ void clipTo(cairo_t* cr, const Box& b) {
 void strokeSeries(cairo_t* cr, const Frame& f, const Series& s) {
   if (s.points.empty()) return;
   setColour(cr, s.colour);
+  if (!s.joined) {
+    for (const auto& [x, y] : s.points) {
+      cairo_arc(cr, f.px(x), f.py(y), s.widthPt + 0.8, 0, 2 * std::numbers::pi);
+      cairo_fill(cr);
+    }
+    return;
+  }
   cairo_set_line_width(cr, s.widthPt);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -150,26 +157,227 @@ void strokeSeries(cairo_t* cr, const Frame& f, const Series& s) {
     }
 }
 
-// The legend in a row above the plot, from the right.
+// The legend's entries in rows above the plot, from the right; as many rows as the width asks.
+std::vector<std::vector<const Series*>> legendRows(cairo_t* cr, double width, const std::vector<Series>& series) {
+  std::vector<std::vector<const Series*>> rows;
+  double used = 0;
+  for (const Series& s : series) {
+    if (s.label.empty()) continue;
+    const double w = textWidth(cr, s.label, kTickFont) + 30;
+    if (rows.empty() || (used + w > width && !rows.back().empty())) {
+      rows.emplace_back();
+      used = 0;
+    }
+    rows.back().push_back(&s);
+    used += w;
+  }
+  return rows;
+}
+
+double legendHeight(cairo_t* cr, double width, const std::vector<Series>& series) {
+  const std::size_t rows = legendRows(cr, width, series).size();
+  return rows == 0 ? 0 : static_cast<double>(rows) * (textHeight(cr, kTickFont) + 1) + 2;
+}
+
 void drawLegend(cairo_t* cr, const Box& band, const std::vector<Series>& series) {
   const double h = textHeight(cr, kTickFont);
-  double x = band.x + band.w;
-  for (auto it = series.rbegin(); it != series.rend(); ++it) {
-    const Series& s = *it;
-    if (s.label.empty()) continue;
-    x -= textWidth(cr, s.label, kTickFont);
-    setColour(cr, palette::ink);
-    drawText(cr, x, band.y, s.label, kTickFont);
-    x -= 20;
-    Series sample = s;
-    sample.markers = false;
-    sample.points = {{0, 0.5}, {1, 0.5}};
-    strokeSeries(cr, Frame{{x, band.y, 16, h}, 0, 1, 0, 1}, sample);
-    x -= 10;
+  double y = band.y;
+  for (const std::vector<const Series*>& row : legendRows(cr, band.w, series)) {
+    double x = band.x + band.w;
+    for (auto it = row.rbegin(); it != row.rend(); ++it) {
+      const Series& s = **it;
+      x -= textWidth(cr, s.label, kTickFont);
+      setColour(cr, palette::ink);
+      drawText(cr, x, y, s.label, kTickFont);
+      x -= 20;
+      Series sample = s;
+      sample.markers = false;
+      sample.points = s.joined ? Points{{0, 0.5}, {1, 0.5}} : Points{{0.5, 0.5}};
+      strokeSeries(cr, Frame{{x, y, 16, h}, 0, 1, 0, 1}, sample);
+      x -= 10;
+    }
+    y += h + 1;
   }
 }
 
+// The frame of a line chart in its box: the plot (less the band of a beyond bar) and its ranges.
+struct ChartFrame {
+  Frame f;
+  std::optional<Box> band;
+  double legendH = 0;
+};
+
+ChartFrame chartFrame(cairo_t* cr, const Box& box, const LineChart& chart) {
+  Range xr, yr;
+  for (const Series& s : chart.series)
+    for (const auto& [x, y] : s.points) {
+      xr.add(x);
+      yr.add(y);
+    }
+  for (const Marker& m : chart.markers) xr.add(m.x);
+  if (chart.yFromZero) yr.add(0);
+  if (chart.yMax > 0) yr.add(chart.yMax);
+  if (chart.beyond) yr.add(chart.beyond->value);
+  xr = xr.widened();
+  yr = yr.widened();
+  ChartFrame c;
+  c.legendH = legendHeight(cr, box.w - 4, chart.series);
+  Box plot = plotArea(Box{box.x, box.y + c.legendH, box.w, box.h - c.legendH});
+  if (chart.beyond) {
+    const double bandW = std::clamp(plot.w * 0.1, 40.0, 64.0);
+    c.band = Box{plot.x + plot.w - bandW + 14, plot.y, bandW - 14, plot.h};
+    plot.w -= bandW;
+  }
+  c.f = Frame{plot, xr.lo, xr.hi, yr.lo, yr.hi};
+  // A little room above the largest value, so that a line at the top is not the frame.
+  c.f.y1 = yr.hi + (yr.hi - yr.lo) * (chart.yMax > 0 ? 0.06 : 0.05);
+  return c;
+}
+
 }  // namespace
+
+bool boxesOverlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool segmentCrossesBox(const Segment& s, const Box& b) {
+  // Liang-Barsky: the part of the segment within the box's slabs.
+  double t0 = 0, t1 = 1;
+  const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x0 - b.x, b.x + b.w - s.x0, s.y0 - b.y, b.y + b.h - s.y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+std::vector<std::size_t> placeLabels(const std::vector<LabelChoice>& labels, const std::vector<Segment>& obstacles) {
+  std::vector<std::size_t> chosen;
+  std::vector<Box> placed;
+  for (const LabelChoice& label : labels) {
+    std::size_t best = 0;
+    int bestConflicts = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < label.candidates.size() && bestConflicts > 0; ++i) {
+      const Box& b = label.candidates[i];
+      const Box& a = label.area;
+      int conflicts = 0;
+      if (b.x < a.x - 1e-9 || b.y < a.y - 1e-9 || b.x + b.w > a.x + a.w + 1e-9 || b.y + b.h > a.y + a.h + 1e-9)
+        conflicts += 4;  // out of its area weighs most: it would be cut or stray over the axes
+      for (const Box& p : placed) conflicts += boxesOverlap(b, p) ? 3 : 0;
+      for (std::size_t k = 0; k < obstacles.size(); ++k)
+        if (segmentCrossesBox(obstacles[k], b) &&
+            std::find(label.mayCross.begin(), label.mayCross.end(), k) == label.mayCross.end())
+          ++conflicts;
+      if (conflicts < bestConflicts) {
+        bestConflicts = conflicts;
+        best = i;
+      }
+    }
+    if (label.candidates.empty() || (label.optional && bestConflicts > 0)) {
+      chosen.push_back(label.candidates.size());
+      continue;
+    }
+    chosen.push_back(best);
+    placed.push_back(label.candidates[best]);
+  }
+  return chosen;
+}
+
+LineChartLayout layoutLineChart(cairo_t* cr, const Box& box, const LineChart& chart) {
+  const ChartFrame c = chartFrame(cr, box, chart);
+  const Frame& f = c.f;
+  LineChartLayout out;
+  out.plot = f.plot;
+  out.beyondBand = c.band;
+  const double th = textHeight(cr, kTickFont);
+  const double top = f.plot.y, bottom = f.plot.y + f.plot.h, left = f.plot.x, right = f.plot.x + f.plot.w;
+  for (const Marker& m : chart.markers) out.markerLines.push_back({f.px(m.x), top, f.px(m.x), bottom});
+  for (const auto& [y, label] : chart.levels) out.levelLines.push_back({left, f.py(y), right, f.py(y)});
+  for (const Series& s : chart.series)
+    for (std::size_t i = 1; s.joined && i < s.points.size(); ++i)
+      out.seriesLines.push_back({f.px(s.points[i - 1].first), f.py(s.points[i - 1].second), f.px(s.points[i].first),
+                                 f.py(s.points[i].second)});
+  std::vector<Segment> obstacles = out.markerLines;
+  obstacles.insert(obstacles.end(), out.levelLines.begin(), out.levelLines.end());
+  obstacles.insert(obstacles.end(), out.seriesLines.begin(), out.seriesLines.end());
+  std::vector<LabelChoice> choices;
+  std::vector<std::string> texts;
+  const int rows = std::max(3, static_cast<int>((f.plot.h - 6) / (th + 2)));
+  // Marker labels: beside their line near the top, on its right when the line is in the left half.
+  for (const Marker& m : chart.markers) {
+    const double w = textWidth(cr, m.label, kTickFont) + 1;
+    const double x = f.px(m.x);
+    const bool rightHalf = x > left + f.plot.w / 2;
+    LabelChoice l{{}, f.plot, {}};
+    for (int r = 0; r < rows; ++r) {
+      const double y = top + 3 + r * (th + 2);
+      const Box toRight{x + 3, y, w, th}, toLeft{x - 3 - w, y, w, th};
+      l.candidates.push_back(rightHalf ? toLeft : toRight);
+      l.candidates.push_back(rightHalf ? toRight : toLeft);
+    }
+    // Failing those, farther from the line (its colour tells which it is), past the lines beside it.
+    for (int r = 0; r < rows; ++r)
+      for (int k = 1; k <= 12; ++k) {
+        const double y = top + 3 + r * (th + 2), shift = 6.0 * k;
+        const Box toRight{x + 3 + shift, y, w, th}, toLeft{x - 3 - w - shift, y, w, th};
+        l.candidates.push_back(rightHalf ? toLeft : toRight);
+        l.candidates.push_back(rightHalf ? toRight : toLeft);
+      }
+    choices.push_back(std::move(l));
+    texts.push_back(m.label);
+  }
+  // Level labels: on their line, which is broken for them, somewhere along it.
+  for (std::size_t i = 0; i < chart.levels.size(); ++i) {
+    const auto& [y, label] = chart.levels[i];
+    const double w = textWidth(cr, label, kTickFont) + 4;
+    LabelChoice l{{}, f.plot, {out.markerLines.size() + i}, true};
+    const double ly = std::clamp(f.py(y) - th / 2, top, bottom - th);
+    for (double at : {0.3 + 0.1 * static_cast<double>(i), 0.15, 0.45, 0.6, 0.75, 0.9, 0.05, 0.25, 0.35, 0.5, 0.55, 0.65,
+                      0.7, 0.8, 0.85, 0.95})
+      l.candidates.push_back({left + f.plot.w * at - w / 2, ly, w, th});
+    choices.push_back(std::move(l));
+    texts.push_back(label);
+  }
+  if (!chart.note.empty()) {
+    const double w = std::min(textWidth(cr, chart.note, kLabelFont) + 2, f.plot.w - 4);
+    const double h = wrappedHeight(cr, chart.note, kLabelFont, w);
+    LabelChoice l{{}, f.plot, {}};
+    // Rows from the middle of the plot outwards, each tried at the middle, the left and the right.
+    for (int k = 0; k < 2 * rows; ++k) {
+      const double y = top + f.plot.h / 2 - h / 2 + (k % 2 == 0 ? 1 : -1) * ((k + 1) / 2) * 5.0;
+      if (y < top || y + h > bottom) continue;
+      for (double at : {0.5, 0.25, 0.75})
+        l.candidates.push_back({std::clamp(left + f.plot.w * at - w / 2, left + 2, right - 2 - w), y, w, h});
+    }
+    if (l.candidates.empty()) l.candidates.push_back({left + 2, top + 2, w, h});
+    choices.push_back(std::move(l));
+    texts.push_back(chart.note);
+  }
+  if (chart.beyond && c.band) {
+    const Box& band = *c.band;
+    const double w = textWidth(cr, chart.beyond->valueText, kTickFont) + 1;
+    const double barTop = f.py(chart.beyond->value);
+    const double x = band.x + band.w / 2 - w / 2;
+    choices.push_back({{{x, barTop - th - 2, w, th}, {x, barTop + 2, w, th}}, band, {}});
+    texts.push_back(chart.beyond->valueText);
+  }
+  const std::vector<std::size_t> at = placeLabels(choices, obstacles);
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    out.labels.push_back(at[i] < choices[i].candidates.size()
+                             ? PlacedLabel{choices[i].candidates[at[i]], texts[i], true}
+                             : PlacedLabel{Box{}, texts[i], false});
+  return out;
+}
 
 std::vector<double> niceTicks(double lo, double hi, int count) {
   const double step = niceStep((hi - lo) / std::max(1, count));
@@ -190,12 +398,19 @@ std::string tickLabel(double v, double step) {
   return text;
 }
 
-Classes histogramClasses(const std::vector<double>& values, int wanted) {
+Classes histogramClasses(const std::vector<double>& values, int wanted, std::optional<std::pair<double, double>> span) {
   Classes c;
-  if (values.empty()) return c;
-  const auto [lowIt, highIt] = std::minmax_element(values.begin(), values.end());
-  const double low = std::min(0.0, *lowIt);
-  const double high = *highIt;
+  if (values.empty() && !span) return c;
+  double low = 0, high = -std::numeric_limits<double>::infinity();
+  if (!values.empty()) {
+    const auto [lowIt, highIt] = std::minmax_element(values.begin(), values.end());
+    low = std::min(0.0, *lowIt);
+    high = *highIt;
+  }
+  if (span) {
+    low = values.empty() ? span->first : std::min(low, span->first);
+    high = std::max(high, span->second);
+  }
   c.width = niceStep((high - low) / std::max(1, wanted));
   if (high - low < 1e-12) c.width = std::max(1e-3, niceStep(std::abs(high) / 10));
   c.first = std::floor(low / c.width) * c.width;
@@ -209,59 +424,105 @@ Classes histogramClasses(const std::vector<double>& values, int wanted) {
 }
 
 void drawLineChart(cairo_t* cr, const Box& box, const LineChart& chart) {
-  Range xr, yr;
-  for (const Series& s : chart.series)
-    for (const auto& [x, y] : s.points) {
-      xr.add(x);
-      yr.add(y);
-    }
-  for (const Marker& m : chart.markers) xr.add(m.x);
-  if (chart.yFromZero) yr.add(0);
-  if (chart.yMax > 0) yr.add(chart.yMax);
-  xr = xr.widened();
-  yr = yr.widened();
-  const bool legend =
-      std::any_of(chart.series.begin(), chart.series.end(), [](const Series& s) { return !s.label.empty(); });
-  const double legendH = legend ? textHeight(cr, kTickFont) + 3 : 0;
-  Frame f{plotArea(Box{box.x, box.y + legendH, box.w, box.h - legendH}), xr.lo, xr.hi, yr.lo, yr.hi};
-  if (chart.yMax <= 0) f.y1 = yr.hi + (yr.hi - yr.lo) * 0.05;
+  const ChartFrame c = chartFrame(cr, box, chart);
+  const Frame& f = c.f;
+  const LineChartLayout layout = layoutLineChart(cr, box, chart);
   const std::vector<double> xTicks = niceTicks(f.x0, f.x1, tickCount(f.plot.w));
   const std::vector<double> yTicks = niceTicks(f.y0, f.y1, 5);
   drawAxes(cr, f, xTicks, yTicks, chart.xLabel, chart.yLabel);
+  const std::size_t levelsFrom = chart.markers.size();
+  const std::size_t noteAt = levelsFrom + chart.levels.size();
   clipTo(cr, f.plot);
+  // Each level's line is broken where its label lies on it.
   for (std::size_t i = 0; i < chart.levels.size(); ++i) {
-    const auto& [y, label] = chart.levels[i];
-    strokeSeries(cr, f, Series{{{f.x0, y}, {f.x1, y}}, palette::ink, 0.5, true, false, ""});
-    setColour(cr, palette::ink);
-    drawText(cr, f.plot.x + f.plot.w * (0.3 + 0.1 * static_cast<double>(i)), f.py(y) - textHeight(cr, kTickFont) - 1,
-             label, kTickFont, Align::centre);
+    const double y = chart.levels[i].first;
+    if (!layout.labels[levelsFrom + i].shown) {
+      strokeSeries(cr, f, Series{{{f.x0, y}, {f.x1, y}}, palette::ink, 0.5, true, false, ""});
+      continue;
+    }
+    const Box& b = layout.labels[levelsFrom + i].box;
+    const double xl = f.x0 + (b.x - f.plot.x) / f.plot.w * (f.x1 - f.x0);
+    const double xr = f.x0 + (b.x + b.w - f.plot.x) / f.plot.w * (f.x1 - f.x0);
+    strokeSeries(cr, f, Series{{{f.x0, y}, {xl, y}}, palette::ink, 0.5, true, false, ""});
+    strokeSeries(cr, f, Series{{{xr, y}, {f.x1, y}}, palette::ink, 0.5, true, false, ""});
   }
   for (const Series& s : chart.series) strokeSeries(cr, f, s);
-  const double th = textHeight(cr, kTickFont);
-  for (std::size_t i = 0; i < chart.markers.size(); ++i) {
-    const Marker& m = chart.markers[i];
+  for (const Marker& m : chart.markers)
     strokeSeries(cr, f, Series{{{m.x, f.y0}, {m.x, f.y1}}, m.colour, 0.8, true, false, ""});
-    setColour(cr, m.colour);
-    const bool rightHalf = f.px(m.x) > f.plot.x + f.plot.w / 2;
-    drawText(cr, f.px(m.x) + (rightHalf ? -3 : 3), f.plot.y + 3 + static_cast<double>(i) * (th + 2), m.label, kTickFont,
-             rightHalf ? Align::right : Align::left);
+  for (std::size_t i = 0; i < chart.markers.size(); ++i) {
+    setColour(cr, chart.markers[i].colour);
+    drawText(cr, layout.labels[i].box.x, layout.labels[i].box.y, layout.labels[i].text, kTickFont);
+  }
+  setColour(cr, palette::ink);
+  for (std::size_t i = 0; i < chart.levels.size(); ++i) {
+    const PlacedLabel& l = layout.labels[levelsFrom + i];
+    if (l.shown) drawText(cr, l.box.x + l.box.w / 2, l.box.y, l.text, kTickFont, Align::centre);
+  }
+  if (!chart.note.empty()) {
+    const Box& b = layout.labels[noteAt].box;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_rectangle(cr, b.x - 1, b.y, b.w + 2, b.h);
+    cairo_fill(cr);
+    setColour(cr, palette::ink);
+    drawWrapped(cr, b.x, b.y, chart.note, kLabelFont, b.w);
   }
   cairo_restore(cr);
-  if (legend) drawLegend(cr, Box{f.plot.x, box.y, f.plot.w, legendH}, chart.series);
+  if (chart.beyond && c.band) {
+    const Box& band = *c.band;
+    const BeyondBar& bar = *chart.beyond;
+    setColour(cr, palette::ink);
+    cairo_set_line_width(cr, 0.7);
+    cairo_rectangle(cr, band.x, band.y, band.w, band.h);
+    cairo_stroke(cr);
+    const double barTop = f.py(bar.value);
+    setColour(cr, bar.colour);
+    cairo_rectangle(cr, band.x + band.w * 0.2, barTop, band.w * 0.6, band.y + band.h - barTop);
+    cairo_fill(cr);
+    setColour(cr, palette::ink);
+    const PlacedLabel& value = layout.labels.back();
+    drawText(cr, value.box.x, value.box.y, value.text, kTickFont);
+    drawWrapped(cr, band.x, band.y + band.h + 3, bar.label, kTickFont, band.w + 10);
+  }
+  if (c.legendH > 0) drawLegend(cr, Box{box.x, box.y, box.w - 4, c.legendH}, chart.series);
 }
 
 void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
-  const Classes c = histogramClasses(histogram.values);
+  const Classes c = histogramClasses(histogram.values, 20, histogram.span);
   int64_t most = 0;
   for (int64_t n : c.counts) most = std::max(most, n);
-  Frame f{plotArea(box), c.first, c.first + c.width * static_cast<double>(std::max<std::size_t>(1, c.counts.size())), 0,
-          static_cast<double>(std::max<int64_t>(1, most)) * 1.05};  // a little room above the tallest bar
+  double tallest = static_cast<double>(std::max<int64_t>(1, most));
+  if (histogram.beyond) tallest = std::max(tallest, histogram.beyond->value);
+  Box plot = plotArea(box);
+  std::optional<Box> band;
+  if (histogram.beyond) {
+    const double bandW = std::clamp(plot.w * 0.1, 40.0, 64.0);
+    band = Box{plot.x + plot.w - bandW + 14, plot.y, bandW - 14, plot.h};
+    plot.w -= bandW;
+  }
+  const double x1 = c.first + c.width * static_cast<double>(std::max<std::size_t>(1, c.counts.size()));
+  Frame f{plot, c.first, x1, 0, tallest * 1.05};  // a little room above the tallest bar
   std::vector<double> yTicks = niceTicks(0, f.y1, 5);
   if (stepOf(yTicks) < 1) {  // counts are whole: a tick at every whole count
     yTicks.clear();
     for (int64_t t = 0; static_cast<double>(t) <= f.y1; ++t) yTicks.push_back(static_cast<double>(t));
   }
-  drawAxes(cr, f, niceTicks(f.x0, f.x1, tickCount(f.plot.w)), yTicks, histogram.xLabel, "rocks");
+  drawAxes(cr, f, niceTicks(f.x0, f.x1, tickCount(f.plot.w)), yTicks, histogram.xLabel, histogram.yLabel);
+  if (band) {
+    const BeyondBar& bar = *histogram.beyond;
+    setColour(cr, palette::ink);
+    cairo_set_line_width(cr, 0.7);
+    cairo_rectangle(cr, band->x, band->y, band->w, band->h);
+    cairo_stroke(cr);
+    const double barTop = f.py(bar.value);
+    setColour(cr, bar.colour);
+    cairo_rectangle(cr, band->x + band->w * 0.2, barTop, band->w * 0.6, band->y + band->h - barTop);
+    cairo_fill(cr);
+    setColour(cr, palette::ink);
+    const double th = textHeight(cr, kTickFont);
+    const double above = barTop - th - 2 >= band->y ? barTop - th - 2 : barTop + 2;
+    drawText(cr, band->x + band->w / 2, above, bar.valueText, kTickFont, Align::centre);
+    drawWrapped(cr, band->x, band->y + band->h + 3, bar.label, kTickFont, band->w + 10);
+  }
   if (histogram.values.empty()) {
     setColour(cr, palette::ink);
     drawText(cr, f.plot.x + f.plot.w / 2, f.plot.y + f.plot.h / 2 - 5, histogram.emptyText, kLabelFont, Align::centre);
@@ -364,9 +625,40 @@ void drawSlope(cairo_t* cr, const Box& box, const SlopeDrawing& slope) {
 
 void drawFigureWithTitle(cairo_t* cr, const Box& box, const Figure& figure) {
   setColour(cr, palette::ink);
-  drawText(cr, box.x, box.y, figure.title, kTitleFont);
-  const double titleH = textHeight(cr, kTitleFont) + 2;
+  const double titleH = drawWrapped(cr, box.x, box.y, figure.title, kTitleFont, box.w) + 2;
   figure.draw(cr, Box{box.x, box.y + titleH, box.w, box.h - titleH});
+}
+
+namespace {
+
+constexpr double kFileMargin = 4;  // pt, round a figure in a file of its own
+
+// A context for measuring text only.
+struct Measure {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  Measure() { prepareForText(cr); }
+  ~Measure() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Measure(const Measure&) = delete;
+  Measure& operator=(const Measure&) = delete;
+};
+
+}  // namespace
+
+double figureFileHeight(const Figure& figure) {
+  Measure m;
+  const double width = figure.widthPt - 2 * kFileMargin;
+  const double extra = wrappedHeight(m.cr, figure.title, kTitleFont, width) - textHeight(m.cr, kTitleFont);
+  return figure.heightPt + std::max(0.0, extra);
+}
+
+void drawFigureFile(cairo_t* cr, const Figure& figure) {
+  drawFigureWithTitle(
+      cr, Box{kFileMargin, kFileMargin, figure.widthPt - 2 * kFileMargin, figureFileHeight(figure) - 2 * kFileMargin},
+      figure);
 }
 
 namespace {
@@ -379,16 +671,16 @@ void checkSurface(cairo_surface_t* surface, const std::string& path) {
   }
 }
 
+void paintWhite(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+}
+
 std::string figurePath(const std::string& dir, const Figure& figure, const char* ext) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) throw ReportError("cannot make the folder " + dir);
   return (std::filesystem::path(dir) / (figure.fileStem + ext)).string();
-}
-
-void paintWhite(cairo_t* cr) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
 }
 
 }  // namespace
@@ -397,12 +689,12 @@ void writeFigureSvg(const Figure& figure, const std::string& dir) {
   const std::string path = figurePath(dir, figure, ".svg");
   const std::unique_ptr<OutputFile> output = reportOutput(path);
   cairo_surface_t* surface =
-      cairo_svg_surface_create_for_stream(writeToOutput, output.get(), figure.widthPt, figure.heightPt);
+      cairo_svg_surface_create_for_stream(writeToOutput, output.get(), figure.widthPt, figureFileHeight(figure));
   checkSurface(surface, path);
   cairo_t* cr = cairo_create(surface);
   prepareForText(cr);
   paintWhite(cr);
-  drawFigureWithTitle(cr, Box{4, 4, figure.widthPt - 8, figure.heightPt - 8}, figure);
+  drawFigureFile(cr, figure);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
@@ -415,13 +707,13 @@ void writeFigurePng(const Figure& figure, const std::string& dir) {
   const double scale = kPngDpi / 72.0;
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(figure.widthPt * scale)),
-                                 static_cast<int>(std::ceil(figure.heightPt * scale)));
+                                 static_cast<int>(std::ceil(figureFileHeight(figure) * scale)));
   checkSurface(surface, path);
   cairo_t* cr = cairo_create(surface);
   prepareForText(cr);
   paintWhite(cr);
   cairo_scale(cr, scale, scale);
-  drawFigureWithTitle(cr, Box{4, 4, figure.widthPt - 8, figure.heightPt - 8}, figure);
+  drawFigureFile(cr, figure);
   cairo_destroy(cr);
   const std::unique_ptr<OutputFile> output = reportOutput(path);
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToOutput, output.get());

@@ -130,9 +130,10 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     while (s.step()) c.detailXsFt.push_back(s.real(0));
   }
   {
-    Statement s(db, "SELECT collector_x_ft FROM collectors_off_slope WHERE case_id = ? ORDER BY collector_x_ft");
+    Statement s(
+        db, "SELECT collector_x_ft, name, role FROM collectors_off_slope WHERE case_id = ? ORDER BY collector_x_ft");
     s.bind(1, c.caseId);
-    while (s.step()) c.offSlopeCollectorsFt.push_back(s.real(0));
+    while (s.step()) c.offSlope.push_back({s.real(0), s.isNull(1) ? std::string() : s.utf8Text(1), s.text(2)});
   }
   {
     Statement s(db,
@@ -251,6 +252,58 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     Statement s(db, "SELECT x_ft, fraction_beyond FROM runout WHERE case_id = ? ORDER BY x_ft");
     s.bind(1, c.caseId);
     while (s.step()) c.runout.push_back({s.real(0), s.real(1)});
+  }
+  {
+    // Each column's largest values of every run, then the largest and the median of the runs.
+    Statement s(db,
+                "SELECT column_index, x_from_ft, x_to_ft, height_max_ft, speed_max_fps, energy_max_ftlb FROM profile"
+                " WHERE case_id = ? ORDER BY column_index, run_id");
+    s.bind(1, c.caseId);
+    struct Column {
+      double from = 0, to = 0;
+      std::vector<double> height, speed, energy;
+    };
+    std::map<int64_t, Column> columns;
+    while (s.step()) {
+      Column& k = columns[s.integer(0)];
+      k.from = s.real(1);
+      k.to = s.real(2);
+      if (s.isNull(5)) continue;  // no rock of this run was sampled there
+      k.height.push_back(s.real(3));
+      k.speed.push_back(s.real(4));
+      k.energy.push_back(s.real(5));
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      const size_t n = v.size();
+      return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    for (auto& [index, k] : columns) {
+      ProfileSpan p;
+      p.xFromFt = k.from;
+      p.xToFt = k.to;
+      p.runs = static_cast<int64_t>(k.energy.size());
+      if (p.runs > 0) {
+        p.heightMaxFt = *std::max_element(k.height.begin(), k.height.end());
+        p.speedMaxFps = *std::max_element(k.speed.begin(), k.speed.end());
+        p.energyMaxFtlb = *std::max_element(k.energy.begin(), k.energy.end());
+        p.heightMedianFt = median(k.height);
+        p.speedMedianFps = median(k.speed);
+        p.energyMedianFtlb = median(k.energy);
+      }
+      c.profile.push_back(p);
+    }
+  }
+  {
+    Statement s(db, "SELECT outcome, x_ft FROM stops WHERE case_id = ?");
+    s.bind(1, c.caseId);
+    while (s.step()) {
+      c.stopsKept = true;
+      if (s.text(0) == "left")
+        ++c.leftSlope;
+      else
+        c.stopXsFt.push_back(s.real(1));
+    }
   }
   {
     Statement s(db, "SELECT run_id, rock, x_ft, y_ft FROM paths WHERE case_id = ? ORDER BY run_id, rock, seq");

@@ -118,6 +118,22 @@ struct ReportDraw {
 // "lognormal median 2 sigma 0.4 in 0.5..6", "choice 1 w 1, 2 w 1"); none for a text of another form.
 std::optional<ReportDraw> parseDrawText(const std::string& text);
 
+// One column of a case's profile along the slope: the runs' largest values there (none where no run has one).
+struct ProfileSpan {
+  double xFromFt = 0, xToFt = 0;
+  int64_t runs = 0;                               // runs with a sample in the column
+  double heightMaxFt = 0, speedMaxFps = 0;        // the largest of all runs
+  double heightMedianFt = 0, speedMedianFps = 0;  // the median of the runs' own largest
+  std::optional<double> energyMaxFtlb, energyMedianFtlb;
+};
+
+// A collector of the study file off a case's slope.
+struct OffSlopeCollector {
+  double xFt = 0;
+  std::string name;  // empty: none
+  std::string role;  // plain, fence, ditch_edge or road_edge
+};
+
 struct ReportCase {
   int64_t caseId = 0;
   std::string slope;        // the slope data file as the study named it
@@ -136,8 +152,14 @@ struct ReportCase {
   // The passes at each collector the report shows in detail (the study file's collectors and the
   // analysis position), by x.
   std::map<double, std::vector<ReportPass>> passesAt;
-  std::vector<double> detailXsFt;            // ft, the study file's collectors on the slope and the analysis position
-  std::vector<double> offSlopeCollectorsFt;  // ft, the study file's collectors off this slope: not measured
+  std::vector<double> detailXsFt;           // ft, the study file's collectors on the slope and the analysis position
+  std::vector<OffSlopeCollector> offSlope;  // the study file's collectors off this slope: not measured
+  std::vector<ProfileSpan> profile;         // by x: the runs' largest values along the slope
+  // Where the rocks ended (when the database keeps the stopping places): the stopped rocks' x, ft, and the
+  // count of those that left the slope.
+  std::vector<double> stopXsFt;
+  int64_t leftSlope = 0;
+  bool stopsKept = false;
   std::optional<ReportCatchment> catchment;  // when the slope has a toe
   std::vector<ReportFence> fences;           // by x
   int64_t analysisBelowSurface = 0;          // the runs' analysis measurements below the surface line

@@ -220,10 +220,18 @@ struct Report {
     }
     if (const std::string other = otherDrawsText(c); !other.empty()) rows.push_back({"Drawn", other});
     rows.push_back({"Analysis position", "x = " + len(c.analysisXFt)});
-    if (!c.offSlopeCollectorsFt.empty()) {
+    if (!c.offSlope.empty()) {
       std::string xs;
-      for (double x : c.offSlopeCollectorsFt) xs += (xs.empty() ? "x = " : ", ") + len(x);
-      rows.push_back({"Off the slope", xs + ": collectors of the study file beyond this slope's ends, not measured"});
+      bool fence = false;
+      for (const OffSlopeCollector& k : c.offSlope) {
+        xs += (xs.empty() ? "x = " : ", ") + len(k.xFt);
+        if (k.role != "plain" || !k.name.empty())
+          xs += " (" + (k.role == "plain" ? std::string() : k.role + (k.name.empty() ? "" : " ")) +
+                (k.name.empty() ? std::string() : "\u201c" + k.name + "\u201d") + ")";
+        fence = fence || k.role == "fence";
+      }
+      rows.push_back({"Off the slope", xs + ": collectors of the study file beyond this slope's ends, not measured" +
+                                           (fence ? std::string("; a fence there has no design values") : "")});
     }
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
@@ -288,40 +296,95 @@ struct Report {
                   "Case " + std::to_string(c.caseId) + ", " + c.slope + ": slope to scale with " + kept});
   }
 
+  // Speed, bounce height and energy along the slope: the runs' largest values in each of the slope's
+  // columns (the largest of all runs, and the median of the runs' own), with the 95th percentile of the
+  // crossings at each collector.
   void envelopes(const ReportCase& c) {
     struct Quantity {
       const char* what;
+      const char* title;
       const char* name;
       const Percentiles CollectorSummary::*field;
+      double ProfileSpan::*largest;
+      double ProfileSpan::*median;
+      bool energy;
       double (Units::*convert)(double) const;
       const char* (Units::*unit)() const;
     };
     const Quantity quantities[] = {
-        {"height-envelope", "bounce height", &CollectorSummary::height, &Units::length, &Units::lengthUnit},
-        {"energy-envelope", "kinetic energy", &CollectorSummary::energy, &Units::energy, &Units::energyUnit},
+        {"speed-envelope", "Speed", "speed", &CollectorSummary::speed, &ProfileSpan::speedMaxFps,
+         &ProfileSpan::speedMedianFps, false, &Units::speed, &Units::speedUnit},
+        {"height-envelope", "Bounce height", "bounce height", &CollectorSummary::height, &ProfileSpan::heightMaxFt,
+         &ProfileSpan::heightMedianFt, false, &Units::length, &Units::lengthUnit},
+        {"energy-envelope", "Energy", "kinetic energy", &CollectorSummary::energy, nullptr, nullptr, true,
+         &Units::energy, &Units::energyUnit},
     };
+    const bool profile =
+        std::any_of(c.profile.begin(), c.profile.end(), [](const ProfileSpan& p) { return p.runs > 0; });
+    const bool manyRuns = c.runs.size() > 1;
     std::vector<Figure> figs;
     for (const Quantity& q : quantities) {
       LineChart chart;
       chart.xLabel = std::string("x (") + units.lengthUnit() + ")";
       chart.yLabel = std::string(q.name) + " (" + (units.*q.unit)() + ")";
-      Series max{{}, palette::maximum, 1.3, false, true, "maximum"};
-      Series p95{{}, palette::p95, 1.1, true, true, "95th percentile"};
-      for (const CollectorSummary& s : c.collectors) {
-        const Percentiles& p = s.*q.field;
-        if (p.value[5]) max.points.emplace_back(units.length(s.xFt), (units.*q.convert)(*p.value[5]));
-        if (p.value[2]) p95.points.emplace_back(units.length(s.xFt), (units.*q.convert)(*p.value[2]));
+      auto conv = [&](double v) { return (units.*q.convert)(v); };
+      if (profile) {
+        // Steps over the columns; a column no run sampled breaks the line.
+        auto steps = [&](bool largest, const Colour& colour, double width, bool dashed, const std::string& label) {
+          std::vector<Series> out;
+          bool open = false;
+          for (const ProfileSpan& p : c.profile) {
+            std::optional<double> v;
+            if (p.runs > 0)
+              v = q.energy ? (largest ? p.energyMaxFtlb : p.energyMedianFtlb)
+                           : std::optional<double>(p.*(largest ? q.largest : q.median));
+            if (!v) {
+              open = false;
+              continue;
+            }
+            if (!open) out.push_back(Series{{}, colour, width, dashed, false, out.empty() ? label : ""});
+            open = true;
+            out.back().points.emplace_back(units.length(p.xFromFt), conv(*v));
+            out.back().points.emplace_back(units.length(p.xToFt), conv(*v));
+          }
+          return out;
+        };
+        for (Series& s : steps(true, palette::maximum, 1.2, false, "largest")) chart.series.push_back(std::move(s));
+        if (manyRuns)
+          for (Series& s : steps(false, palette::median, 0.9, true, "median")) chart.series.push_back(std::move(s));
+        Series p95{{}, palette::p95, 1.1, false, true, "95 % at collectors", false};
+        for (const CollectorSummary& s : c.collectors)
+          if (const auto& v = (s.*q.field).value[2]) p95.points.emplace_back(units.length(s.xFt), conv(*v));
+        if (!p95.points.empty()) chart.series.push_back(p95);
+      } else {
+        Series max{{}, palette::maximum, 1.3, false, true, "maximum"};
+        Series p95{{}, palette::p95, 1.1, true, true, "95th percentile"};
+        for (const CollectorSummary& s : c.collectors) {
+          const Percentiles& p = s.*q.field;
+          if (p.value[5]) max.points.emplace_back(units.length(s.xFt), conv(*p.value[5]));
+          if (p.value[2]) p95.points.emplace_back(units.length(s.xFt), conv(*p.value[2]));
+        }
+        chart.series = {max, p95};
       }
-      chart.series = {max, p95};
       Figure fig{stem(c, q.what),
-                 "Envelope of " + std::string(q.name) + " along the slope",
-                 flow.width() / 2 - 6,
+                 std::string(q.title) + " envelope",
+                 flow.width() / 3 - 6,
                  180,
                  [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
-                 "Envelope of " + std::string(q.name) + " along the slope, case " + std::to_string(c.caseId)};
+                 std::string(q.title) + " along the slope, case " + std::to_string(c.caseId) + ": the runs' largest " +
+                     q.name + " in each column of the slope"};
       figs.push_back(std::move(fig));
     }
     figureRow(figs);
+    if (profile)
+      line(std::string("Largest: the largest value of all runs in each of the run's 60 columns of the slope's "
+                       "length (speed and height as the run keeps them, in whole ft/s and ft; the height of the "
+                       "lowest point, sampled while faster than 4 ft/s; the energy at the same samples)") +
+               (manyRuns ? "; median: the median of the runs' own largest" : "") +
+               "; dots: the 95th percentile of the rocks' crossings at each collector.",
+           kBodyFont, 8);
+    else
+      line("At the collectors only: no run kept its values along the slope.", kBodyFont, 8);
   }
 
   void percentileTable(const CollectorSummary& s) {
@@ -442,9 +505,20 @@ struct Report {
     for (const RunoutPoint& p : c.runout) s.points.emplace_back(units.length(p.xFt), p.fractionBeyond);
     chart.series = {s};
     chart.levels = {{0.05, "5 %"}, {0.01, "1 %"}};
-    std::string text = "No runout is stored: no rock of this case was recorded.";
+    auto pct = [](double fraction) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%.1f %%", 100 * fraction);
+      return std::string(b);
+    };
+    std::string text = "No runout is stored: no rock of this case was recorded.", leftText;
     if (!c.runout.empty()) {
       text.clear();
+      // The share beyond the slope's last x is the share that left the slope over its end.
+      const double left = c.runout.back().fractionBeyond;
+      chart.beyond = BeyondBar{left, palette::leftSlope, "left the slope", pct(left)};
+      if (left >= 1 - 1e-12)
+        chart.note =
+            "Every rock left the slope beyond its end (x = " + len(c.runout.back().xFt) + "): none stopped on it.";
       for (auto [fraction, name, colour] :
            {std::tuple{0.05, "5 %", palette::p95}, std::tuple{0.01, "1 %", palette::maximum}}) {
         const std::optional<double> x = runoutDistance(c.runout, fraction);
@@ -456,11 +530,34 @@ struct Report {
                   len(c.runout.back().xFt) + ").  ";
         }
       }
+      leftText = pct(left) +
+                 " of the rocks left the slope beyond its end (the bar at the right); the dashed lines "
+                 "are the 5 % and 1 % levels.";
     }
     figure(Figure{stem(c, "runout"), "Runout: the fraction of rocks that stopped beyond x or left the slope",
                   flow.width(), 175, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
                   "Runout, case " + std::to_string(c.caseId) + ": the fraction of rocks beyond x"});
-    line(text, kBodyFont, 10);
+    line(text, kBodyFont, leftText.empty() ? 6 : 1);
+    if (!leftText.empty()) line(leftText, kBodyFont, 6);
+    endpointFigure(c);
+  }
+
+  // Where the rocks ended: a histogram of the stopping places along the slope, with those that left it.
+  void endpointFigure(const ReportCase& c) {
+    Histogram h;
+    h.xLabel = std::string("x where the rock stopped (") + units.lengthUnit() + ")";
+    h.emptyText =
+        c.stopsKept ? "no rock stopped on the slope" : "the database keeps no stopping places (record = \"summary\")";
+    for (double x : c.stopXsFt) h.values.push_back(units.length(x));
+    if (!c.slopeShape.cells.empty())
+      h.span =
+          std::pair{units.length(c.slopeShape.cells.front().beginXFt), units.length(c.slopeShape.cells.back().endXFt)};
+    if (c.stopsKept)
+      h.beyond = BeyondBar{static_cast<double>(c.leftSlope), palette::leftSlope, "left the slope",
+                           std::to_string(c.leftSlope)};
+    figure(Figure{stem(c, "endpoints"), "Where the rocks stopped, and how many left the slope", flow.width(), 150,
+                  [h](cairo_t* cr, const Box& b) { drawHistogram(cr, b, h); },
+                  "Stopping places, case " + std::to_string(c.caseId) + ": rocks per class of x"});
   }
 
   void errorSection(const ReportCase& c) {

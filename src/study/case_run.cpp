@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "engine/run.h"
@@ -18,6 +19,39 @@ double threadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// The largest kinetic energy in each of the run's columns along the slope, at the samples the run takes of
+// its height and speed; with the run's own columns (those of every rock's simulation of a case drawn per
+// rock) it makes the run's profile.
+struct ProfileMaxima {
+  std::array<std::optional<double>, pathColumnCount> energy{};
+  PathProfile path{};
+  bool failed = false;  // a store failed: the run's columns stopped there, and none are kept
+
+  void addRun(const Simulation& sim, bool storeFailed) {
+    failed = failed || storeFailed;
+    for (size_t c = 0; c < pathColumnCount; ++c) {
+      path.heightMax[c] = std::max<int>(path.heightMax[c], sim.path.heightMax[c]);
+      path.speedMax[c] = std::max<int>(path.speedMax[c], sim.path.speedMax[c]);
+    }
+  }
+
+  std::vector<ProfileColumn> columns(const Simulation& sim) const {
+    std::vector<ProfileColumn> out;
+    if (failed || sim.slope.cellCount < 1) return out;
+    const Ext scale = sim.derived.columnScale;
+    if (!(scale > 0)) return out;
+    const double lastX =
+        static_cast<int>(sim.slope.cells[static_cast<size_t>(static_cast<int>(sim.slope.cellCount))].endX);
+    for (size_t c = 0; c < pathColumnCount; ++c) {
+      const double from = static_cast<double>(Ext(c) / scale);
+      if (from > lastX && !energy[c]) break;
+      out.push_back({static_cast<int64_t>(c), from, static_cast<double>(Ext(c + 1) / scale),
+                     static_cast<int>(path.heightMax[c]), static_cast<int>(path.speedMax[c]), energy[c]});
+    }
+    return out;
+  }
+};
 
 // Watches one run: the collectors' crossings, the ends of the rocks and the kept paths.
 //
@@ -36,14 +70,15 @@ class StudyObserver final : public RunObserver {
   // `sim` is the simulation that runs (its rock and cells); `rockOffset` numbers the rocks of a simulation of
   // one rock alone as the rocks of its run.
   StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
-                const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
-      : collectors_(setup.collectors),
+                ProfileMaxima& profile, const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
+      : profile_(profile),
+        collectors_(setup.collectors),
         out_(out),
         stop_(stop),
         pacer_(pacer),
-        keepPaths_(setup.everyPath      ? setup.rocks
-                   : task.runIndex == 0 ? setup.trajectories
-                                        : 0),
+        keepPaths_(setup.everyPath                        ? setup.rocks
+                   : task.runIndex < setup.trajectoryRuns ? setup.trajectories
+                                                          : 0),
         toeX_(setup.source.design.toeX),
         done_(setup.collectors.size(), false) {
     watch(sim, rockOffset);
@@ -87,6 +122,7 @@ class StudyObserver final : public RunObserver {
 
   // A flight step: x has advanced; every collector it passed gets a candidate crossing on the current parabola.
   void positionAdvanced(const RockState& rock) override {
+    sampleEnergy(rock);
     if (!rock.analysisDone && Ext(rock.x) > analysisX_) countFaithfulAnalysis(rock);
     for (size_t i = firstOpen_; i < collectors_.size() && Ext(collectors_[i].x) < Ext(rock.x); ++i)
       if (!done_[i]) measureInFlight(i, rock);
@@ -150,6 +186,21 @@ class StudyObserver final : public RunObserver {
 
   const SlopeCell& currentCell(const RockState& rock) const {
     return sim_->slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
+  }
+
+  // The run sampled the rock just before this step (in rock.column, at the step's start): the kinetic
+  // energy it had there raises its column's largest. A run whose stores failed samples no more.
+  void sampleEnergy(const RockState& rock) {
+    if (storeError != 0) return;
+    const int column = rock.column;
+    if (column < 0 || column >= pathColumnCount) return;
+    const Ext t = Ext(rock.flightTime) - Ext(sgl(0.1));
+    const Ext vy = Ext(rock.vy) - gravity * std::max(t, Ext(0));
+    const Ext speed2 = vy * vy + Ext(rock.vx) * Ext(rock.vx);
+    const double energy = static_cast<double>(Ext(0.5) * Ext(mass_) * speed2 +
+                                              Ext(0.5) * Ext(inertia_) * Ext(rock.spin) * Ext(rock.spin));
+    std::optional<double>& top = profile_.energy[static_cast<size_t>(column)];
+    if (!top || *top < energy) top = energy;
   }
 
   // The run's own analysis measurement, made right after this report: its height on the step's parabola,
@@ -227,6 +278,7 @@ class StudyObserver final : public RunObserver {
   }
 
   const Simulation* sim_ = nullptr;
+  ProfileMaxima& profile_;
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
@@ -322,7 +374,8 @@ class RunAnalysis {
 int64_t recordBytes(const RunRecord& run) {
   return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
                               run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
-                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow));
+                              run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow) +
+                              run.profile.capacity() * sizeof(ProfileColumn));
 }
 
 namespace {
@@ -344,8 +397,9 @@ void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
 // What the rocks alone of one run share: the simulation each runs in turn, its observer, and the set-ups made.
 struct RockRun {
   RockRun(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop, RunPacer* pacer)
-      : observer(setup, setup.sim, task, out, stop, pacer) {}
+      : observer(setup, setup.sim, task, out, profile, stop, pacer) {}
   Simulation sim;
+  ProfileMaxima profile;  // before the observer, which holds it
   StudyObserver observer;
   RockSetUps made;
   RunAnalysis analysis;
@@ -372,9 +426,13 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
   } catch (const RunError& e) {
     run.analysis.add(sim);
     recordError(out, e.code(), k);
+    run.profile.addRun(sim, observer.storeError != 0);
+    out.profile = run.profile.columns(sim);
     return false;
   }
   run.analysis.add(sim);
+  run.profile.addRun(sim, observer.storeError != 0);
+  out.profile = run.profile.columns(sim);
   return true;
 }
 
@@ -422,7 +480,8 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       return out;
     }
   }
-  StudyObserver observer(setup, sim, task, out, stop, pacer);
+  ProfileMaxima profile;
+  StudyObserver observer(setup, sim, task, out, profile, stop, pacer);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
     out.rocksReleased = setup.rocks;
@@ -431,6 +490,8 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
   } catch (const RunError& e) {
     recordError(out, e.code(), static_cast<int>(sim.rockState.rockIndex));
   }
+  profile.addRun(sim, observer.storeError != 0);
+  out.profile = profile.columns(sim);
   if (observer.storeError != 0) {
     out.captureError = observer.storeError;
   } else {

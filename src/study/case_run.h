@@ -50,6 +50,19 @@ struct PathPoint {
   double y = 0;
 };
 
+// The largest values of a run along the slope, in the run's own columns of the slope's length (60 of them,
+// those of the run screen's graphs of bounce height and speed): column c covers x from c / columnScale to
+// (c + 1) / columnScale. The height and the speed are the run's own, in whole feet and ft/s as it keeps
+// them (the height of the lowest point above the surface line, sampled while the rock is faster than
+// 4 ft/s); the energy is measured at the same samples.
+struct ProfileColumn {
+  int64_t column = 0;
+  double xFrom = 0, xTo = 0;        // ft
+  int64_t heightMax = 0;            // ft
+  int64_t speedMax = 0;             // ft/s
+  std::optional<double> energyMax;  // ft lb, translational + rotational; none where no rock was sampled
+};
+
 // The statistics at the analysis position, as rocksim_batch --json gives them. All but passCount are
 // absent when no rock passed.
 struct AnalysisFigures {
@@ -83,8 +96,10 @@ struct RunRecord {
   std::vector<PassRow> passes;   // by rock, then collector
   std::vector<StopRow> stops;    // by rock
   std::vector<PathPoint> paths;  // by rock, then seq
-  std::vector<DrawRow> draws;    // the drawn values: the run's (rock 0), then by rock
-  double cpuSeconds = 0;         // the thread's CPU time for the run
+  // By column; empty when a 16-bit store of the run failed (its columns stopped there).
+  std::vector<ProfileColumn> profile;
+  std::vector<DrawRow> draws;  // the drawn values: the run's (rock 0), then by rock
+  double cpuSeconds = 0;       // the thread's CPU time for the run
 };
 
 // The bytes a record holds (its rows' storage included), as the scheduler bounds them.

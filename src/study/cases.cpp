@@ -203,17 +203,14 @@ void placeCollectors(CaseSetup& s, const StudySpec& study) {
     return std::find(study.collectors.begin(), study.collectors.end(), x) != study.collectors.end();
   };
   for (double x : xs) {
-    if (!extent.contains(x) && x != analysisX) {
-      s.offSlope.push_back(x);
-      continue;
-    }
-    Collector k{x, surfaceElevationAt(sim, x), x == analysisX, named(x), {}, CollectorRole::Plain};
+    const bool on = extent.contains(x) || x == analysisX;
+    Collector k{x, on ? surfaceElevationAt(sim, x) : Ext(0), x == analysisX, named(x), {}, CollectorRole::Plain};
     for (const DesignCollector& c : s.source.design.collectors)
       if (c.x == x) {
         if (k.name.empty()) k.name = c.name;
         if (k.role == CollectorRole::Plain) k.role = c.role;
       }
-    s.collectors.push_back(std::move(k));
+    (on ? s.collectors : s.offSlope).push_back(std::move(k));
   }
   // Every rock's crossing of every collector is a row a run holds until it is written.
   const auto rows = static_cast<int64_t>(s.collectors.size()) * study.rocks;
@@ -230,7 +227,8 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   CaseSetup s;
   s.source = c;
   s.rocks = study.rocks;
-  s.trajectories = study.trajectories;
+  s.trajectories = std::min(study.trajectories.value_or(defaultTrajectoryRocks), study.rocks);
+  s.trajectoryRuns = study.trajectories ? 1 : defaultTrajectoryRuns;
   s.fence = study.fence;
   s.studySeed = study.seed;
   s.everyPath = study.record == RecordLevel::All;

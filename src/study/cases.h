@@ -99,8 +99,9 @@ struct CaseSetup {
   // The collectors on the slope (its extent, both ends included: see engine/slope_extent.h), sorted, each
   // once; the analysis position always among them.
   std::vector<Collector> collectors;
-  // The study file's collectors that lie off this slope, sorted: not measured, but recorded and reported.
-  std::vector<double> offSlope;
+  // The study file's collectors that lie off this slope, sorted, with their names and roles: not measured,
+  // but recorded and reported.
+  std::vector<Collector> offSlope;
   std::string slopeDigest;  // 64-bit FNV-1a of the slope file's bytes, in hex (empty when it cannot be read)
   // For a case that draws values: the slope as read, the run's choices before the draws and the study seed
   // of the streams.
@@ -111,7 +112,8 @@ struct CaseSetup {
   std::vector<std::string> designNotes;
   int64_t studySeed = 0;
   int rocks = 0;           // rocks per run
-  int trajectories = 0;    // rocks of run 0 whose paths are kept
+  int trajectories = 0;    // rocks of each of the first trajectoryRuns runs whose paths are kept
+  int trajectoryRuns = 1;  // runs (the first ones) whose rocks' paths are kept
   bool everyPath = false;  // the paths of every rock of every run are kept (record = "all")
   // What a failing 16-bit store of the records does: a study keeps rolling (its collectors and paths do not
   // need the stores); a run that must end as rocksim_batch's does (the Python module's) ends with the error.

@@ -184,14 +184,30 @@ std::string singleText(Single v) {
   return std::string(buf, r.ptr);
 }
 
-// The study file's collectors that lie off a slope: a warning on `err` for each slope and x, once.
+// The study file's collectors that lie off a slope, and design positions (a toe, a ditch edge) there: a
+// warning on `err` for each slope and x, once. A design collector is named with its role and name: a fence
+// off the slope has no design values.
 void warnOffSlope(const std::vector<CaseSetup>& setups, std::ostream& err) {
-  std::set<std::pair<std::string, double>> told;
-  for (const CaseSetup& s : setups)
-    for (double x : s.offSlope)
-      if (told.emplace(s.source.slope, x).second)
-        err << "rocksim_study: warning: " << s.source.slope << ": collector at "
-            << offSlopeText(x, slopeExtent(s.sim.slope)) << ": not measured there\n";
+  std::set<std::pair<std::string, std::string>> told;
+  for (const CaseSetup& s : setups) {
+    if (s.setupError) continue;
+    const SlopeExtent extent = slopeExtent(s.sim.slope);
+    auto warn = [&](const std::string& what, double x, const char* consequence) {
+      const std::string line = what + " at " + offSlopeText(x, extent) + ": " + consequence;
+      if (told.emplace(s.source.slope, line).second)
+        err << "rocksim_study: warning: " << s.source.slope << ": " << line << "\n";
+    };
+    for (const Collector& c : s.offSlope) {
+      std::string what = "collector";
+      if (c.role != CollectorRole::Plain) what = std::string(collectorRoleName(c.role)) + " collector";
+      if (!c.name.empty()) what += " \"" + c.name + "\"";
+      warn(what, c.x, c.role == CollectorRole::Fence ? "not measured there, no fence design" : "not measured there");
+    }
+    if (s.source.design.toeX && !extent.contains(*s.source.design.toeX))
+      warn("toe", *s.source.design.toeX, "the ditch design takes it as given");
+    if (s.source.design.ditchEdgeX && !extent.contains(*s.source.design.ditchEdgeX))
+      warn("ditch edge", *s.source.design.ditchEdgeX, "the ditch design takes it as given");
+  }
 }
 
 // The journals SQLite keeps beside a database: what is left of them when a database is made or replaced (by a

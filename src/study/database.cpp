@@ -173,7 +173,11 @@ void StudyDatabase::writeCases(const std::vector<CaseSetup>& cases) {
       if (!col.name.empty()) k.bind(6, col.name);
       k.bind(7, std::string(collectorRoleName(col.role))).run();
     }
-    for (double x : s.offSlope) off.bind(1, src.caseId).bind(2, x).run();
+    for (const Collector& col : s.offSlope) {
+      off.bind(1, src.caseId).bind(2, col.x);
+      if (!col.name.empty()) off.bind(3, col.name);
+      off.bind(4, std::string(collectorRoleName(col.role))).run();
+    }
     for (const DrawnValue& d : src.draws)
       drawn.bind(1, src.caseId)
           .bind(2, d.name)
@@ -244,9 +248,10 @@ struct StudyDatabase::Inserts {
         passes(db, studydb::table("passes")),
         stops(db, studydb::table("stops")),
         paths(db, studydb::table("paths")),
-        draws(db, studydb::table("draws")) {}
+        draws(db, studydb::table("draws")),
+        profile(db, studydb::table("profile")) {}
   Statement runs, analysis, timings;
-  BulkInsert passes, stops, paths, draws;
+  BulkInsert passes, stops, paths, draws, profile;
 };
 
 StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
@@ -303,6 +308,10 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   });
   ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
+  });
+  ins.profile.insert(run.profile, [&](Statement& q, int c, const ProfileColumn& p) {
+    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.column).bind(c + 3, p.xFrom).bind(c + 4, p.xTo);
+    q.bind(c + 5, p.heightMax).bind(c + 6, p.speedMax).bind(c + 7, p.energyMax);
   });
   if (!run.draws.empty()) {
     // One row per rock (rock 0: the run's own draws) and one per rock and varied cell.

@@ -10,6 +10,7 @@
 //   collectors = [150, 172.5]              # x positions in ft (the analysis position is always one)
 //   collector_spacing = 5                  # optional: one every 5 ft along the slope
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
+//                                          # (without it: 4 rocks of each of the first 3 runs)
 //   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
 //   [[slope]]                              # optional: a slope with its design positions (also a slope
 //   file = "CUT12A.DAT"                    #   of the study, as if in slopes)
@@ -48,6 +49,11 @@
 #include "study/study_text.h"
 
 namespace rs::study {
+
+// What a study keeps of the paths when its file does not say: a few rocks of a few runs, enough to see how
+// the rocks come down the slope and what their spread is, for a few thousand rows per case.
+inline constexpr int defaultTrajectoryRocks = 4;
+inline constexpr int defaultTrajectoryRuns = 3;
 
 // The most runs a study may have (cases × runs), so that its plan fits in memory; a study file asking for
 // more (or for more cases) is refused before anything is made of it.
@@ -120,7 +126,9 @@ struct StudySpec {
   std::vector<GeneratedSlope> sections;  // the slopes of [[section]] tables, after the files
   std::vector<double> collectors;        // ft, as written
   double collectorSpacing = 0;           // ft, 0 when not asked for
-  int trajectories = 0;                  // rocks of run 0 of each case whose paths are kept
+  // Rocks of run 0 of each case whose paths are kept, as the study file asks; without `trajectories`, the
+  // paths of defaultTrajectoryRocks rocks of each of the first defaultTrajectoryRuns runs.
+  std::optional<int> trajectories;
   RecordLevel record = RecordLevel::Crossings;
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.

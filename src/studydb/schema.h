@@ -15,7 +15,7 @@ namespace rs::studydb {
 
 // The version of the schema, in PRAGMA user_version and in study('schema'). A database of another version
 // is refused with a message that says so.
-inline constexpr int schemaVersion = 4;
+inline constexpr int schemaVersion = 5;
 
 // The percentiles kept per collector: the value at rank ⌈p·n/100⌉ of the n sorted values.
 inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};

@@ -37,7 +37,7 @@ std::optional<Range> rangeOf(const Table& t, const Column& c) {
   // Counts of rocks of one run and numbers within one (16 bits); counts over many runs (a case's summary);
   // ids.
   if (t.name == "runs" && (n == "rocks" || n == "rocks_released")) return Range{"0", "65536"};
-  if (n == "rock" || n == "error_rock" || n == "cell") return Range{"0", "65536"};
+  if (n == "rock" || n == "error_rock" || n == "cell" || n == "column_index") return Range{"0", "65536"};
   if (n == "rocks" || n == "passes" || n == "pass_count" || n == "seq" || n == "analysis_below_surface")
     return Range{"0", "1e15"};
   if (endsWith(n, "_id") || n == "run_index") return Range{"0", "1e15"};

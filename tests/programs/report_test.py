@@ -101,11 +101,11 @@ beyond = con.execute("SELECT min(x_ft) FROM runout WHERE case_id = 1 AND fractio
 if beyond is not None:
     check("runout 5 %", f"5 % of the rocks travel beyond x = {beyond:g} ft" in us, beyond)
 
-# One file per figure and format: the slope, two envelopes, the runout, three histograms per detailed
-# collector, for each case.
+# One file per figure and format: the slope, three envelopes, the runout, the stopping places, three
+# histograms per detailed collector, for each case.
 for ext in ("svg", "png"):
     files = sorted(os.listdir(os.path.join(work, ext)))
-    check(f"{ext} files", len(files) == 2 * (4 + 3 * 3) and "case1-slope." + ext in files
+    check(f"{ext} files", len(files) == 2 * (6 + 3 * 3) and "case1-slope." + ext in files
           and "case2-x120-energy." + ext in files, files)
 
 # --case: the one case asked for; the paper from the locale when not given.

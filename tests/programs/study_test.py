@@ -488,8 +488,8 @@ diameter = [1, 2]
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(4,)])
-        self.assertEqual(info["schema"], "4")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
+        self.assertEqual(info["schema"], "5")
         # A database of another schema version is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 1")
@@ -500,7 +500,7 @@ diameter = [1, 2]
                      ["run", s, "--db", db, "--resume"]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 1; this program reads version 4", p.stderr)
+            self.assertIn("is a study database of schema version 1; this program reads version 5", p.stderr)
 
     def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
         # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.
@@ -526,6 +526,34 @@ diameter = [1, 2]
         self.assertIn("Collector at x = 0 ft", squeezed)
         self.assertIn("Collector at x = 150 ft", squeezed)
         self.assertIn("Off the slope x = -1 ft, 150.5 ft", squeezed)
+
+    def test_design_positions_off_the_slope_are_warned_of_with_their_names_and_reported(self):
+        # A [[slope]] table's fence and road edge beyond THREE.DAT's end (150 ft), and its toe too: each is
+        # named on standard error with its role, kept with its name and role, and listed by the report; the
+        # fence off the slope has no design values.
+        s = self.write("s.toml", 'slopes = ["THREE.DAT"]\nrocks = 20\n'
+                                 '[[slope]]\nfile = "THREE.DAT"\ntoe = 160\ncollectors = [{name = "net", x = 170, '
+                                 'role = "fence"}, {name = "road", x = 200, role = "road_edge"}, {x = 100, '
+                                 'role = "fence"}]\n[[rock]]\nshape = "sphere"\ndiameter = 1\n')
+        db = self.path("s.sqlite")
+        p = self.study("run", s, "--db", db)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        extent = "is off the slope, which runs from x = 0 to 150 ft"
+        for line in (f'THREE.DAT: fence collector "net" at x = 170 ft {extent}: not measured there, no fence design',
+                     f'THREE.DAT: road_edge collector "road" at x = 200 ft {extent}: not measured there',
+                     f"THREE.DAT: toe at x = 160 ft {extent}: the ditch design takes it as given"):
+            self.assertIn("rocksim_study: warning: " + line + "\n", p.stderr)
+        self.assertNotIn("x = 100 ft is off", p.stderr)
+        self.assertEqual(query(db, "SELECT collector_x_ft, name, role FROM collectors_off_slope ORDER BY 1"),
+                         [(170.0, "net", "fence"), (200.0, "road", "road_edge")])
+        self.assertEqual(query(db, "SELECT collector_x_ft FROM fence_design"), [(100.0,)])
+        p = self.study("report", db, "--pdf", self.path("r.pdf"))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        text = subprocess.run(["pdftotext", "-layout", self.path("r.pdf"), "-"], capture_output=True,
+                              text=True).stdout
+        squeezed = " ".join(text.split())
+        self.assertIn("Off the slope x = 170 ft (fence \u201cnet\u201d), 200 ft (road_edge \u201croad\u201d)", squeezed)
+        self.assertIn("a fence there has no design values", squeezed)
 
     def test_pc_letters_of_a_location_are_stored_as_utf8(self):
         # The creation dialog writes the PC's letters: "Côte nord 5°" is C 0x93 ... 0xF8 in the slope file.

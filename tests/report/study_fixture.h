@@ -102,7 +102,8 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
     if (x != 150)
       db.exec("INSERT INTO collectors VALUES (1, " + std::to_string(x) + ", " + num((200.0 - x) / 2) + ", 0, " +
               (x == 50 ? "1, 'fence', 'fence'" : "0, NULL, 'plain'") + ")");
-  db.exec("INSERT INTO collectors_off_slope VALUES (1, 500)");  // a typo of 50 in the study file
+  db.exec("INSERT INTO collectors_off_slope VALUES (1, 500, NULL, 'plain')");  // a typo of 50 in the study file
+  db.exec("INSERT INTO collectors_off_slope VALUES (1, 400, 'far fence', 'fence')");
   db.exec(
       "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 0),"
       " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7, 0),"
@@ -140,6 +141,20 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   for (int rock = 1; rock <= 10; ++rock)
     db.exec("INSERT INTO stops VALUES (1, 1, " + std::to_string(rock) + ", 'stopped', " +
             std::to_string(150 + rock * 4) + ", NULL);");
+  // Case 1's profile along the slope, 60 columns of 200/60 ft: run 1 rises to the middle, run 2 lies 2 ft and
+  // 4 ft/s below it and was not sampled beyond x = 180 (its energy NULL there).
+  for (int k = 0; k <= 60; ++k) {
+    const double from = k * 200.0 / 60, to = (k + 1) * 200.0 / 60;
+    const int h = 10 - std::abs(k - 30) / 3, v = 40 - std::abs(k - 30);
+    for (int run = 1; run <= 2; ++run) {
+      const bool sampled = k < 60 && (run == 1 || from < 180);
+      const int dh = run == 1 ? 0 : 2, dv = run == 1 ? 0 : 4;
+      db.exec("INSERT INTO profile VALUES (" + std::to_string(run) + ", 1, " + std::to_string(k) + ", " + num(from) +
+              ", " + num(to) + ", " + std::to_string(sampled ? h - dh : 0) + ", " +
+              std::to_string(sampled ? v - dv : 0) + ", " + (sampled ? num(100.0 * (v - dv)) : std::string("NULL")) +
+              ");");
+    }
+  }
   db.exec("COMMIT");
   return path;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "report/figures.h"
 #include "report/report_error.h"
+#include "report/study_data.h"
 #include "study_fixture.h"
 
 namespace rs {
@@ -62,35 +64,27 @@ TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
   Fixture f;
   const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us)));
   const char* expected[] = {
-      "Fixture study, cuts 1 and 2",
-      "Case 1: FIXTURE.DAT \u2014 FIXTURE CUT",
-      "Rock sphere, diameter 2 ft, density 165 lb/ft\u00b3, weight 691 lb",
-      "Case 2: FIXTURE.DAT \u2014 FIXTURE CUT",
+      "Fixture study, cuts 1 and 2", "Case 1: FIXTURE.DAT \u2014 FIXTURE CUT",
+      "Rock sphere, diameter 2 ft, density 165 lb/ft\u00b3, weight 691 lb", "Case 2: FIXTURE.DAT \u2014 FIXTURE CUT",
       "Rock cylinder, diameter 1 ft, length 2 ft, density 165 lb/ft\u00b3, weight 259 lb",
-      "Runs \u00d7 rocks 2 runs \u00d7 10 rocks = 20 rocks",
-      "Seed 100 to 101",
-      "Start velocity x 1, y -1 ft/s",
+      "Runs \u00d7 rocks 2 runs \u00d7 10 rocks = 20 rocks", "Seed 100 to 101", "Start velocity x 1, y -1 ft/s",
       "Program rocksim_study 1.0.0",
       "Date 2026-11-30 08:15:00 UTC",  // when the study started, as it recorded it
-      "Off the slope x = 500 ft: collectors of the study file beyond this slope's ends, not measured",
-      "Units US (ft, ft/s, ft\u00b7lb, lb)",
-      "Collector at x = 50 ft",
-      "Analysis position, x = 150 ft",
-      "Passed: 10 of the 20 rocks released (50.0 %)",
-      "Passed: 12 of the 20 rocks released (60.0 %)",
-      "percentile 50 % 90 % 95 % 98 % 99 % max",
-      "speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04",
-      "bounce height (ft) 1.234 2.345 3.456 4.567 5.678 6.789",
+      "Off the slope x = 400 ft (fence \u201cfar fence\u201d), 500 ft: collectors of the study file",
+      "a fence there has no design values", "Units US (ft, ft/s, ft\u00b7lb, lb)", "Collector at x = 50 ft",
+      "Analysis position, x = 150 ft", "Passed: 10 of the 20 rocks released (50.0 %)",
+      "Passed: 12 of the 20 rocks released (60.0 %)", "percentile 50 % 90 % 95 % 98 % 99 % max",
+      "speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04", "bounce height (ft) 1.234 2.345 3.456 4.567 5.678 6.789",
       "kinetic energy (ft\u00b7lb) 1234 2345 3456 4567 5678 6789",
       "5 % of the rocks travel beyond x = 190 ft. 1 % of the rocks travel beyond x = 198 ft.",
-      "run seed at rock error message",
+      "0.0 % of the rocks left the slope beyond its end (the bar at the right)",
+      "Where the rocks stopped, and how many left the slope", "run seed at rock error message",
       "1 101 7 11 Division by zero",
       // Case 2: no rock passed its analysis position, no run failed, every rock stopped before x = 120.
-      "Passed: 0 of the 20 rocks released (0.0 %)",
-      "speed (ft/s) \u2013 \u2013 \u2013 \u2013 \u2013 \u2013",
-      "no rock passed",
-      "5 % of the rocks travel beyond x = 120 ft. 1 % of the rocks travel beyond x = 120 ft.",
+      "Passed: 0 of the 20 rocks released (0.0 %)", "speed (ft/s) \u2013 \u2013 \u2013 \u2013 \u2013 \u2013",
+      "no rock passed", "5 % of the rocks travel beyond x = 120 ft. 1 % of the rocks travel beyond x = 120 ft.",
       "None: every run of this case ended without an error.",
+      "the database keeps no stopping places",  // case 2 has no stops rows
   };
   for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << "missing: " << e;
 }
@@ -285,7 +279,7 @@ TEST(StudyReport, TheSlopeIsDrawnToScaleThroughItsEndPoints) {
   const std::string pdf = f.report(UnitSystem::us, {1});
   const std::vector<Word> words = test::pdfWords(pdf, 1);
   const std::optional<Word> title = findWord(words, "Slope");
-  const std::optional<Word> next = findWord(words, "Envelope");
+  const std::optional<Word> next = findWord(words, "envelope");
   ASSERT_TRUE(title && next);
   const auto [x, y] = axesOf(wordsBetween(words, *title, next->yMin));
   ASSERT_GT(x.b, 0);
@@ -365,7 +359,8 @@ TEST(StudyReport, FiguresAreWrittenAsFilesOfTheirOwn) {
   o.svgDir = f.dir.file("svg");
   o.pngDir = f.dir.file("png");
   const StudyReportSummary s = writeStudyReport(o);
-  std::vector<std::string> stems = {"case1-slope", "case1-height-envelope", "case1-energy-envelope", "case1-runout"};
+  std::vector<std::string> stems = {"case1-slope",           "case1-speed-envelope", "case1-height-envelope",
+                                    "case1-energy-envelope", "case1-runout",         "case1-endpoints"};
   for (const char* x : {"x50", "x150"})
     for (const char* q : {"speed", "height", "energy"}) stems.push_back(std::string("case1-") + x + "-" + q);
   for (const std::string& stem : stems) {
@@ -384,6 +379,105 @@ TEST(StudyReport, FiguresAreWrittenAsFilesOfTheirOwn) {
   o.pdfPath = f.dir.file("failed.pdf");
   EXPECT_THROW(writeStudyReport(o), ReportError);
   EXPECT_FALSE(std::filesystem::exists(o.pdfPath));
+}
+
+// The orange bar of the rocks that left the slope, in a figure file: the rows of its middle column that
+// carry its colour.
+int leftSlopeBarRows(const std::string& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << png;
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int best = 0;
+  for (int x = w * 3 / 4; x < w; ++x) {
+    int rows = 0;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t p = *(reinterpret_cast<const uint32_t*>(data + y * stride) + x);
+      const std::array<int, 3> rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                   static_cast<int>(p & 0xFF)};
+      if (test::near(rgb, palette::leftSlope.r, palette::leftSlope.g, palette::leftSlope.b, 16)) ++rows;
+    }
+    best = std::max(best, rows);
+  }
+  cairo_surface_destroy(s);
+  return best;
+}
+
+// Given a case whose rocks all leave the slope (the ditch fails), the runout figure should still show it:
+// a bar beyond the slope's end as tall as the whole share, the note on the figure and the words below it;
+// given one where none leaves, no bar and the share 0.
+TEST(StudyReport, TheRunoutShowsTheShareThatLeftTheSlope) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    std::vector<std::string> texts;
+    bool tallBar;
+  };
+  const Case cases[] = {
+      {"none left", "", {"0.0 % of the rocks left the slope beyond its end"}, false},
+      {"every rock left",
+       "UPDATE runout SET fraction_beyond = 1 WHERE case_id = 1; UPDATE stops SET outcome = 'left', x_ft = 200;",
+       {"Every rock left the slope beyond its end (x = 200 ft): none stopped on it.",
+        "More than 5 % of the rocks travel beyond the slope's last x (200 ft)",
+        "100.0 % of the rocks left the slope beyond its end", "no rock stopped on the slope"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    if (*c.sql != 0) test::SqlWriter(f.db).exec(c.sql);
+    StudyReportOptions o;
+    o.databasePath = f.db;
+    o.pdfPath = f.dir.file("r.pdf");
+    o.caseIds = {1};
+    o.pngDir = f.dir.file("png");
+    writeStudyReport(o);
+    const std::string text = squeezed(test::pdfText(o.pdfPath));
+    for (const std::string& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << "missing: " << t;
+    // The runout figure is 175 pt tall at 150 dpi (about 365 px), its plot some 270 px of it.
+    const int rows = leftSlopeBarRows(o.pngDir + "/case1-runout.png");
+    if (c.tallBar)
+      EXPECT_GT(rows, 200);
+    else
+      EXPECT_LT(rows, 3);
+    EXPECT_EQ(leftSlopeBarRows(o.pngDir + "/case1-endpoints.png") > 100, c.tallBar);
+  }
+}
+
+// What the report reads of a case's ends and profile: the stopped rocks' x and the count that left; per
+// column the largest of the runs and the median of the runs' own largest, of the runs sampled there.
+TEST(StudyReport, EndsAndProfileAreReadAsTheRunsStoredThem) {
+  TempDir dir;
+  const std::string db = test::writeFixtureStudy(dir);
+  test::SqlWriter(db).exec("UPDATE stops SET outcome = 'left' WHERE rock IN (9, 10)");
+  const StudyData data = loadStudy(db, {1});
+  const ReportCase& c = data.cases.at(0);
+  EXPECT_TRUE(c.stopsKept);
+  EXPECT_EQ(c.stopXsFt, (std::vector<double>{154, 158, 162, 166, 170, 174, 178, 182}));
+  EXPECT_EQ(c.leftSlope, 2);
+  ASSERT_EQ(c.profile.size(), 61u);
+  struct Column {
+    int k;
+    int64_t runs;
+    double heightMax, heightMedian, speedMax, speedMedian, energyMax;
+  };
+  // Run 1: height 10 - |k - 30| / 3, speed 40 - |k - 30|, energy 100 × speed; run 2: 2 ft and 4 ft/s less,
+  // not sampled from x = 180 on (column 54); column 60 sampled by neither.
+  for (const Column& e :
+       {Column{30, 2, 10, 9, 40, 38, 4000}, Column{0, 2, 0, -1, 10, 8, 1000}, Column{57, 1, 1, 1, 13, 13, 1300}}) {
+    SCOPED_TRACE("column " + std::to_string(e.k));
+    const ProfileSpan& p = c.profile.at(static_cast<size_t>(e.k));
+    EXPECT_NEAR(p.xFromFt, e.k * 200.0 / 60, 1e-9);
+    EXPECT_EQ(p.runs, e.runs);
+    EXPECT_EQ(p.heightMaxFt, e.heightMax);
+    EXPECT_EQ(p.heightMedianFt, e.heightMedian);
+    EXPECT_EQ(p.speedMaxFps, e.speedMax);
+    EXPECT_EQ(p.speedMedianFps, e.speedMedian);
+    EXPECT_EQ(p.energyMaxFtlb, e.energyMax);
+  }
+  EXPECT_EQ(c.profile.at(60).runs, 0);
+  EXPECT_FALSE(c.profile.at(60).energyMaxFtlb);
 }
 
 // Inputs that are not a study database end with an error naming the file, and no PDF.

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/run.h"
 #include "study/scheduler.h"
+#include "study/study_file.h"
 #include "study_fixture.h"
 
 namespace rs::study {
@@ -257,6 +259,65 @@ TEST_F(CaseRunTest, PathsAreKeptForTheFirstRocksOfRunZeroOnly) {
     if (p.seq == 0) {
       EXPECT_NEAR(p.x, 0.1, 1e-6);
     }
+}
+
+// Without `trajectories` a study keeps the paths of the first few rocks of each of its first few runs; with
+// it, those of that many rocks of run 0, as ever.
+TEST_F(CaseRunTest, WithoutTrajectoriesAFewRocksOfAFewRunsAreKept) {
+  struct Case {
+    const char* name;
+    std::string key;
+    int rocks;          // rocks of each run whose paths are kept
+    int runsWithPaths;  // the first runs that keep them
+  };
+  const Case cases[] = {
+      {"default", "", defaultTrajectoryRocks, defaultTrajectoryRuns},
+      {"asked for", "trajectories = 2\n", 2, 1},
+      {"none", "trajectories = 0\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto setups = setUp("slopes = [\"THREE.DAT\"]\nrocks = 10\nruns = 5\n" + c.key +
+                              "[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+    for (const RunTask& t : planRuns(1, study)) {
+      std::set<int64_t> rocks;
+      for (const PathPoint& p : runCase(setups[0], t).paths) rocks.insert(p.rock);
+      std::set<int64_t> expected;
+      if (t.runIndex < c.runsWithPaths)
+        for (int k = 1; k <= c.rocks; ++k) expected.insert(k);
+      EXPECT_EQ(rocks, expected) << "run " << t.runIndex;
+    }
+  }
+}
+
+// A run's profile along the slope: its own columns of the slope's length with the run's own largest height
+// and speed in each (those of the simulation's path profile), in order and covering the slope; the largest
+// energy of a column is at least that of the column's largest speed rounded down, since it adds the spin's.
+TEST_F(CaseRunTest, TheProfileHoldsTheRunsOwnColumnsAndTheirEnergy) {
+  const auto setups = setUp("slopes = [\"DITCH.DAT\"]\nrocks = 200\n[[rock]]\nshape = \"sphere\"\ndiameter = 2\n");
+  Simulation sim;
+  const RunRecord r = runCase(setups[0], planRuns(1, study)[0], nullptr, &sim);
+  ASSERT_FALSE(r.captureError);
+  ASSERT_EQ(r.profile.size(), 60u);  // 60 columns of the 190 ft
+  const double mass = sim.rock.mass.value();
+  int sampled = 0;
+  for (size_t c = 0; c < r.profile.size(); ++c) {
+    const ProfileColumn& p = r.profile[c];
+    SCOPED_TRACE("column " + std::to_string(c));
+    EXPECT_EQ(p.column, static_cast<int64_t>(c));
+    EXPECT_NEAR(p.xFrom, 190.0 * static_cast<double>(c) / 60, 1e-3);
+    EXPECT_NEAR(p.xTo - p.xFrom, 190.0 / 60, 1e-3);
+    EXPECT_EQ(p.heightMax, static_cast<int>(sim.path.heightMax[c]));
+    EXPECT_EQ(p.speedMax, static_cast<int>(sim.path.speedMax[c]));
+    if (p.speedMax > 0) {
+      ASSERT_TRUE(p.energyMax);
+      const double slowest = static_cast<double>(p.speedMax) - 0.5;
+      EXPECT_GE(*p.energyMax, 0.5 * mass * slowest * slowest);
+      ++sampled;
+    }
+  }
+  EXPECT_GE(sampled, 58);
+  EXPECT_NEAR(r.profile.back().xTo, 190, 1e-3);
 }
 
 TEST_F(CaseRunTest, ASetUpErrorMakesEveryRunAnErrorWithoutARock) {

@@ -102,7 +102,7 @@ TEST_F(DatabaseTest, CasesAndCollectorsDescribeTheSetUpSlopeAndRock) {
   // there, and the one off the slope is recorded as such.
   EXPECT_EQ(table(db, "collectors", "case_id, collector_x_ft"),
             (std::vector<std::string>{"1|10|0|1|0|∅|plain", "2|30|72.5|0|1|∅|plain", "2|120|43.3333|1|0|∅|plain"}));
-  EXPECT_EQ(table(db, "collectors_off_slope", "case_id"), std::vector<std::string>{"1|30"});
+  EXPECT_EQ(table(db, "collectors_off_slope", "case_id"), std::vector<std::string>{"1|30|∅|plain"});
   // The cells as the run set them up, so that a report needs no slope file.
   const auto cells = table(db, "cells", "case_id, cell");
   ASSERT_EQ(cells.size(), 4u);  // LEVEL.DAT's one cell, THREE.DAT's three

@@ -121,7 +121,7 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
   EXPECT_EQ(s.startVY.value(), -1.0f);
   EXPECT_TRUE(s.collectors.empty());
   EXPECT_EQ(s.collectorSpacing, 0);
-  EXPECT_EQ(s.trajectories, 0);
+  EXPECT_FALSE(s.trajectories.has_value());  // the default: a few rocks of a few runs (cases.h)
   EXPECT_EQ(s.record, RecordLevel::Crossings);
 }
 
