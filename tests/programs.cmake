@@ -116,7 +116,7 @@ if(TARGET rocksim_python)
     string(REGEX REPLACE "^test_" "python_" name ${name})
     add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
-      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;ROCKSIM_BUILD=${PROJECT_BINARY_DIR};MPLBACKEND=Agg")
+      "PYTHONPATH=${ROCKSIM_PYTHON_DIR};PYTHONDONTWRITEBYTECODE=1;ROCKSIM_BATCH=$<TARGET_FILE:rocksim_batch>;ROCKSIM_STUDY=$<TARGET_FILE:rocksim_study>;ROCKSIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;ROCKSIM_BUILD=${PROJECT_BINARY_DIR};MPLBACKEND=Agg")
   endforeach()
 endif()
 # The study viewer's server from outside: usage errors, its API and 404s, malformed requests, twenty clients,

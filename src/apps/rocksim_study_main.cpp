@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   const rs::Subcommand subcommands[] = {
       {"run", "run a study file into a database", st::defineRun},
       {"merge", "make one database from the databases of a study's shards", st::defineMerge},
-      {"export", "write every table of a database as CSV", st::defineExport},
+      {"export", "write a database as CSV files or a spreadsheet workbook", st::defineExport},
       {"slope", "write a slope made by a [[section]] table as a slope data file", st::defineSlope},
       {"calibrate", "search cell coefficients that reproduce observed stopping distances", st::defineCalibrate},
       {"rock", "run one rock of a study drawn per rock alone, and write its rows as JSON", st::defineRock},

@@ -27,8 +27,8 @@ study::Shard shardArg(py::handle shard) {
   return s;
 }
 
-py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::object shard, bool overwrite,
-                    bool resume) {
+py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::object shard, bool overwrite, bool resume,
+                    py::object percentiles) {
   study::RunCommand cmd;
   cmd.studyFile = pathArg(studyFile, "study_file");
   cmd.db = pathArg(db, "db");
@@ -37,10 +37,21 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
   cmd.overwrite = overwrite;
   cmd.resume = resume;
   cmd.quiet = true;
-  cmd.commandLine = "rocksim.study(" + std::string(py::repr(py::str(cmd.studyFile.string()))) +
-                    ", db=" + std::string(py::repr(py::str(cmd.db.string()))) + ", jobs=" + std::to_string(cmd.jobs) +
-                    ", shard=\"" + std::to_string(cmd.shard.k) + "/" + std::to_string(cmd.shard.n) + "\"" +
-                    (overwrite ? ", overwrite=True" : "") + (resume ? ", resume=True" : "") + ")";
+  if (!percentiles.is_none()) {
+    if (!py::isinstance<py::str>(percentiles))
+      throwTypeError("percentiles must be \"nearest_rank\", \"linear\" or None");
+    cmd.percentiles = study::percentileMethodNamed(py::cast<std::string>(percentiles));
+    if (!cmd.percentiles)
+      throwValueError("percentiles must be \"nearest_rank\" or \"linear\", not " + std::string(py::repr(percentiles)));
+  }
+  cmd.commandLine =
+      "rocksim.study(" + std::string(py::repr(py::str(cmd.studyFile.string()))) +
+      ", db=" + std::string(py::repr(py::str(cmd.db.string()))) + ", jobs=" + std::to_string(cmd.jobs) + ", shard=\"" +
+      std::to_string(cmd.shard.k) + "/" + std::to_string(cmd.shard.n) + "\"" + (overwrite ? ", overwrite=True" : "") +
+      (resume ? ", resume=True" : "") +
+      (cmd.percentiles ? std::string(", percentiles=\"") + study::percentileMethodName(*cmd.percentiles) + "\""
+                       : std::string()) +
+      ")";
   std::ostringstream err;
   int status = 0;
   runWithoutGil([&](std::atomic<bool>& stop) { status = study::runStudy(cmd, err, stop, false); });
@@ -53,7 +64,7 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
   return py::str(cmd.db.string());
 }
 
-constexpr const char* studyDoc = R"(_study(study_file, *, db, jobs, shard, overwrite, resume) -> str
+constexpr const char* studyDoc = R"(_study(study_file, *, db, jobs, shard, overwrite, resume, percentiles) -> str
 
 The run of a study behind rocksim.study() (see help(rocksim.study)): returns the database's name.)";
 
@@ -61,7 +72,8 @@ The run of a study behind rocksim.study() (see help(rocksim.study)): returns the
 
 void bindStudy(py::module_& m) {
   m.def("_study", &runStudy, py::arg("study_file"), py::kw_only(), py::arg("db"), py::arg("jobs") = 0,
-        py::arg("shard") = py::none(), py::arg("overwrite") = false, py::arg("resume") = false, studyDoc);
+        py::arg("shard") = py::none(), py::arg("overwrite") = false, py::arg("resume") = false,
+        py::arg("percentiles") = py::none(), studyDoc);
 }
 
 }  // namespace rs::python

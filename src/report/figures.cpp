@@ -224,7 +224,9 @@ ChartFrame chartFrame(cairo_t* cr, const Box& box, const LineChart& chart) {
   c.legendH = legendHeight(cr, box.w - 4, chart.series);
   Box plot = plotArea(Box{box.x, box.y + c.legendH, box.w, box.h - c.legendH});
   if (chart.beyond) {
-    const double bandW = std::clamp(plot.w * 0.1, 40.0, 64.0);
+    // Wide enough for the bar's value above it, and for its label below.
+    const double bandW =
+        std::clamp(std::max(plot.w * 0.1, textWidth(cr, chart.beyond->valueText, kTickFont) + 22), 40.0, 72.0);
     c.band = Box{plot.x + plot.w - bandW + 14, plot.y, bandW - 14, plot.h};
     plot.w -= bandW;
   }
@@ -401,11 +403,11 @@ std::string tickLabel(double v, double step) {
 Classes histogramClasses(const std::vector<double>& values, int wanted, std::optional<std::pair<double, double>> span) {
   Classes c;
   if (values.empty() && !span) return c;
-  double low = 0, high = -std::numeric_limits<double>::infinity();
+  double low = 0, high = -std::numeric_limits<double>::infinity(), valuesHigh = high;
   if (!values.empty()) {
     const auto [lowIt, highIt] = std::minmax_element(values.begin(), values.end());
     low = std::min(0.0, *lowIt);
-    high = *highIt;
+    high = valuesHigh = *highIt;
   }
   if (span) {
     low = values.empty() ? span->first : std::min(low, span->first);
@@ -414,7 +416,10 @@ Classes histogramClasses(const std::vector<double>& values, int wanted, std::opt
   c.width = niceStep((high - low) / std::max(1, wanted));
   if (high - low < 1e-12) c.width = std::max(1e-3, niceStep(std::abs(high) / 10));
   c.first = std::floor(low / c.width) * c.width;
-  const auto n = static_cast<std::size_t>(std::floor((high - c.first) / c.width)) + 1;
+  // Past the largest value; up to the span's end, which closes the last class.
+  std::size_t n = values.empty() ? 0 : static_cast<std::size_t>(std::floor((valuesHigh - c.first) / c.width)) + 1;
+  if (span) n = std::max(n, static_cast<std::size_t>(std::ceil((span->second - c.first) / c.width - 1e-9)));
+  n = std::max<std::size_t>(n, 1);
   c.counts.assign(n, 0);
   for (double v : values) {
     auto i = static_cast<std::size_t>(std::floor((v - c.first) / c.width));
@@ -495,7 +500,8 @@ void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
   Box plot = plotArea(box);
   std::optional<Box> band;
   if (histogram.beyond) {
-    const double bandW = std::clamp(plot.w * 0.1, 40.0, 64.0);
+    const double bandW =
+        std::clamp(std::max(plot.w * 0.1, textWidth(cr, histogram.beyond->valueText, kTickFont) + 22), 40.0, 72.0);
     band = Box{plot.x + plot.w - bandW + 14, plot.y, bandW - 14, plot.h};
     plot.w -= bandW;
   }
@@ -523,16 +529,16 @@ void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
     drawText(cr, band->x + band->w / 2, above, bar.valueText, kTickFont, Align::centre);
     drawWrapped(cr, band->x, band->y + band->h + 3, bar.label, kTickFont, band->w + 10);
   }
-  if (histogram.values.empty()) {
-    setColour(cr, palette::ink);
-    drawText(cr, f.plot.x + f.plot.w / 2, f.plot.y + f.plot.h / 2 - 5, histogram.emptyText, kLabelFont, Align::centre);
-    return;
-  }
+  // The bars' outlines, which the markers' labels keep clear of.
+  std::vector<Segment> bars;
   for (std::size_t i = 0; i < c.counts.size(); ++i) {
     if (c.counts[i] == 0) continue;
     const double left = f.px(c.first + c.width * static_cast<double>(i));
     const double right = f.px(c.first + c.width * static_cast<double>(i + 1));
     const double top = f.py(static_cast<double>(c.counts[i]));
+    bars.push_back({left, top, right, top});
+    bars.push_back({left, top, left, f.py(0)});
+    bars.push_back({right, top, right, f.py(0)});
     setColour(cr, palette::bar);
     cairo_rectangle(cr, left, top, right - left, f.py(0) - top);
     cairo_fill_preserve(cr);
@@ -540,6 +546,36 @@ void drawHistogram(cairo_t* cr, const Box& box, const Histogram& histogram) {
     cairo_set_line_width(cr, 0.4);
     cairo_stroke(cr);
   }
+  if (histogram.values.empty()) {
+    setColour(cr, palette::ink);
+    drawText(cr, f.plot.x + f.plot.w / 2, f.plot.y + f.plot.h / 2 - 5, histogram.emptyText, kLabelFont, Align::centre);
+  }
+  if (histogram.markers.empty()) return;
+  const double th = textHeight(cr, kTickFont);
+  std::vector<Segment> obstacles = bars;
+  for (const Marker& m : histogram.markers) obstacles.push_back({f.px(m.x), f.plot.y, f.px(m.x), f.plot.y + f.plot.h});
+  std::vector<LabelChoice> choices;
+  for (const Marker& m : histogram.markers) {
+    const double w = textWidth(cr, m.label, kTickFont) + 1, x = f.px(m.x);
+    LabelChoice l{{}, f.plot, {}};
+    for (int r = 0; r < 6; ++r)
+      for (double shift : {0.0, 8.0, 16.0, 24.0}) {
+        const double y = f.plot.y + 3 + r * (th + 2);
+        l.candidates.push_back({x + 3 + shift, y, w, th});
+        l.candidates.push_back({x - 3 - w - shift, y, w, th});
+      }
+    choices.push_back(std::move(l));
+  }
+  const std::vector<std::size_t> at = placeLabels(choices, obstacles);
+  clipTo(cr, f.plot);
+  for (std::size_t i = 0; i < histogram.markers.size(); ++i) {
+    const Marker& m = histogram.markers[i];
+    strokeSeries(cr, f, Series{{{m.x, f.y0}, {m.x, f.y1}}, m.colour, 0.8, true, false, ""});
+    setColour(cr, m.colour);
+    const Box& b = choices[i].candidates[at[i]];
+    drawText(cr, b.x, b.y, m.label, kTickFont);
+  }
+  cairo_restore(cr);
 }
 
 void drawSlope(cairo_t* cr, const Box& box, const SlopeDrawing& slope) {

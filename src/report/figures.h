@@ -85,6 +85,7 @@ struct Histogram {
   std::string yLabel = "rocks";
   std::optional<BeyondBar> beyond;                // a count beyond the values' axis (bar height in the same counts)
   std::optional<std::pair<double, double>> span;  // the classes cover it, whatever the values
+  std::vector<Marker> markers;  // vertical marks (a toe, a ditch edge), labelled clear of each other and the bars
 };
 
 struct SlopeDrawing {

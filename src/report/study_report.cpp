@@ -552,6 +552,11 @@ struct Report {
     if (!c.slopeShape.cells.empty())
       h.span =
           std::pair{units.length(c.slopeShape.cells.front().beginXFt), units.length(c.slopeShape.cells.back().endXFt)};
+    if (c.catchment) {
+      h.markers.push_back({units.length(c.catchment->toeXFt), palette::startZone, "toe"});
+      if (c.catchment->ditchEdgeXFt)
+        h.markers.push_back({units.length(*c.catchment->ditchEdgeXFt), palette::analysis, "ditch edge"});
+    }
     if (c.stopsKept)
       h.beyond = BeyondBar{static_cast<double>(c.leftSlope), palette::leftSlope, "left the slope",
                            std::to_string(c.leftSlope)};

@@ -88,7 +88,8 @@ std::vector<double> distancesOf(const std::vector<CaseDistances>& all, const Obs
   return out;
 }
 
-double nearestRank(const std::vector<double>& sorted, double p) {
+// The nearest-rank value for a real p, 0 for no values.
+double nearestRankOrZero(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
   const auto n = static_cast<double>(sorted.size());
   const auto rank = static_cast<size_t>(std::max(1.0, std::ceil(p * n / 100)));
@@ -392,7 +393,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
           }
         }
         std::sort(pooled.begin(), pooled.end());
-        p.w95 = nearestRank(pooled, 95);
+        p.w95 = nearestRankOrZero(pooled, 95);
       }
     };
     std::vector<std::thread> pool;
@@ -472,7 +473,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
     auto worker = [&] {
       for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
         const std::vector<double> d = distancesOf(distancesWith(plan, *plan.predict, fit[i]->value), Observations{});
-        fit[i]->w95Elsewhere = nearestRank(d, 95);
+        fit[i]->w95Elsewhere = nearestRankOrZero(d, 95);
       }
     };
     std::vector<std::thread> pool;

@@ -111,8 +111,8 @@ constexpr int64_t valueBudget = int64_t{32} << 20;
 class OpenCases {
  public:
   OpenCases(const std::vector<CaseSetup>& setups, const std::map<int64_t, int64_t>& perCase, int64_t runs,
-            ValueBudget& budget)
-      : setups_(setups), budget_(budget) {
+            ValueBudget& budget, PercentileMethod percentiles)
+      : setups_(setups), budget_(budget), percentiles_(percentiles) {
     for (const auto& [id, n] : perCase)
       if (n == runs) whole_.insert(id);
     runs_ = runs;
@@ -127,6 +127,7 @@ class OpenCases {
       if (!slot) {
         slot = std::make_unique<Open>();
         slot->values = std::make_unique<CaseValues>(setups_[static_cast<size_t>(rec.caseId - 1)], &budget_);
+        slot->values->usePercentiles(percentiles_);
         slot->toCome = runs_;
       }
       o = slot.get();
@@ -160,6 +161,7 @@ class OpenCases {
   };
   const std::vector<CaseSetup>& setups_;
   ValueBudget& budget_;
+  const PercentileMethod percentiles_;
   std::set<int64_t> whole_;
   int64_t runs_ = 0;
   std::mutex m_;
@@ -289,6 +291,7 @@ std::optional<int> checkRun(const RunCommand& cmd, std::ostream& err, CheckedRun
     err << "rocksim_study: " << e.what() << "\n";
     return exitUsage;
   }
+  if (cmd.percentiles) c.study.percentiles = *cmd.percentiles;
   if (cmd.overwrite && cmd.resume) {
     err << "rocksim_study: --overwrite and --resume exclude each other\n";
     return exitUsage;
@@ -345,6 +348,7 @@ std::map<std::string, std::string> studyInfoOf(const RunCommand& cmd, const Chec
       {"rocks_per_run", std::to_string(c.study.rocks)},
       {"start_velocity_x_fps", singleText(c.study.startVX)},
       {"start_velocity_y_fps", singleText(c.study.startVY)},
+      {"percentiles", percentileMethodName(c.study.percentiles)},
       {"started_utc", utcNow()},
   };
 }
@@ -367,6 +371,9 @@ std::optional<StudyDatabase> databaseForRun(const RunCommand& cmd, const Checked
     why = "its slope files have changed since";
   else if (info["shard"] != shardText(cmd.shard))
     why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
+  else if (const std::string p = percentileMethodName(storedPercentiles(info));
+           p != percentileMethodName(c.study.percentiles))
+    why = "its percentiles are " + p + ", not " + percentileMethodName(c.study.percentiles);
   if (why.empty()) return db;
   err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
   return std::nullopt;
@@ -407,7 +414,7 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
   // The summaries of a case whose runs are all made now are made from the records on the worker that
   // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
   // the end. A study that records summaries only writes each case's runs with its summaries, at once.
-  OpenCases open(setups, pending.perCase, study.runs, budget);
+  OpenCases open(setups, pending.perCase, study.runs, budget, study.percentiles);
   const bool summaryOnly = study.record == RecordLevel::Summary;
   std::map<int64_t, int64_t> toWrite = pending.perCase;
   std::map<int64_t, std::vector<RunRecord>> held;
@@ -563,7 +570,8 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
       shard.checkValues();
       std::map<std::string, std::string> info = shard.studyInfo();
       if (first.empty()) first = info;
-      if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"])
+      if (info["study_text"] != first["study_text"] || info["cases_fingerprint"] != first["cases_fingerprint"] ||
+          storedPercentiles(info) != storedPercentiles(first))
         throw DatabaseError(in.string() + ": holds another study than " + inputs.front().string());
       // The merged study started with its first shard and ended with its last.
       if (!info["started_utc"].empty() && info["started_utc"] < first["started_utc"])
@@ -599,16 +607,29 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
   }
 }
 
-int exportStudy(const fs::path& db, const fs::path& dir, std::ostream& err, bool byteOrderMark) {
+int exportStudy(const ExportCommand& cmd, std::ostream& err) {
+  const std::string db = cmd.db.string();
+  if (cmd.csvDir.empty() && cmd.xlsxFile.empty()) {
+    err << "rocksim_study: export: give --csv DIR, --xlsx FILE or both\n";
+    return exitUsage;
+  }
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (e.path().extension() == ".csv" && sameFile(e.path().string(), db.string())) {
-      err << "rocksim_study: " << e.path().string() << " is the same file as the database " << db.string()
-          << "; nothing was written\n";
-      return exitUsage;
-    }
+  if (!cmd.csvDir.empty())
+    for (const fs::directory_entry& e : fs::directory_iterator(cmd.csvDir, ec))
+      if (e.path().extension() == ".csv" && sameFile(e.path().string(), db)) {
+        err << "rocksim_study: " << e.path().string() << " is the same file as the database " << db
+            << "; nothing was written\n";
+        return exitUsage;
+      }
+  if (!cmd.xlsxFile.empty() && sameFile(cmd.xlsxFile.string(), db)) {
+    err << "rocksim_study: --xlsx " << cmd.xlsxFile.string() << " is the same file as the database " << db
+        << "; nothing was written\n";
+    return exitUsage;
+  }
   try {
-    StudyDatabase::openReadOnly(db).exportCsv(dir, byteOrderMark);
+    StudyDatabase study = StudyDatabase::openReadOnly(cmd.db);
+    if (!cmd.csvDir.empty()) study.exportCsv(cmd.csvDir, cmd.byteOrderMark);
+    if (!cmd.xlsxFile.empty()) study.exportXlsx(cmd.xlsxFile, cmd.rowsPerSheet);
     return exitDone;
   } catch (const std::exception& e) {
     err << "rocksim_study: " << e.what() << "\n";

@@ -30,6 +30,8 @@ struct RunCommand {
   bool resume = false;     // add the runs an existing database lacks
   bool quiet = false;
   std::string commandLine;  // kept in the study table
+  // The percentile method of collector_summary in place of the study file's (the Python module's study()).
+  std::optional<PercentileMethod> percentiles;
 };
 
 // "K/N" with 1 <= K <= N; false when the text is not that.
@@ -43,9 +45,15 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
 int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesystem::path>& inputs,
                  const std::string& commandLine, std::ostream& err);
 
-// Writes each table of `db` as DIR/<table>.csv.
-int exportStudy(const std::filesystem::path& db, const std::filesystem::path& dir, std::ostream& err,
-                bool byteOrderMark = false);
+// What `export` writes: each table as CSV in a folder, the whole database as one workbook, or both.
+struct ExportCommand {
+  std::filesystem::path db;
+  std::filesystem::path csvDir;    // empty: no CSV
+  std::filesystem::path xlsxFile;  // empty: no workbook
+  bool byteOrderMark = false;      // CSV files start with the UTF-8 byte order mark
+  int64_t rowsPerSheet = 1048576;  // the workbook's rows per sheet, its header included
+};
+int exportStudy(const ExportCommand& cmd, std::ostream& err);
 
 // A run's (or a merge's) hold on its database, from before it is made or opened to the end: DB.lock beside it,
 // locked and holding the process id, removed when the run ends. A DatabaseError "DB is in use by process N"

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
+#include "studydb/xlsx.h"
 
 namespace rs::study {
 
@@ -35,6 +36,17 @@ std::string realText(double v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
+
+}  // namespace
+
+PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info) {
+  const auto it = info.find("percentiles");
+  if (it == info.end()) return PercentileMethod::NearestRank;
+  if (const std::optional<PercentileMethod> m = percentileMethodNamed(it->second)) return *m;
+  throw DatabaseError("the study's percentiles are \"" + it->second + "\", a method this version does not know");
+}
+
+namespace {
 
 // The fence factors a study recorded (the defaults for what it did not).
 FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) {
@@ -470,7 +482,9 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
                          " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM passes p"
                          " JOIN collectors k ON k.case_id = p.case_id AND k.collector_x_ft = p.collector_x_ft"
                          " WHERE p.case_id = ? AND k.role = 'fence'");
-  const FenceFactors factors = storedFenceFactors(studyInfo());
+  const std::map<std::string, std::string> info = studyInfo();
+  const FenceFactors factors = storedFenceFactors(info);
+  const PercentileMethod percentiles = storedPercentiles(info);
   for (int64_t caseId : complete) {
     if (summarized.count(caseId)) continue;
     std::vector<double> xs;
@@ -493,6 +507,7 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
     }
     rangeQ.reset();
     CaseValues values(caseId, std::move(xs), firstX, lastX, budget);
+    values.usePercentiles(percentiles);
     std::map<double, std::string> fences;
     fencesQ.bind(1, caseId);
     while (fencesQ.step()) fences[fencesQ.real(0)] = fencesQ.isNull(1) ? std::string() : fencesQ.text(1);
@@ -616,6 +631,21 @@ void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {
     for (const auto& out : files) out->commit();
   } catch (const FileError& e) {
     throw DatabaseError(e.what());
+  }
+}
+
+void StudyDatabase::exportXlsx(const fs::path& file, int64_t rowsPerSheet) {
+  try {
+    OutputFile out(file.string());
+    // The writer writes the file by its name, and its scratch files beside it rather than in /tmp, which may
+    // be smaller than the folder asked for.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    studydb::writeXlsx(db_, out.temporaryPath(), folder.string(), rowsPerSheet);
+    out.commit();
+  } catch (const FileError& e) {
+    throw DatabaseError(e.what());
+  } catch (const studydb::XlsxError& e) {
+    throw DatabaseError(file.string() + ": " + e.what());
   }
 }
 

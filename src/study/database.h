@@ -25,6 +25,10 @@ namespace rs::study {
 
 using studydb::DatabaseError;
 
+// The percentile method a study recorded (key "percentiles"; nearest rank for a database that has none, as
+// every study before the key was). A DatabaseError for a name this version does not know.
+PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info);
+
 class StudyDatabase {
  public:
   // Creates a new database with the tables (the file must not exist).
@@ -83,6 +87,9 @@ class StudyDatabase {
   // With `byteOrderMark` each file starts with the UTF-8 byte order mark, by which spreadsheets that guess
   // a CSV file's encoding take it as UTF-8.
   void exportCsv(const std::filesystem::path& dir, bool byteOrderMark = false);
+  // Writes the database as one workbook `file` (studydb/xlsx.h): under a temporary name beside it, renamed
+  // over it once complete.
+  void exportXlsx(const std::filesystem::path& file, int64_t rowsPerSheet);
 
   sqlite3* handle() { return db_.handle(); }
   studydb::Database& database() { return db_; }

@@ -7,6 +7,7 @@
 
 #include "platform/interrupts.h"
 #include "study/commands.h"
+#include "studydb/xlsx.h"
 
 namespace rs::study {
 
@@ -84,14 +85,33 @@ CommandRunner defineMerge(CLI::App& c) {
 
 CommandRunner defineExport(CLI::App& c) {
   struct Options {
-    std::string db, csv;
+    std::string db, csv, xlsx;
     bool bom = false;
+    int64_t sheetRows = studydb::xlsxMaxRows;
   };
   auto o = std::make_shared<Options>();
   c.add_option("DB", o->db, "the database")->required();
-  c.add_option("--csv", o->csv, "the folder for the CSV files")->required()->type_name("DIR");
-  c.add_flag("--bom", o->bom, "start each file with the UTF-8 byte order mark (for spreadsheets that guess)");
-  return [o](const CommandContext& ctx) { return exportStudy(o->db, o->csv, ctx.err, o->bom); };
+  CLI::Option* csv = c.add_option("--csv", o->csv, "the folder for the CSV files, one per table")->type_name("DIR");
+  CLI::Option* xlsx =
+      c.add_option("--xlsx", o->xlsx, "the workbook to write: the design summary, then a sheet per table and view")
+          ->type_name("FILE");
+  c.add_flag("--bom", o->bom, "start each CSV file with the UTF-8 byte order mark (for spreadsheets that guess)")
+      ->needs(csv);
+  c.add_option("--sheet-rows", o->sheetRows,
+               "rows a sheet holds, its header included (default and most: 1048576, Excel's limit); a table with "
+               "more goes on over sheets NAME (2), NAME (3), ...")
+      ->type_name("N")
+      ->check(CLI::Range(int64_t{2}, studydb::xlsxMaxRows))
+      ->needs(xlsx);
+  return [o](const CommandContext& ctx) {
+    ExportCommand cmd;
+    cmd.db = o->db;
+    cmd.csvDir = o->csv;
+    cmd.xlsxFile = o->xlsx;
+    cmd.byteOrderMark = o->bom;
+    cmd.rowsPerSheet = o->sheetRows;
+    return exportStudy(cmd, ctx.err);
+  };
 }
 
 CommandRunner defineSlope(CLI::App& c) {

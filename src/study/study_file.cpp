@@ -645,6 +645,10 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
         study.record = RecordLevel::All;
       else
         in.fail(v, key, "must be \"summary\", \"crossings\" or \"all\"");
+    } else if (key == "percentiles") {
+      const std::optional<PercentileMethod> method = percentileMethodNamed(in.string(v, key));
+      if (!method) in.fail(v, key, "must be \"nearest_rank\" or \"linear\"");
+      study.percentiles = *method;
     } else if (key == "rock") {
       std::vector<const toml::table*> tables;
       if (const toml::array* a = v.as_array()) {
@@ -660,10 +664,11 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
       for (size_t i = 0; i < tables.size(); ++i)
         study.rockTables.push_back(readRock(in, *tables[i], "rock[" + std::to_string(i + 1) + "]"));
     } else {
-      in.fail(v, key,
-              "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, start_y, sample, "
-              "collectors, collector_spacing, trajectories, record, [fence], [[slope]], [[rock]], [[vary]], "
-              "[[section]] and [[material]] tables)");
+      in.fail(
+          v, key,
+          "unknown key (a study has title, slopes, rocks, runs, seed, start_velocity, start_y, sample, "
+          "collectors, collector_spacing, trajectories, record, percentiles, [fence], [[slope]], [[rock]], [[vary]], "
+          "[[section]] and [[material]] tables)");
     }
   }
   study.slopes.assign(all.begin(), all.end());

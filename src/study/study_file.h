@@ -12,6 +12,7 @@
 //   trajectories = 10                      # optional: keep the paths of this many rocks of run 0
 //                                          # (without it: 4 rocks of each of the first 3 runs)
 //   record = "crossings"                   # summary | crossings (default) | all: which per-rock rows are kept
+//   percentiles = "nearest_rank"           # nearest_rank (default) | linear: collector_summary's method
 //   [[slope]]                              # optional: a slope with its design positions (also a slope
 //   file = "CUT12A.DAT"                    #   of the study, as if in slopes)
 //   toe = 50                               # ft: the foot of the face, where the catchment starts
@@ -44,6 +45,7 @@
 #include "platform/numbers.h"
 #include "study/draws.h"
 #include "study/fence_factors.h"
+#include "study/percentiles.h"
 #include "study/section.h"
 #include "study/section_design.h"
 #include "study/study_text.h"
@@ -130,6 +132,7 @@ struct StudySpec {
   // paths of defaultTrajectoryRocks rocks of each of the first defaultTrajectoryRuns runs.
   std::optional<int> trajectories;
   RecordLevel record = RecordLevel::Crossings;
+  PercentileMethod percentiles = PercentileMethod::NearestRank;  // of collector_summary
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.
   std::map<std::string, SectionDesign> designs;

@@ -226,7 +226,8 @@ void CaseValues::spill() {
   if (budget_) budget_->change(-freed);
 }
 
-void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount]) {
+void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount],
+                   PercentileMethod method) {
   for (auto& o : out) o.reset();
   const int64_t n = static_cast<int64_t>(values.size());
   if (n == 0) return;
@@ -234,9 +235,16 @@ void selectFigures(std::vector<double>& values, std::optional<double> (&out)[sum
   size_t i = 0;
   for (int p : summaryPercentiles) {
     // The ranks grow with p: each selection needs only what lies above the one before.
-    const auto at = values.begin() + (nearestRankIndex(p, n) - 1);
+    const bool linear = method == PercentileMethod::Linear;
+    const auto at = values.begin() + (linear ? linearLowerIndex(p, n) : nearestRankIndex(p, n) - 1);
     std::nth_element(from, at, values.end());
-    out[i++] = *at;
+    if (linear) {
+      // The next value up is the least of those above the selected one.
+      const double above = at + 1 == values.end() ? *at : *std::min_element(at + 1, values.end());
+      out[i++] = linearBetween(*at, above, p, n);
+    } else {
+      out[i++] = *at;
+    }
     from = at;
   }
   out[i] = *std::max_element(from, values.end());
@@ -269,7 +277,7 @@ CaseSummary CaseValues::summarize() {
       std::vector<double>().swap(c.pending[q]);
       held_ -= freed;
       if (budget_) budget_->change(-freed);
-      selectFigures(all, *figures[q]);
+      selectFigures(all, *figures[q], percentiles_);
     }
     s.collectors.push_back(row);
   }

@@ -1,7 +1,7 @@
 #pragma once
-// The summaries of one case, exact, in bounded memory: nearest-rank percentiles and the largest value of
-// speed, bounce height and energy at each collector, and the runout (the share of the ended rocks that
-// stopped beyond each whole foot or left the slope).
+// The summaries of one case, exact, in bounded memory: percentiles (nearest rank, or linear when the study
+// asks) and the largest value of speed, bounce height and energy at each collector, and the runout (the
+// share of the ended rocks that stopped beyond each whole foot or left the slope).
 //
 //   ValueBudget budget(32 << 20, dbFolder);     // shared by every case open at once
 //   CaseValues values(setup, &budget);
@@ -92,6 +92,8 @@ class CaseValues {
 
   // The design figures' values (set by the set-up constructor; one made from a database sets them itself).
   DesignValues& design() { return design_; }
+  // How the collectors' percentiles are computed (nearest rank unless told).
+  void usePercentiles(PercentileMethod method) { percentiles_ = method; }
 
   // Bytes of values held in memory now.
   int64_t bytesHeld() const { return held_; }
@@ -116,10 +118,12 @@ class CaseValues {
   int64_t held_ = 0;
   std::unique_ptr<Spill> spill_;
   DesignValues design_;
+  PercentileMethod percentiles_ = PercentileMethod::NearestRank;
 };
 
-// The percentiles of summaryPercentiles and the largest value of `values` (reordered), by selection; all
-// none when it is empty.
-void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount]);
+// The percentiles of summaryPercentiles (by `method`) and the largest value of `values` (reordered), by
+// selection; all none when it is empty.
+void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount],
+                   PercentileMethod method = PercentileMethod::NearestRank);
 
 }  // namespace rs::study

@@ -17,7 +17,8 @@ namespace rs::studydb {
 // is refused with a message that says so.
 inline constexpr int schemaVersion = 5;
 
-// The percentiles kept per collector: the value at rank ⌈p·n/100⌉ of the n sorted values.
+// The percentiles kept per collector (by the study's method, study/percentiles.h: nearest rank unless it
+// says linear).
 inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};
 
 // What decides a table's rows, and so how merging treats it.

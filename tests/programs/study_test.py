@@ -11,6 +11,7 @@ import json
 import math
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -707,6 +708,116 @@ diameter = [1, 2]
         for run_id, rock, x, speed in query(db, "SELECT run_id, rock, collector_x_ft, speed_fps FROM passes"):
             self.assertEqual(values[(run_id, rock, x)], speed)
         self.assertEqual(self.study("export", self.path("none.sqlite"), "--csv", self.path("csv2")).returncode, 1)
+
+    def test_export_writes_the_database_as_one_workbook(self):
+        import openpyxl
+
+        # A long study file: its text passes the 32,767 characters of a spreadsheet cell.
+        comment = "# " + "\u00e9" * 40000 + "\n"
+        s = self.write("s.toml", comment + 'title = "Cut, \\"three\\""\nslopes = ["THREE.DAT", "DITCH.DAT"]\n'
+                                           'rocks = 10\nruns = 2\ncollectors = [30, 90]\ntrajectories = 1\n'
+                                           '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        db = self.path("s.sqlite")
+        self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
+        out = self.write("s.xlsx", "an older file, replaced")
+        before = set(os.listdir(self.dir))
+        p = self.study("export", db, "--xlsx", out)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(set(os.listdir(self.dir)), before, "no temporary file is left")
+
+        con = sqlite3.connect(db)
+        tables = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid")]
+        views = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'view' ORDER BY rowid")]
+
+        def rows_of(name):
+            """The rows in the export's order: a table's by its key, a view's as it gives them."""
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({name})") if r[5] > 0)
+            order = " ORDER BY " + ", ".join(n for _, n in pk) if pk else ""
+            q = con.execute(f"SELECT * FROM {name}{order}")
+            return [d[0] for d in q.description], q.fetchall()
+
+        def sheets_of(book, name):
+            """The rows of a source's sheets, in order: "name", then "name (2)", ... each with the header."""
+            names = [n for n in book.sheetnames if n == name or re.fullmatch(re.escape(name) + r" \(\d+\)", n)]
+            header, rows = None, []
+            for n in names:
+                first, *rest = list(book[n].iter_rows(values_only=True))
+                self.assertTrue(header in (None, first), n)
+                header = first
+                rows += rest
+            return names, list(header), rows
+
+        book = openpyxl.load_workbook(out, read_only=True)
+        self.assertEqual(book.sheetnames[0], "design_summary")
+        self.assertEqual(sorted(book.sheetnames), sorted(tables + views))
+        # Units in the headers, spelled out.
+        named = {"speed_fps": "speed (ft/s)", "speed_p95_fps": "speed p95 (ft/s)", "x_ft": "x (ft)",
+                 "kinetic_energy_ftlb": "kinetic energy (ft lb)", "density_pcf": "density (lb/ft\u00b3)",
+                 "spin_rad_s": "spin (rad/s)", "inertia_slug_ft2": "inertia (slug ft\u00b2)",
+                 "mass_slug": "mass (slug)", "retained_pct": "retained (%)", "cpu_s": "cpu (s)",
+                 "design_energy_kj": "design energy (kJ)", "mass_kg": "mass (kg)", "design_speed_ms": "design speed (m/s)",
+                 "design_height_m": "design height (m)", "weight_lb": "weight (lb)", "case_id": "case id",
+                 "fraction_beyond": "fraction beyond"}
+        seen = {}
+        for name in tables + views:
+            columns, rows = rows_of(name)
+            _, header, cells = sheets_of(book, name)
+            self.assertEqual(len(header), len(columns), name)
+            for column, text in zip(columns, header):
+                seen[column] = text
+                stem = text.split(" (")[0].replace(" ", "_")
+                self.assertTrue(column == stem or column.startswith(stem + "_") and text.endswith(")"),
+                                (name, column, text))
+            self.assertEqual(len(cells), len(rows), name)
+            for row, got in zip(rows, cells):
+                for column, want, have in zip(columns, row, got):
+                    if name == "study" and isinstance(want, str) and len(want) > 32767:
+                        want = want[:32766] + "\u2026"  # a cell's most, marked as cut
+                    # Numbers as numbers (an integer may come back as 3.0; a real to the 16 digits the sheet
+                    # keeps), text as text, NULL as an empty cell.
+                    if type(want) is float and type(have) in (int, float):
+                        self.assertTrue(math.isclose(have, want, rel_tol=1e-15), (name, column, want, have))
+                    else:
+                        self.assertEqual((type(want) is str, want), (type(have) is str, have), (name, column))
+        self.assertEqual({c: seen[c] for c in named}, named)
+        study_text = dict(rows_of("study")[1])["study_text"]
+        self.assertGreater(len(study_text), 32767)
+        book.close()
+
+        # A smaller sheet size: the long tables go on over further sheets, their rows all there in order.
+        split = self.path("split.xlsx")
+        self.assertEqual(self.study("export", db, "--xlsx", split, "--sheet-rows", "7").returncode, 0)
+        book = openpyxl.load_workbook(split, read_only=True)
+        columns, rows = rows_of("passes")
+        names, header, cells = sheets_of(book, "passes")
+        self.assertEqual(names, ["passes"] + [f"passes ({k})" for k in range(2, len(names) + 1)])
+        self.assertEqual(len(names), -(-len(rows) // 6))
+        self.assertEqual([c[:4] for c in cells], [r[:4] for r in rows])  # run, case, rock, collector: the key
+        at = book.sheetnames.index("passes")
+        self.assertEqual(book.sheetnames[at:at + len(names)], names)
+        self.assertTrue(all(len(n) <= 31 for n in book.sheetnames), book.sheetnames)
+        book.close()
+        con.close()
+
+        # Refused, with nothing written: the database as the output, a sheet too small for a row, options of
+        # the other form; a database that cannot be read leaves the older workbook as it was.
+        with open(db, "rb") as f:
+            data = f.read()
+        for args, says in [(["--xlsx", db], "same file as the database"),
+                           (["--xlsx", self.path("x.xlsx"), "--sheet-rows", "1"], "--sheet-rows"),
+                           (["--csv", self.path("c"), "--sheet-rows", "9"], "--sheet-rows"),
+                           (["--xlsx", self.path("x.xlsx"), "--bom"], "--bom")]:
+            p = self.study("export", db, *args)
+            self.assertEqual(p.returncode, 2, args)
+            self.assertIn(says, p.stderr, args)
+        with open(db, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertFalse(os.path.exists(self.path("x.xlsx")))
+        with open(split, "rb") as f:
+            older = f.read()
+        self.assertEqual(self.study("export", self.path("none.sqlite"), "--xlsx", split).returncode, 1)
+        with open(split, "rb") as f:
+            self.assertEqual(f.read(), older)
 
     # -- slopes made from a section ----------------------------------------------------------------------------
 

@@ -103,6 +103,8 @@ def test_shards_split_the_runs(slopes):
     (dict(shard=7), TypeError, "shard"),
     (dict(db=5), TypeError, "db"),
     (dict(study_file=None), TypeError, "study_file"),
+    (dict(percentiles="midpoint"), ValueError, "percentiles"),
+    (dict(percentiles=1), TypeError, "percentiles"),
 ])
 def test_bad_study_arguments_are_named(slopes, kwargs, error, named):
     args = dict(study_file=slopes.write("s.toml", STUDY), db=slopes / "x.sqlite")
@@ -167,6 +169,59 @@ def test_percentile_gives_the_studys_figures_and_the_interpolated_ones(slopes):
         rocksim.percentile([1.0], 50, method="midpoint")
     with pytest.raises(ValueError):
         rocksim.percentile([1.0], 0)
+
+
+SUMMARY_COLUMNS = [f"{q}_p{p}_{unit}" for q, unit in (("speed", "fps"), ("height", "ft"), ("energy", "ftlb"))
+                   for p in (50, 90, 95, 98, 99)]
+
+
+def summaries(db):
+    """collector_summary's percentiles by (case, collector)."""
+    return {(c, x): v for c, x, *v in rows(db, f"SELECT case_id, collector_x_ft, {', '.join(SUMMARY_COLUMNS)}"
+                                               " FROM collector_summary")}
+
+
+def test_the_study_files_percentile_method_is_numpys_and_kept_for_later_summaries(slopes):
+    """percentiles = "linear" gives numpy's default method, nearest_rank (the default) its inverted_cdf; the
+    method is recorded, so that the summaries a merge makes again from the database use it too."""
+    import subprocess
+    from conftest import program
+
+    linear_file = slopes.write("linear.toml", 'percentiles = "linear"\n' + STUDY)
+    linear = rocksim.study(linear_file, db=slopes / "linear.sqlite")
+    nearest = rocksim.study(slopes.write("s.toml", STUDY), db=slopes / "nearest.sqlite")
+    by_python = rocksim.study(slopes / "s.toml", db=slopes / "by-python.sqlite", percentiles="linear")
+    numpy_method = {linear: "linear", nearest: "inverted_cdf", by_python: "linear"}
+    checked = 0
+    for s, method in numpy_method.items():
+        assert dict(rows(s, "SELECT key, value FROM study"))["percentiles"] == (
+            "nearest_rank" if method == "inverted_cdf" else "linear")
+        for (case_id, x), got in summaries(s).items():
+            values = np.array(rows(s, "SELECT speed_fps, bounce_height_ft, kinetic_energy_ftlb FROM passes"
+                                      " WHERE case_id = ? AND collector_x_ft = ?", case_id, x), dtype=float)
+            if len(values) < 2:
+                continue
+            checked += 1
+            want = [np.percentile(values[:, q], p, method=method) for q in range(3) for p in (50, 90, 95, 98, 99)]
+            if method == "inverted_cdf":
+                assert got == want, (case_id, x)
+            else:
+                assert got == pytest.approx(want, rel=1e-12, abs=1e-12), (case_id, x)
+    assert checked >= 6
+    # The two methods differ on these values, so that the checks above tell them apart.
+    assert summaries(linear) != summaries(nearest)
+    assert summaries(by_python) == summaries(linear)
+
+    # Shards merged: the summaries are made again from the merged database, by the recorded method.
+    for k in (1, 2):
+        rocksim.study(linear_file, db=slopes / f"part{k}.sqlite", shard=f"{k}/2")
+    p = subprocess.run([program("rocksim_study"), "merge", slopes / "merged.sqlite", slopes / "part1.sqlite",
+                        slopes / "part2.sqlite"], capture_output=True, text=True, timeout=600)
+    assert p.returncode == 0, p.stderr
+    assert summaries(slopes / "merged.sqlite") == summaries(linear)
+    # A database of one method is not resumed by the other.
+    with pytest.raises(rocksim.StudyError, match="percentiles are linear, not nearest_rank"):
+        rocksim.study(linear_file, db=linear, resume=True, percentiles="nearest_rank")
 
 
 DESIGN_STUDY = """

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,45 @@ TEST(FigureFiles, TitlesWrapWithinTheFileAndTheFileGrowsForThem) {
       }
     EXPECT_EQ(inked, 0) << "pixels drawn in the right margin";
     cairo_surface_destroy(png);
+  }
+}
+
+// Given the stopping places of a slope from x = 0 to 190 ft, the classes should cover the slope and end at
+// its end, and a rock at the very end count in the last class; without a span, the classes end past the
+// largest value.
+TEST(FigureHistogram, ClassesCoverTheSpanAsked) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::optional<std::pair<double, double>> span;
+    double first, width;
+    std::vector<int64_t> counts;  // the classes that hold a rock, by index (others 0)
+    std::size_t classes;
+  };
+  const Case cases[] = {
+      {"span",
+       {154, 158, 182},
+       std::pair{0.0, 190.0},
+       0,
+       10,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1},
+       19},
+      {"a rock at the end", {190}, std::pair{0.0, 190.0}, 0, 10, {}, 20},
+      {"no rock", {}, std::pair{0.0, 190.0}, 0, 10, std::vector<int64_t>(19, 0), 19},
+      {"no span", {154, 158, 182}, std::nullopt, 0, 10, {}, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Classes k = histogramClasses(c.values, 20, c.span);
+    EXPECT_EQ(k.first, c.first);
+    EXPECT_EQ(k.width, c.width);
+    EXPECT_EQ(k.counts.size(), c.classes);
+    if (!c.counts.empty()) {
+      EXPECT_EQ(k.counts, c.counts);
+    }
+    int64_t total = 0;
+    for (int64_t n : k.counts) total += n;
+    EXPECT_EQ(total, static_cast<int64_t>(c.values.size()));
   }
 }
 

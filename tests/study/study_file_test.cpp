@@ -48,6 +48,7 @@ collectors = [150, 172.5]
 collector_spacing = 5
 trajectories = 10
 record = "all"
+percentiles = "linear"
 [[rock]]
 shape = "sphere"
 diameter = [1, 2, 4]
@@ -72,6 +73,7 @@ thickness = 0.5
   EXPECT_EQ(s.collectorSpacing, 5);
   EXPECT_EQ(s.trajectories, 10);
   EXPECT_EQ(s.record, RecordLevel::All);
+  EXPECT_EQ(s.percentiles, PercentileMethod::Linear);
   ASSERT_EQ(s.rockTables.size(), 3u);
   EXPECT_EQ(s.rockTables[0].shape, 3);
   EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
@@ -123,6 +125,7 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
   EXPECT_EQ(s.collectorSpacing, 0);
   EXPECT_FALSE(s.trajectories.has_value());  // the default: a few rocks of a few runs (cases.h)
   EXPECT_EQ(s.record, RecordLevel::Crossings);
+  EXPECT_EQ(s.percentiles, PercentileMethod::NearestRank);
 }
 
 // A decimal becomes the single nearest to it, as the batch runner's command line reads it.
@@ -198,6 +201,7 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
       {head + "title = 12\n" + sphere, 2, "title", "string"},
       {head + "record = \"everything\"\n" + sphere, 2, "record", "\"summary\", \"crossings\" or \"all\""},
       {head + "record = 1\n" + sphere, 2, "record", "string"},
+      {head + "percentiles = \"midpoint\"\n" + sphere, 2, "percentiles", "\"nearest_rank\" or \"linear\""},
       {"slopes = [\"CUT3.DAT\",\n  \"nothing/*.DAT\"]\n" + sphere, 2, "slopes", "matches no slope file"},
       {"slopes = [\"cuts/folder.DAT\"]\n" + sphere, 1, "slopes", "matches no slope file"},
       {"slopes = []\n" + sphere, 1, "slopes", "at least one"},

@@ -12,11 +12,12 @@ using namespace rs::study;
 
 namespace {
 
-// The figures of one quantity the plain way: sort, then the nearest ranks and the last.
-std::vector<std::optional<double>> sortedFigures(std::vector<double> v) {
+// The figures of one quantity the plain way: sort, then the percentiles and the last.
+std::vector<std::optional<double>> sortedFigures(std::vector<double> v,
+                                                 PercentileMethod method = PercentileMethod::NearestRank) {
   std::vector<std::optional<double>> out;
   std::sort(v.begin(), v.end());
-  for (int p : summaryPercentiles) out.push_back(nearestRank(v, p));
+  for (int p : summaryPercentiles) out.push_back(percentileOf(v, p, method));
   out.push_back(v.empty() ? std::optional<double>() : v.back());
   return out;
 }
@@ -90,12 +91,43 @@ TEST(SelectFigures, AreTheRanksOfTheSortedListForEverySizeAndTies) {
       std::uniform_int_distribution<int> d(0, spread);
       std::vector<double> v(n);
       for (double& x : v) x = d(gen) * 0.125;
-      std::optional<double> got[summaryFigureCount];
-      std::vector<double> copy = v;
-      selectFigures(copy, got);
-      EXPECT_EQ(figures(got), sortedFigures(v)) << n << " values up to " << spread;
+      for (PercentileMethod m : {PercentileMethod::NearestRank, PercentileMethod::Linear}) {
+        std::optional<double> got[summaryFigureCount];
+        std::vector<double> copy = v;
+        selectFigures(copy, got, m);
+        EXPECT_EQ(figures(got), sortedFigures(v, m))
+            << n << " values up to " << spread << ", " << percentileMethodName(m);
+      }
     }
   }
+}
+
+// The two methods on lists small enough to work out by hand (the linear form with h = (n - 1)·p/100).
+TEST(Percentiles, NearestRankAndLinearByHand) {
+  struct Case {
+    std::vector<double> sorted;
+    int64_t p;
+    double nearest, linear;
+  };
+  const Case cases[] = {
+      {{7}, 50, 7, 7},
+      {{10, 20}, 50, 10, 15},
+      {{10, 20}, 95, 20, 19.5},
+      {{1, 2, 3, 4}, 50, 2, 2.5},
+      {{1, 2, 3, 4}, 90, 4, 3.7},
+      {{1, 2, 3, 4}, 100, 4, 4},
+      {{0, 0, 0, 100}, 99, 100, 97},
+      {{-3, -1, 5, 5, 9}, 25, -1, -1},  // h = 1 exactly: no interpolation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sorted.size() << " values, p = " << c.p);
+    EXPECT_EQ(percentileOf(c.sorted, c.p, PercentileMethod::NearestRank), c.nearest);
+    EXPECT_DOUBLE_EQ(*percentileOf(c.sorted, c.p, PercentileMethod::Linear), c.linear);
+  }
+  EXPECT_FALSE(percentileOf({}, 50, PercentileMethod::Linear));
+  EXPECT_EQ(percentileMethodNamed("linear"), PercentileMethod::Linear);
+  EXPECT_EQ(percentileMethodNamed("nearest_rank"), PercentileMethod::NearestRank);
+  EXPECT_FALSE(percentileMethodNamed("midpoint"));
 }
 
 TEST(CaseValues, SpilledOrNotInAnyOrderGiveTheSortedFigures) {

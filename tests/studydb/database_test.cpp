@@ -8,8 +8,11 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "studydb/schema.h"
+#include "studydb/xlsx.h"
 #include "support/scratch_folder.h"
 
 namespace rs::studydb {
@@ -54,6 +57,33 @@ TEST(Schema, EveryTableIsStrictKeyedAndEveryFigureNamesItsUnit) {
     }
   }
   for (const View& v : views()) EXPECT_NO_THROW(Statement(db, "SELECT * FROM " + v.name).step()) << v.name;
+}
+
+// The workbook's headers: every measured column of the schema shows its unit, so that a column with a new
+// unit suffix does not reach a spreadsheet without it.
+TEST(Workbook, EveryMeasuredColumnShowsItsUnitAndSheetNamesFitExcel) {
+  for (const Table& t : tables())
+    for (const Column& c : t.columns) {
+      const bool unitless =
+          c.type != "REAL" || c.name.find("fraction") == 0 || ends(c.name, "_coeff") || c.name.find("gamma_") == 0;
+      const std::string header = xlsxHeader(c.name);
+      EXPECT_EQ(header.find('_'), std::string::npos) << c.name;
+      if (!unitless) {
+        EXPECT_TRUE(ends(header, ")") && header.find(" (") != std::string::npos) << t.name << "." << c.name;
+      }
+    }
+  const std::string longName(40, 'n');
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"passes", 1}, {"passes", 2}, {"collectors_off_slope", 12}, {longName, 1}, {longName, 100000}};
+  std::set<std::string> names;
+  for (const auto& [source, part] : cases) {
+    const std::string name = xlsxSheetName(source, part);
+    EXPECT_LE(name.size(), xlsxMaxSheetName) << name;
+    EXPECT_EQ(name.rfind(source.substr(0, 10), 0), 0u) << name;
+    EXPECT_TRUE(names.insert(name).second) << name;
+  }
+  EXPECT_EQ(xlsxSheetName("passes", 1), "passes");
+  EXPECT_EQ(xlsxSheetName("passes", 3), "passes (3)");
 }
 
 TEST(Database, ForeignKeysAreEnforced) {

@@ -283,7 +283,8 @@ def _pandas() -> Any:
 
 
 def study(study_file: str | os.PathLike[str], *, db: str | os.PathLike[str], jobs: int = 0,
-          shard: str | tuple[int, int] | None = None, overwrite: bool = False, resume: bool = False) -> Study:
+          shard: str | tuple[int, int] | None = None, overwrite: bool = False, resume: bool = False,
+          percentiles: str | None = None) -> Study:
     """Runs a study file into an SQLite database, as `rocksim_study run` does, and returns it as a Study.
 
     study_file  the study file (TOML): its slopes, rocks, runs, seed, start velocity, collectors and kept
@@ -295,6 +296,10 @@ def study(study_file: str | os.PathLike[str], *, db: str | os.PathLike[str], job
                 studies split over machines (rocksim_study merge joins the shards' databases)
     overwrite   replace an existing database
     resume      add the runs an existing database of the same study lacks
+    percentiles None to take the study file's `percentiles` (nearest_rank unless it says otherwise), or
+                "nearest_rank" or "linear" in its place: how collector_summary's percentiles are computed
+                (see rocksim.percentile). Recorded in the study table, so that summaries made again from
+                the database (resume, merge) use it; resuming with another method is refused
 
     Returns the database as a Study: its path, and its tables as pandas DataFrames. Quiet: no progress
     is shown. The GIL is released while the study runs; Ctrl+C ends it after the runs in progress, with
@@ -303,4 +308,5 @@ def study(study_file: str | os.PathLike[str], *, db: str | os.PathLike[str], job
     arguments (status 2, nothing written) or any other failure (status 1); TypeError or ValueError,
     naming the argument, for an argument of the wrong kind or range.
     """
-    return Study(_rocksim._study(study_file, db=db, jobs=jobs, shard=shard, overwrite=overwrite, resume=resume))
+    return Study(_rocksim._study(study_file, db=db, jobs=jobs, shard=shard, overwrite=overwrite, resume=resume,
+                                 percentiles=percentiles))
