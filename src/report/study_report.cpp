@@ -892,7 +892,10 @@ struct Report {
     }
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
-    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
+    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string() +
+                                    (info.upgradedFrom
+                                         ? " (upgraded from schema version " + std::to_string(*info.upgradedFrom) + ")"
+                                         : std::string())});
     rows.push_back({"Units", unitsText()});
     keyValues(rows);
     contents();
