@@ -41,6 +41,7 @@ double numberOf(const toml::node& n, const std::string& file, const std::string&
 std::vector<double> distancesWith(const CalibrationSpec& plan, const StudySpec& base, std::optional<double> fromX,
                                   const double* value) {
   StudySpec study = base;
+  study.trajectories = 0;  // only the stopping places are read: no run need keep paths
   for (int c : plan.cells) {
     VaryTable t;
     t.cells = {c};
