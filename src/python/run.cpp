@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "python/slope.h"
 #include "python/table.h"
 #include "study/case_run.h"
+#include "study/section_design.h"
 
 namespace rs::python {
 
@@ -75,7 +77,7 @@ const TableColumns passColumns = {{"rock", "<i8"},
                                   {"kinetic_energy_ftlb", "<f8"},
                                   {"translational_energy_ftlb", "<f8"},
                                   {"rotational_energy_ftlb", "<f8"}};
-const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}};
+const TableColumns stopColumns = {{"rock", "<i8"}, {"outcome", "<U7"}, {"x_ft", "<f8"}, {"first_impact_x_ft", "<f8"}};
 
 py::array passesArray(const std::vector<study::PassRow>& rows) {
   Table t(passColumns, rows.size());
@@ -99,6 +101,7 @@ py::array stopsArray(const std::vector<study::StopRow>& rows) {
     t.set(i, 0, rows[i].rock);
     t.setText(i, 1, rows[i].left ? "left" : "stopped");
     t.set(i, 2, rows[i].x);
+    t.set(i, 3, rows[i].firstImpactX.value_or(std::numeric_limits<double>::quiet_NaN()));
   }
   return t.array();
 }
@@ -123,16 +126,45 @@ py::list pathsList(const std::vector<study::PathPoint>& points, long long kept) 
   return out;
 }
 
-std::vector<double> collectorsArg(py::handle collectors) {
-  std::vector<double> xs;
-  if (collectors.is_none()) return xs;
+// The collectors: X positions in ft, or mappings {"x": ft, "name": ..., "role": ...} as a [[slope]] table of a
+// study file gives them.
+std::vector<study::DesignCollector> collectorsArg(py::handle collectors) {
+  std::vector<study::DesignCollector> out;
+  if (collectors.is_none()) return out;
   if (py::isinstance<py::str>(collectors) || !py::hasattr(collectors, "__iter__"))
-    throwTypeError("collectors must be a sequence of X positions in ft");
-  size_t i = 0;
-  for (py::handle x : collectors) xs.push_back(realArg(x, "collectors[" + std::to_string(i++) + "]"));
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  return xs;
+    throwTypeError("collectors must be a sequence of X positions in ft or of {x, name, role} mappings");
+  int i = 0;
+  for (py::handle c : collectors) {
+    const std::string item = "collectors[" + std::to_string(i++) + "]";
+    study::DesignCollector d;
+    if (py::isinstance<py::dict>(c)) {
+      bool haveX = false;
+      for (auto [k, v] : py::reinterpret_borrow<py::dict>(c)) {
+        const std::string key = py::str(k).cast<std::string>();
+        if (key == "x") {
+          d.x = realArg(v, item + "[\"x\"]");
+          haveX = true;
+        } else if (key == "name") {
+          if (!py::isinstance<py::str>(v)) throwTypeError(item + "[\"name\"] must be a str");
+          d.name = v.cast<std::string>();
+        } else if (key == "role") {
+          if (!py::isinstance<py::str>(v)) throwTypeError(item + "[\"role\"] must be a str");
+          const std::string role = v.cast<std::string>();
+          const auto r = study::collectorRoleNamed(role);
+          if (!r)
+            throwValueError(item + "[\"role\"] must be fence, ditch_edge, road_edge or plain, not \"" + role + "\"");
+          d.role = *r;
+        } else {
+          throwValueError(item + ": unknown key \"" + key + "\" (a collector has x, name and role)");
+        }
+      }
+      if (!haveX) throwValueError(item + ": missing x, the collector's X in ft");
+    } else {
+      d.x = realArg(c, item);
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 // The arguments of run(), all checked before anything is read or run.
@@ -143,14 +175,14 @@ struct RunArguments {
   int rocks = 0;
   long long seed = 0;
   Single vx, vy;
-  std::vector<double> collectors;
+  study::SectionDesign design;  // the collectors (sorted by x, each once), the toe and the ditch edge
   long long trajectories = 0;
   bool keepRolling = true;
 };
 
 RunArguments runArguments(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
                           py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg,
-                          bool keepRolling) {
+                          bool keepRolling, py::object toe, py::object ditchEdge) {
   RunArguments a;
   if (!py::isinstance<SlopeData>(slopeArg)) {
     if (!py::isinstance<py::str>(slopeArg) && !py::hasattr(slopeArg, "__fspath__"))
@@ -171,7 +203,18 @@ RunArguments runArguments(py::object slopeArg, py::object rockArg, py::object ro
   const py::sequence velocity = py::reinterpret_borrow<py::sequence>(startVelocity);
   a.vx = singleArg(velocity[0], "start_velocity[0]");
   a.vy = singleArg(velocity[1], "start_velocity[1]");
-  a.collectors = collectorsArg(collectorsObj);
+  std::vector<study::DesignCollector> collectors = collectorsArg(collectorsObj);
+  std::stable_sort(collectors.begin(), collectors.end(), [](const auto& p, const auto& q) { return p.x < q.x; });
+  for (study::DesignCollector& c : collectors)
+    if (a.design.collectors.empty() || a.design.collectors.back().x != c.x) a.design.collectors.push_back(std::move(c));
+  // As a [[slope]] table: a ditch_edge collector gives the edge when none is given.
+  if (!toe.is_none()) a.design.toeX = realArg(toe, "toe");
+  if (!ditchEdge.is_none()) a.design.ditchEdgeX = realArg(ditchEdge, "ditch_edge");
+  if (!a.design.ditchEdgeX)
+    for (const study::DesignCollector& c : a.design.collectors)
+      if (c.role == study::CollectorRole::DitchEdge) a.design.ditchEdgeX = c.x;
+  if (a.design.toeX && a.design.ditchEdgeX && *a.design.ditchEdgeX < *a.design.toeX)
+    throwValueError("ditch_edge lies before the toe");
   a.trajectories = wholeArg(trajectoriesArg, "trajectories", 0, std::numeric_limits<long long>::max());
   a.keepRolling = keepRolling;
   return a;
@@ -181,6 +224,7 @@ RunArguments runArguments(py::object slopeArg, py::object rockArg, py::object ro
 study::CaseSetup caseSetupOf(const RunArguments& a) {
   study::CaseSetup setup;
   setup.source.caseId = 1;
+  setup.source.design = a.design;
   setup.rocks = a.rocks;
   setup.trajectories = static_cast<int>(std::min<long long>(a.trajectories, a.rocks));
   setup.storeFailure = a.keepRolling ? StoreFailure::KeepRolling : StoreFailure::EndRun;
@@ -207,21 +251,22 @@ study::CaseSetup caseSetupOf(const RunArguments& a) {
   const Simulation& sim = setup.sim;
   const SlopeExtent extent = slopeExtent(sim.slope);
   const double analysisX = static_cast<int>(sim.slope.analysisX);
-  for (double x : a.collectors)
-    if (!extent.contains(x) && x != analysisX) throwValueError("collectors: " + offSlopeText(x, extent));
+  for (const study::DesignCollector& c : a.design.collectors)
+    if (!extent.contains(c.x) && c.x != analysisX) throwValueError("collectors: " + offSlopeText(c.x, extent));
   // The analysis position is always a collector, as in a study, wherever it lies.
-  std::vector<double> all(a.collectors);
+  std::vector<double> all;
+  for (const study::DesignCollector& c : a.design.collectors) all.push_back(c.x);
   all.push_back(analysisX);
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  for (double x : all)
-    setup.collectors.push_back(
-        study::Collector{x,
-                         study::surfaceElevationAt(sim, x),
-                         x == analysisX,
-                         std::find(a.collectors.begin(), a.collectors.end(), x) != a.collectors.end(),
-                         {},
-                         study::CollectorRole::Plain});
+  for (double x : all) {
+    const auto named = std::find_if(a.design.collectors.begin(), a.design.collectors.end(),
+                                    [&](const study::DesignCollector& c) { return c.x == x; });
+    const bool isNamed = named != a.design.collectors.end();
+    setup.collectors.push_back(study::Collector{x, study::surfaceElevationAt(sim, x), x == analysisX, isNamed,
+                                                isNamed ? named->name : std::string(),
+                                                isNamed ? named->role : study::CollectorRole::Plain});
+  }
   return setup;
 }
 
@@ -256,9 +301,10 @@ RunResult resultOf(const RunArguments& a, const study::CaseSetup& setup, const s
 }
 
 RunResult runOne(py::object slopeArg, py::object rockArg, py::object rocksArg, py::object seedArg,
-                 py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg, bool keepRolling) {
-  const RunArguments a =
-      runArguments(slopeArg, rockArg, rocksArg, seedArg, startVelocity, collectorsObj, trajectoriesArg, keepRolling);
+                 py::object startVelocity, py::object collectorsObj, py::object trajectoriesArg, bool keepRolling,
+                 py::object toe, py::object ditchEdge) {
+  const RunArguments a = runArguments(slopeArg, rockArg, rocksArg, seedArg, startVelocity, collectorsObj,
+                                      trajectoriesArg, keepRolling, toe, ditchEdge);
   const study::CaseSetup setup = caseSetupOf(a);
   const study::RunTask task{1, 0, 0, static_cast<uint32_t>(a.seed)};
   study::RunRecord rec;
@@ -303,7 +349,7 @@ py::dict toPandas(const RunResult& r) {
 }
 
 constexpr const char* runDoc =
-    R"(_run(slope, rock, *, rocks, seed, start_velocity, collectors, trajectories, keep_rolling)
+    R"(_run(slope, rock, *, rocks, seed, start_velocity, collectors, trajectories, keep_rolling, toe, ditch_edge)
 
 One run, as rocksim.run() makes each of its runs (see help(rocksim.run)).)";
 
@@ -343,6 +389,8 @@ stops        numpy structured array, one row per rock:
                rock                 the rock's number
                outcome              "stopped" (came to rest) or "left" (left the slope past its last cell)
                x_ft                 ft, where it stopped, or the last cell's end where it left
+               first_impact_x_ft    ft, its first contact at or beyond the toe (NaN without toe, or when it
+                                    had none), as a study's stops table has it
 paths        list of (x, y) pairs of numpy arrays (ft), one per kept rock (rock 1 first, as many as
              trajectories asked for): the points the run screen plots
 rocks        the rocks rolled
@@ -374,7 +422,7 @@ void bindRun(py::module_& m) {
                     "kinetic_energy_ftlb, translational_energy_ftlb, rotational_energy_ftlb.")
       .def_readonly("analysis_below_surface", &RunResult::analysisBelowSurface,
                     "The analysis measurements that lay below the surface line.")
-      .def_readonly("stops", &RunResult::stops, "numpy structured array: rock, outcome, x_ft.")
+      .def_readonly("stops", &RunResult::stops, "numpy structured array: rock, outcome, x_ft, first_impact_x_ft.")
       .def_readonly("paths", &RunResult::paths, "list of (x, y) numpy arrays in ft, one per kept rock.")
       .def_readonly("rocks", &RunResult::rocks, "The rocks rolled.")
       .def_readonly("seed", &RunResult::seed, "The generator state the run started from (0 .. 2**24 - 1).")
@@ -424,7 +472,8 @@ The tables as pandas DataFrames, in a dict: "passes" and "stops" (the columns of
 
   m.def("_run", &runOne, py::arg("slope"), py::arg("rock"), py::kw_only(), py::arg("rocks") = 100,
         py::arg("seed") = RandomGenerator::startSeed, py::arg("start_velocity") = py::make_tuple(1, -1),
-        py::arg("collectors") = py::tuple(), py::arg("trajectories") = 0, py::arg("keep_rolling") = true, runDoc);
+        py::arg("collectors") = py::tuple(), py::arg("trajectories") = 0, py::arg("keep_rolling") = true,
+        py::arg("toe") = py::none(), py::arg("ditch_edge") = py::none(), runDoc);
 }
 
 }  // namespace rs::python

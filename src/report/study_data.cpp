@@ -47,6 +47,7 @@ StudyInfo readInfo(const studydb::Database& db) {
   info.version = keys["version"];
   info.commandLine = keys["command_line"];
   info.studyFile = keys["study_file"];
+  info.studyText = keys["study_text"];
   info.date = keys.count("started_utc") ? dateText(keys["started_utc"]) : std::string();
   info.seed = numberOf<int64_t>(keys, "seed");
   info.startVxFps = numberOf<double>(keys, "start_velocity_x_fps");

@@ -157,6 +157,7 @@ struct StudyInfo {
   std::string date;     // when it ran
   std::string commandLine;
   std::string studyFile;  // the study file as it was named when the study ran
+  std::string studyText;  // its text as the study read it
   std::optional<int64_t> seed;
   std::optional<double> startVxFps, startVyFps;  // the start velocity the study ran (its default included)
 };

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "platform/output_file.h"
+#include "report/digits.h"
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/text.h"
@@ -53,6 +56,8 @@ class PageFlow {
     y_ = kMargin;
   }
   void setFooter(const std::string& footer) { footer_ = footer; }
+  // The page the cursor is on (1-based): the one the next block goes on once need() made room for it.
+  int page() const { return pages_ + (open_ ? 1 : 0); }
   int finish() {
     if (open_) endPage();
     return pages_;
@@ -76,12 +81,27 @@ class PageFlow {
   std::string footer_;
 };
 
+// Where the report's parts fall: learnt by a first pass that lays the report out without keeping it, and
+// given to the contents of the pass that writes it.
+struct PageMap {
+  std::map<int64_t, int> casePages;  // case id -> its first page
+  int inputPage = 0;
+};
+
 struct Report {
   const StudyData& data;
   const Units units;
   const StudyReportOptions& options;
   PageFlow& flow;
   StudyReportSummary& summary;
+  PdfDocument& pdf;
+  const bool layoutOnly;  // the first pass: no figure files, no outline
+  const PageMap& known;   // the pages of the first pass (empty in it)
+  PageMap pages;          // the pages of this pass
+  int caseMark = 0;       // the outline entry of the case being written
+
+  // An outline entry (bookmark) opening the page the cursor is on.
+  int mark(int parent, const std::string& title) { return layoutOnly ? 0 : pdf.addOutline(parent, title, flow.page()); }
 
   cairo_t* cr() { return flow.cr(); }
 
@@ -123,6 +143,7 @@ struct Report {
   }
 
   void exportFigure(Figure fig) {
+    if (layoutOnly) return;
     if (!fig.fileTitle.empty()) fig.title = fig.fileTitle;
     if (!options.svgDir.empty()) checkFigureFile(options.svgDir, fig, ".svg");
     if (!options.pngDir.empty()) checkFigureFile(options.pngDir, fig, ".png");
@@ -138,6 +159,25 @@ struct Report {
 
   std::string len(double ft) const { return formatShort(units.length(ft)) + " " + units.lengthUnit(); }
 
+  // Measured figures with their units, in the digits of digits.h.
+  std::string speedText(double fps) const {
+    return formatMeasure(units.speed(fps), Measure::speed) + " " + units.speedUnit();
+  }
+  std::string heightText(double ft) const {
+    return formatMeasure(units.length(ft), Measure::height) + " " + units.lengthUnit();
+  }
+  // An energy; in a US report with the kJ the fence standard states it in.
+  std::string energyText(double ftLb) const {
+    std::string t = formatMeasure(units.energy(ftLb), Measure::energy) + " " + units.energyUnit();
+    if (units.system() == UnitSystem::us)
+      t += " (" + formatMeasure(Units(UnitSystem::si).energy(ftLb), Measure::energy) + " kJ)";
+    return t;
+  }
+  static std::string shareText(double percent) { return formatMeasure(percent, Measure::share) + " %"; }
+  static std::string shareOf(int64_t part, int64_t whole) {
+    return shareText(whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  }
+
   std::string rockText(const ReportCase& c) const {
     std::string t = c.shape;
     if (c.diameterFt) t += ", diameter " + len(*c.diameterFt);
@@ -147,7 +187,7 @@ struct Report {
     t += ", density " + formatShort(units.density(c.densityPcf)) + " " + units.densityUnit();
     // A weight in lb; in SI the same quantity is the rock's mass in kg.
     t += std::string(units.system() == UnitSystem::si ? ", mass " : ", weight ") +
-         formatShort(units.weight(c.weightLb)) + " " + units.weightUnit();
+         formatMeasure(units.weight(c.weightLb), Measure::mass) + " " + units.weightUnit();
     return t;
   }
 
@@ -156,11 +196,33 @@ struct Report {
            units.energyUnit() + ", " + units.weightUnit() + ")";
   }
 
+  std::string studyTitle() const {
+    return data.info.title.empty() ? std::filesystem::path(data.databasePath).filename().string() : data.info.title;
+  }
+
+  std::string startVelocityText() const {
+    return "x " + formatShort(units.speed(*data.info.startVxFps)) + ", y " +
+           formatShort(units.speed(*data.info.startVyFps)) + " " + units.speedUnit();
+  }
+
+  // Rows of a key in bold and its value, wrapped beside it.
+  void keyValues(const std::vector<std::pair<std::string, std::string>>& rows) {
+    constexpr double valueX = 95;
+    for (const auto& [key, value] : rows) {
+      const double h = wrappedHeight(cr(), value, kBodyFont, flow.width() - valueX) + 1.5;
+      flow.need(h);
+      cairo_set_source_rgb(cr(), 0, 0, 0);
+      drawText(cr(), flow.left(), flow.y(), key, kBodyBold);
+      drawWrapped(cr(), flow.left() + valueX, flow.y(), value, kBodyFont, flow.width() - valueX);
+      flow.advance(h);
+    }
+    flow.advance(8);
+  }
+
   void titleBlock(const ReportCase& c) {
     const StudyInfo& info = data.info;
-    line(info.title.empty() ? std::filesystem::path(data.databasePath).filename().string() : info.title,
-         kStudyTitleFont, 4);
-    line("Case " + std::to_string(c.caseId) + ": " + c.slope + " \u2014 " + c.location, kCaseTitleFont, 6);
+    line(studyTitle(), kStudyTitleFont, 4);
+    line(caseTitle(c), kCaseTitleFont, 6);
     int64_t rocksPerRun = c.runs.empty() ? 0 : c.runs.front().rocks;
     const bool sameRocks =
         std::all_of(c.runs.begin(), c.runs.end(), [&](const ReportRun& r) { return r.rocks == rocksPerRun; });
@@ -179,9 +241,8 @@ struct Report {
         {"Slope file", c.slope},         {"Location", c.location}, {"Rock", rockText(c)},
         {"Runs \u00d7 rocks", runsText}, {"Seed", seedText},
     };
-    if (info.startVxFps && info.startVyFps)
-      rows.push_back({"Start velocity", "x " + formatShort(units.speed(*info.startVxFps)) + ", y " +
-                                            formatShort(units.speed(*info.startVyFps)) + " " + units.speedUnit()});
+    // The start velocity the study ran: its file's, or the default it took.
+    if (info.startVxFps && info.startVyFps) rows.push_back({"Start velocity", startVelocityText()});
     rows.push_back({"Analysis position", "x = " + len(c.analysisXFt)});
     if (!c.offSlope.empty()) {
       std::string xs;
@@ -196,20 +257,11 @@ struct Report {
       rows.push_back({"Off the slope", xs + ": collectors of the study file beyond this slope's ends, not measured" +
                                            (fence ? std::string("; a fence there has no design values") : "")});
     }
-    rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
-    rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
-    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
-    rows.push_back({"Units", unitsText()});
-    constexpr double valueX = 95;
-    for (const auto& [key, value] : rows) {
-      const double h = wrappedHeight(cr(), value, kBodyFont, flow.width() - valueX) + 1.5;
-      flow.need(h);
-      cairo_set_source_rgb(cr(), 0, 0, 0);
-      drawText(cr(), flow.left(), flow.y(), key, kBodyBold);
-      drawWrapped(cr(), flow.left() + valueX, flow.y(), value, kBodyFont, flow.width() - valueX);
-      flow.advance(h);
-    }
-    flow.advance(8);
+    keyValues(rows);
+  }
+
+  std::string caseTitle(const ReportCase& c) const {
+    return "Case " + std::to_string(c.caseId) + ": " + c.slope + " \u2014 " + c.location;
   }
 
   std::string stem(const ReportCase& c, const std::string& what) const {
@@ -352,7 +404,7 @@ struct Report {
 
   void percentileTable(const CollectorSummary& s) {
     const double h = textHeight(cr(), kBodyFont) + 2;
-    flow.need(h * 4 + 4);
+    flow.need(h * 5 + 6);  // the head and up to four rows together
     const double x0 = flow.left();
     const double col0 = 130;
     const double colW = (flow.width() - col0) / 6;
@@ -370,16 +422,23 @@ struct Report {
       std::string label;
       const Percentiles& p;
       double (Units::*convert)(double) const;
+      Measure kind;
+      const Units& in;
     };
-    const Row rows[] = {
-        {std::string("speed (") + units.speedUnit() + ")", s.speed, &Units::speed},
-        {std::string("bounce height (") + units.lengthUnit() + ")", s.height, &Units::length},
-        {std::string("kinetic energy (") + units.energyUnit() + ")", s.energy, &Units::energy},
+    const Units si(UnitSystem::si);
+    std::vector<Row> rows = {
+        {std::string("speed (") + units.speedUnit() + ")", s.speed, &Units::speed, Measure::speed, units},
+        {std::string("bounce height (") + units.lengthUnit() + ")", s.height, &Units::length, Measure::height, units},
+        {std::string("kinetic energy (") + units.energyUnit() + ")", s.energy, &Units::energy, Measure::energy, units},
     };
+    // The fence standard states energies in kJ: a US report gives them too.
+    if (units.system() == UnitSystem::us)
+      rows.push_back({"kinetic energy (kJ)", s.energy, &Units::energy, Measure::energy, si});
     for (const Row& r : rows) {
       drawText(cr(), x0, flow.y(), r.label, kBodyFont);
       for (int i = 0; i < 6; ++i) {
-        const std::string v = r.p.value[i] ? formatValue((units.*r.convert)(*r.p.value[i])) : std::string("\u2013");
+        const std::string v =
+            r.p.value[i] ? formatMeasure((r.in.*r.convert)(*r.p.value[i]), r.kind) : std::string("\u2013");
         drawText(cr(), x0 + col0 + colW * (i + 1) - 6, flow.y(), v, kBodyFont, Align::right);
       }
       flow.advance(h);
@@ -395,22 +454,17 @@ struct Report {
     flow.need(textHeight(cr(), kHeadingFont) + 20 + histH + 70);
     const bool analysis = std::abs(x - c.analysisXFt) < 1e-9;
     line((analysis ? "Analysis position, x = " : "Collector at x = ") + len(x), kHeadingFont, 3);
+    mark(caseMark, (analysis ? "Analysis position, x = " : "Collector at x = ") + len(x));
     if (sum == nullptr) {
       line("No summary of this collector is stored.", kBodyFont, 8);
       return;
     }
-    const double fraction = sum->rocks > 0 ? static_cast<double>(sum->passes) / static_cast<double>(sum->rocks) : 0;
-    char pct[32];
-    std::snprintf(pct, sizeof pct, "%.1f", fraction * 100);
+    // Two wholes, each named: every rock released, and (beyond the toe) the rocks that reached it.
     std::string passed = "Passed: " + std::to_string(sum->passes) + " of the " + std::to_string(sum->rocks) +
-                         " rocks released (" + pct + " %)";
-    if (c.catchment && x >= c.catchment->toeXFt && c.catchment->reachingToe > 0) {
-      char arrived[32];
-      std::snprintf(arrived, sizeof arrived, "%.1f",
-                    100.0 * static_cast<double>(sum->passes) / static_cast<double>(c.catchment->reachingToe));
+                         " rocks released (" + shareOf(sum->passes, sum->rocks) + ")";
+    if (c.catchment && x >= c.catchment->toeXFt && c.catchment->reachingToe > 0)
       passed += "; " + std::to_string(sum->passes) + " of the " + std::to_string(c.catchment->reachingToe) +
-                " that reached the toe (" + arrived + " %)";
-    }
+                " that reached the toe (" + shareOf(sum->passes, c.catchment->reachingToe) + ")";
     line(passed, kBodyFont, 2);
     if (analysis)
       line(
@@ -468,11 +522,9 @@ struct Report {
     for (const RunoutPoint& p : c.runout) s.points.emplace_back(units.length(p.xFt), p.fractionBeyond);
     chart.series = {s};
     chart.levels = {{0.05, "5 %"}, {0.01, "1 %"}};
-    auto pct = [](double fraction) {
-      char b[32];
-      std::snprintf(b, sizeof b, "%.1f %%", 100 * fraction);
-      return std::string(b);
-    };
+    flow.need(175);
+    mark(caseMark, "Runout");
+    auto pct = [](double fraction) { return shareText(100 * fraction); };
     std::string text = "No runout is stored: no rock of this case was recorded.", leftText;
     if (!c.runout.empty()) {
       text.clear();
@@ -487,9 +539,9 @@ struct Report {
         const std::optional<double> x = runoutDistance(c.runout, fraction);
         if (x) {
           chart.markers.push_back({units.length(*x), colour, std::string(name) + ": " + formatShort(units.length(*x))});
-          text += std::string(name) + " of the rocks travel beyond x = " + len(*x) + ".  ";
+          text += std::string(name) + " of the rocks released travel beyond x = " + len(*x) + ".  ";
         } else {
-          text += std::string("More than ") + name + " of the rocks travel beyond the slope's last x (" +
+          text += std::string("More than ") + name + " of the rocks released travel beyond the slope's last x (" +
                   len(c.runout.back().xFt) + ").  ";
         }
       }
@@ -562,6 +614,8 @@ struct Report {
     flow.newPage();
     flow.setFooter((data.info.title.empty() ? std::string("Study report") : data.info.title) + " \u2014 case " +
                    std::to_string(c.caseId));
+    pages.casePages[c.caseId] = flow.page();
+    caseMark = mark(0, caseTitle(c) + ", " + rockShort(c));
     titleBlock(c);
     slopeFigure(c);
     envelopes(c);
@@ -572,35 +626,88 @@ struct Report {
     errorSection(c);
   }
 
-  // A table of text cells: the first row bold, the first column left and the others right-aligned.
-  void table(const std::vector<std::vector<std::string>>& rows, const std::vector<double>& widths) {
-    const double h = textHeight(cr(), kBodyFont) + 2;
-    flow.need(h * std::min<double>(static_cast<double>(rows.size()), 4) + 4);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      flow.need(h);
+  enum class Spread { tight, fill };
+
+  // A table of text cells: the first row its head (bold; "\n" breaks a head cell into lines), the first
+  // column left-aligned and the others right-aligned. Each column is as wide as its widest cell with a gap
+  // before the next, so that no two cells touch; `fill` shares the rest of the page's width among the
+  // columns. A table too wide for the page is set in smaller type until it fits. A table that runs onto a
+  // new page repeats its head there.
+  void table(const std::vector<std::vector<std::string>>& rows, Spread spread) {
+    if (rows.empty()) return;
+    constexpr double gap = 10;  // pt, at least, between the cells of two columns
+    std::size_t columns = 0;
+    for (const auto& r : rows) columns = std::max(columns, r.size());
+    auto split = [](const std::string& cell) {
+      std::vector<std::string> lines;
+      std::size_t from = 0;
+      for (std::size_t at; (at = cell.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(cell.substr(from, at - from));
+      lines.push_back(cell.substr(from));
+      return lines;
+    };
+    Font body = kBodyFont, bold = kBodyBold;
+    std::vector<double> widths(columns, 0);
+    for (double size = kBodyFont.sizePt; size >= 5.99; size -= 0.5) {
+      body.sizePt = bold.sizePt = size;
+      std::fill(widths.begin(), widths.end(), 0.0);
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < rows[r].size(); ++i)
+          for (const std::string& l : split(rows[r][i]))
+            widths[i] = std::max(widths[i], textWidth(cr(), l, r == 0 ? bold : body));
+      double total = gap * static_cast<double>(columns - 1);
+      for (double w : widths) total += w;
+      if (total <= flow.width()) break;
+    }
+    double total = gap * static_cast<double>(columns - 1);
+    for (double w : widths) total += w;
+    const double extra =
+        spread == Spread::fill ? std::max(0.0, flow.width() - total) / static_cast<double>(columns) : 0.0;
+    std::vector<double> starts(columns, 0);  // each column's left edge, from the table's
+    for (std::size_t i = 1; i < columns; ++i) starts[i] = starts[i - 1] + widths[i - 1] + extra + gap;
+    const double tableWidth = starts.back() + widths.back() + extra;
+    const double h = textHeight(cr(), body) + 2;
+    std::size_t headLines = 1;
+    for (const std::string& cell : rows[0]) headLines = std::max(headLines, split(cell).size());
+    const double headH = h * static_cast<double>(headLines);
+    auto drawRow = [&](const std::vector<std::string>& row, const Font& font) {
+      double rowLines = 1;
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::vector<std::string> lines = split(row[i]);
+        rowLines = std::max(rowLines, static_cast<double>(lines.size()));
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          const double y = flow.y() + h * static_cast<double>(k);
+          if (i == 0)
+            drawText(cr(), flow.left(), y, lines[k], font);
+          else
+            drawText(cr(), flow.left() + starts[i] + widths[i] + extra, y, lines[k], font, Align::right);
+        }
+      }
+      flow.advance(h * rowLines);
+    };
+    auto drawHead = [&]() {
       cairo_set_source_rgb(cr(), 0, 0, 0);
-      double x = flow.left();
-      for (size_t i = 0; i < rows[r].size() && i < widths.size(); ++i) {
-        const Font& font = r == 0 ? kBodyBold : kBodyFont;
-        if (i == 0)
-          drawText(cr(), x, flow.y(), rows[r][i], font);
-        else
-          drawText(cr(), x + widths[i] - 6, flow.y(), rows[r][i], font, Align::right);
-        x += widths[i];
-      }
-      flow.advance(h);
-      if (r == 0) {
-        cairo_set_line_width(cr(), 0.5);
-        cairo_move_to(cr(), flow.left(), flow.y() - 1);
-        cairo_line_to(cr(), x, flow.y() - 1);
-        cairo_stroke(cr());
-      }
+      drawRow(rows[0], bold);
+      cairo_set_line_width(cr(), 0.5);
+      cairo_move_to(cr(), flow.left(), flow.y() - 1);
+      cairo_line_to(cr(), flow.left() + tableWidth, flow.y() - 1);
+      cairo_stroke(cr());
+    };
+    flow.need(headH + h * std::min<double>(static_cast<double>(rows.size() - 1), 4) + 4);
+    drawHead();
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const int page = flow.page();
+      flow.need(h);
+      if (flow.page() != page) drawHead();
+      cairo_set_source_rgb(cr(), 0, 0, 0);
+      drawRow(rows[r], body);
     }
     flow.advance(6);
   }
 
+  // A width or a distance from the toe, to 0.1 of the unit.
   std::string optLen(const std::optional<double>& ft, const char* none = "beyond the slope") const {
-    return ft ? formatShort(units.length(*ft)) + " " + units.lengthUnit() : std::string(none);
+    return ft ? formatMeasure(units.length(*ft), Measure::width) + " " + units.lengthUnit() : std::string(none);
   }
 
   // Ditch design, as the catchment design guide presents it: of the rocks that reach the toe, the share
@@ -608,15 +715,12 @@ struct Report {
   void ditchSection(const ReportCase& c) {
     if (!c.catchment) return;
     const ReportCatchment& k = *c.catchment;
-    flow.need(textHeight(cr(), kHeadingFont) + 200);
+    flow.need(textHeight(cr(), kHeadingFont) + 340);  // the section whole: texts, figure, widths
     line("Ditch design (toe at x = " + len(k.toeXFt) + ")", kHeadingFont, 3);
-    char share[160];
-    std::snprintf(share, sizeof share,
-                  "%lld of the %lld rocks released reached the toe (%.1f %%); %lld of them left the slope.",
-                  static_cast<long long>(k.reachingToe), static_cast<long long>(k.rocks),
-                  k.rocks > 0 ? 100.0 * static_cast<double>(k.reachingToe) / static_cast<double>(k.rocks) : 0.0,
-                  static_cast<long long>(k.leftSlope));
-    line(share, kBodyFont, 2);
+    mark(caseMark, "Ditch design");
+    line(std::to_string(k.reachingToe) + " of the " + std::to_string(k.rocks) + " rocks released reached the toe (" +
+             shareOf(k.reachingToe, k.rocks) + "); " + std::to_string(k.leftSlope) + " of them left the slope.",
+         kBodyFont, 2);
     line(
         "Retained: the rocks that reached the toe and came to rest within the distance from it (a rock that left "
         "the slope is retained nowhere on it). Shares below are of the rocks that reached the toe.",
@@ -635,11 +739,10 @@ struct Report {
     figure(Figure{stem(c, "retention"), "Cumulative percentage retained against distance from the toe", flow.width(),
                   175, [chart](cairo_t* cr, const Box& b) { drawLineChart(cr, b, chart); },
                   "Retention, case " + std::to_string(c.caseId) + ": % of the rocks reaching the toe retained"});
-    const double w = flow.width() / 4;
-    std::vector<std::vector<std::string>> rows = {{"retains", "width from the toe", "", ""}};
+    std::vector<std::vector<std::string>> rows = {{"retains", "width from the toe"}};
     const char* names[] = {"50 %", "90 %", "95 %", "99 %"};
-    for (int i = 0; i < 4; ++i) rows.push_back({names[i], optLen(k.widthsFt[i]), "", ""});
-    table(rows, {w, w, w, w});
+    for (int i = 0; i < 4; ++i) rows.push_back({names[i], optLen(k.widthsFt[i])});
+    table(rows, Spread::tight);
     line("First impact beyond the toe, from the toe: median " + optLen(k.impactP50Ft) + ", 90 % " +
              optLen(k.impactP90Ft) + ", largest " + optLen(k.impactMaxFt) + ".",
          kBodyFont, 2);
@@ -648,10 +751,8 @@ struct Report {
                " (" + std::to_string(k.w95Runs) + " runs): the wider that spread, the more rocks the study needs.",
            kBodyFont, 2);
     if (k.ditchEdgeXFt && k.retainedAtDitchEdgePct) {
-      char edge[64];
-      std::snprintf(edge, sizeof edge, "%.1f %%", *k.retainedAtDitchEdgePct);
-      line("The ditch edge at x = " + len(*k.ditchEdgeXFt) + " (" + optLen(*k.ditchEdgeXFt - k.toeXFt) +
-               " from the toe) retains " + edge + " of the rocks that reach the toe.",
+      line("The ditch edge at x = " + len(*k.ditchEdgeXFt) + " (" + len(*k.ditchEdgeXFt - k.toeXFt) +
+               " from the toe) retains " + shareText(*k.retainedAtDitchEdgePct) + " of the rocks that reach the toe.",
            kBodyFont, 8);
     }
   }
@@ -659,82 +760,121 @@ struct Report {
   // Fence design after EAD 340059-00-0106 and UNI 11211-4 (study/design.h gives the method).
   void fenceSection(const ReportCase& c) {
     for (const ReportFence& f : c.fences) {
-      flow.need(textHeight(cr(), kHeadingFont) + 160);
-      line("Fence design at x = " + len(f.xFt) + (f.name.empty() ? std::string() : " (" + f.name + ")"), kHeadingFont,
-           3);
-      auto e = [&](double ftlb) {
-        return formatShort(units.energy(ftlb)) + " " + units.energyUnit() +
-               (units.system() == UnitSystem::us ? " (" + formatShort(ftlb * 1.3558179483314004e-3) + " kJ)" : "");
-      };
-      auto l = [&](double ft) { return formatShort(units.length(ft)) + " " + units.lengthUnit(); };
+      flow.need(textHeight(cr(), kHeadingFont) + 250);  // the section whole: both tables
+      const std::string heading =
+          "Fence design at x = " + len(f.xFt) + (f.name.empty() ? std::string() : " (" + f.name + ")");
+      line(heading, kHeadingFont, 3);
+      mark(caseMark, heading);
       const std::string p = std::to_string(f.percentile) + "th percentile";
-      const double w = flow.width();
       table({{"characteristic value (" + std::to_string(f.passes) + " crossings)", "value"},
-             {"translational speed v_t, " + p, formatShort(units.speed(f.speedFps)) + " " + units.speedUnit()},
-             {"passing height of the centre h_t, " + p, l(f.heightCentreFt)},
-             {"passing height of the lowest point, " + p, l(f.heightLowestFt)},
-             {"kinetic energy, 95th / 98th percentile", e(f.energyP95Ftlb) + " / " + e(f.energyP98Ftlb)},
+             {"translational speed v_t, " + p, speedText(f.speedFps)},
+             {"passing height of the centre h_t, " + p, heightText(f.heightCentreFt)},
+             {"passing height of the lowest point, " + p, heightText(f.heightLowestFt)},
+             {"kinetic energy, 95th / 98th percentile",
+              energyText(f.energyP95Ftlb) + " / " + energyText(f.energyP98Ftlb)},
              {"of it translational / rotational (95th percentile each)",
-              e(f.translationalP95Ftlb) + " / " + e(f.rotationalP95Ftlb)}},
-            {w * 0.6, w * 0.4});
+              energyText(f.translationalP95Ftlb) + " / " + energyText(f.rotationalP95Ftlb)}},
+            Spread::fill);
+      line(
+          "The passing height of the centre is the one the fence standard asks for; that of the lowest point is "
+          "the bounce height of the collectors (the centre less one radius).",
+          kBodyFont, 2);
       if (f.runsCrossed > 1)
-        line("Between runs, each run's own " + p + " lies from " + formatShort(units.speed(f.speedRunMinFps)) + " to " +
-                 formatShort(units.speed(f.speedRunMaxFps)) + " " + units.speedUnit() + " (speed) and from " +
-                 l(f.heightRunMinFt) + " to " + l(f.heightRunMaxFt) + " (centre height), over " +
-                 std::to_string(f.runsCrossed) + " runs: the wider that spread, the more rocks the study needs.",
+        line("Between runs, each run's own " + p + " lies from " + speedText(f.speedRunMinFps) + " to " +
+                 speedText(f.speedRunMaxFps) + " (speed) and from " + heightText(f.heightRunMinFt) + " to " +
+                 heightText(f.heightRunMaxFt) + " (centre height), over " + std::to_string(f.runsCrossed) +
+                 " runs: the wider that spread, the more rocks the study needs.",
              kBodyFont, 6);
-      char buf[8][96];
-      std::snprintf(buf[0], sizeof buf[0], "γTr %.2f · γDp %.2f", f.gammaTr, f.gammaDp);
-      std::snprintf(buf[1], sizeof buf[1], "%.2f m/s", f.designSpeedMs);
-      std::snprintf(buf[2], sizeof buf[2], "%.1f kg (γVol %.2f · γγ %.2f on %.1f kg)", f.designMassKg, f.gammaVol,
-                    f.gammaGamma, f.massKg);
-      std::snprintf(buf[3], sizeof buf[3], "%.1f kJ", f.designEnergyKJ);
-      std::snprintf(buf[4], sizeof buf[4], "%.2f m (f_min %.2f m)", f.designHeightM, f.freeBorderM);
-      std::snprintf(buf[5], sizeof buf[5], "class %lld (MEL ≥ %.1f kJ, γE %.1f)", static_cast<long long>(f.melClass),
-                    f.requiredMelKJ, f.gammaEMel);
-      std::snprintf(buf[6], sizeof buf[6], "class %lld (SEL ≥ %.1f kJ, γE %.1f)", static_cast<long long>(f.selClass),
-                    f.requiredSelKJ, f.gammaESel);
-      std::snprintf(buf[7], sizeof buf[7], "%.1f m", f.nominalHeightM);
+      // The design values in the units the standard states them in, whatever the report's.
+      auto si = [](double v, Measure kind, const char* unit) { return formatMeasure(v, kind) + " " + unit; };
+      char gammas[96], massFactors[96], border[48], melText[64], selText[64], nominal[32];
+      std::snprintf(gammas, sizeof gammas, "γTr %.2f · γDp %.2f", f.gammaTr, f.gammaDp);
+      std::snprintf(massFactors, sizeof massFactors, " (γVol %.2f · γγ %.2f on ", f.gammaVol, f.gammaGamma);
+      std::snprintf(border, sizeof border, " (f_min %.2f m)", f.freeBorderM);
+      std::snprintf(melText, sizeof melText, "class %lld (MEL ≥ ", static_cast<long long>(f.melClass));
+      std::snprintf(selText, sizeof selText, "class %lld (SEL ≥ ", static_cast<long long>(f.selClass));
+      std::snprintf(nominal, sizeof nominal, "%.1f m", f.nominalHeightM);
+      char gammaMel[32], gammaSel[32];
+      std::snprintf(gammaMel, sizeof gammaMel, ", γE %.1f)", f.gammaEMel);
+      std::snprintf(gammaSel, sizeof gammaSel, ", γE %.1f)", f.gammaESel);
       table({{"design value", "value"},
-             {"design speed v_d = v_t · " + std::string(buf[0]), buf[1]},
-             {"design mass m_d", buf[2]},
-             {"design energy E_d = ½ m_d v_d²", buf[3]},
-             {"design height h_d = h_t · γTr · γDp + f_min", buf[4]},
-             {"energy class designed on MEL", buf[5]},
-             {"energy class designed on SEL", buf[6]},
-             {"nominal height h_N ≥ h_d", buf[7]}},
-            {w * 0.6, w * 0.4});
+             {"design speed v_d = v_t · " + std::string(gammas), si(f.designSpeedMs, Measure::speed, "m/s")},
+             {"design mass m_d",
+              si(f.designMassKg, Measure::mass, "kg") + massFactors + si(f.massKg, Measure::mass, "kg") + ")"},
+             {"design energy E_d = ½ m_d v_d²", si(f.designEnergyKJ, Measure::energy, "kJ")},
+             {"design height h_d = h_t · γTr · γDp + f_min", si(f.designHeightM, Measure::height, "m") + border},
+             {"energy class designed on MEL", melText + si(f.requiredMelKJ, Measure::energy, "kJ") + gammaMel},
+             {"energy class designed on SEL", selText + si(f.requiredSelKJ, Measure::energy, "kJ") + gammaSel},
+             {"nominal height h_N ≥ h_d", nominal}},
+            Spread::fill);
     }
   }
 
-  // One page with a row per case: the figures a design signs off.
-  void summaryPage() {
+  // The rock of a case in a few words: its diameter, and its shape when it is not a sphere.
+  std::string rockShort(const ReportCase& c) const {
+    return (c.shape == "sphere" ? std::string() : c.shape + " ") + (c.diameterFt ? len(*c.diameterFt) : "");
+  }
+
+  // The report's first pages: what the study ran, the contents, a row per case of the figures a design
+  // signs off, how far the runs agree, and the input (the study file and the slopes' cells).
+  void frontPages() {
     flow.newPage();
-    flow.setFooter((data.info.title.empty() ? std::string("Study report") : data.info.title) + " \u2014 summary");
-    line(data.info.title.empty() ? std::string("Study summary") : data.info.title + " \u2014 summary", kStudyTitleFont,
-         6);
-    line(
-        "Shares of the rocks released, and of those that reached the toe (retained). W95, W99: the widths from "
-        "the toe that retain 95 and 99 % of the rocks reaching it. At each fence: the 95th percentile speed v95 "
-        "and centre height h95, the 95th and 98th percentile kinetic energy, the design energy and height.",
-        kBodyFont, 6);
-    const double w = flow.width();
-    std::vector<std::vector<std::string>> rows = {{"case, slope, rock", "to toe", "at edge", "W95", "W99", "fence",
-                                                   "v95", "h95", "E95", "E98", "E_d kJ", "h_d m"}};
-    auto width = [&](const std::optional<double>& ft) {
-      return ft ? formatShort(units.length(*ft)) : std::string("beyond");
+    flow.setFooter(studyTitle() + " \u2014 summary");
+    mark(0, "Summary");
+    line(studyTitle(), kStudyTitleFont, 2);
+    line("Study summary", kCaseTitleFont, 6);
+    const StudyInfo& info = data.info;
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"Study file", info.studyFile.empty() ? std::string("\u2013") : info.studyFile},
+        {"Cases", std::to_string(data.cases.size())},
     };
-    auto pct = [](std::optional<double> v) {
-      if (!v) return std::string("\u2013");
-      char b[32];
-      std::snprintf(b, sizeof b, "%.1f %%", *v);
-      return std::string(b);
-    };
+    if (info.seed) rows.push_back({"Seed", std::to_string(*info.seed) + " (run r of a case starts at the seed + r)"});
+    if (info.startVxFps && info.startVyFps) rows.push_back({"Start velocity", startVelocityText()});
+    rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
+    rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
+    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
+    rows.push_back({"Units", unitsText()});
+    keyValues(rows);
+    contents();
+    designTable();
+    spreadTable();
+    inputTables();
+  }
+
+  // Each case and the page it begins on (known from the layout pass).
+  void contents() {
+    line("Contents", kHeadingFont, 3);
+    std::vector<std::vector<std::string>> rows = {{"case", "page"}};
+    auto pageOf = [](int page) { return page > 0 ? std::to_string(page) : std::string(); };
     for (const ReportCase& c : data.cases) {
-      // The rock by its diameter (and its shape when it is not a sphere).
-      std::string rock = (c.shape == "sphere" ? std::string() : c.shape + " ") +
-                         (c.diameterFt ? formatShort(units.length(*c.diameterFt)) + " " + units.lengthUnit() : "");
-      std::vector<std::string> first = {std::to_string(c.caseId) + " " + c.slope + " " + rock};
+      const auto found = known.casePages.find(c.caseId);
+      rows.push_back({caseTitle(c) + ", " + rockShort(c) + ", " + std::to_string(c.rocks()) + " rocks",
+                      pageOf(found == known.casePages.end() ? 0 : found->second)});
+    }
+    rows.push_back({"Input: the study file and the slopes' cells", pageOf(known.inputPage)});
+    table(rows, Spread::fill);
+  }
+
+  // A row per case (and per fence): the figures a design signs off.
+  void designTable() {
+    line("Design figures", kHeadingFont, 3);
+    line(
+        "to toe: the share of the rocks released that reached the toe. at edge: the share of the rocks that "
+        "reached the toe retained within the ditch edge. W95, W99: the widths from the toe that retain 95 and "
+        "99 % of the rocks reaching it (\u201cbeyond\u201d: not retained on the slope). At each fence: the 95th "
+        "percentile speed v95 and passing height of the centre h95, the 95th and 98th percentile kinetic energy, "
+        "the design energy E_d and height h_d in the units the fence standard states them in.",
+        kBodyFont, 4);
+    const std::string l = units.lengthUnit(), v = units.speedUnit(), e = units.energyUnit();
+    std::vector<std::vector<std::string>> rows = {{"case\nslope, rock", "to toe\n%", "at edge\n%", "W95\n" + l,
+                                                   "W99\n" + l, "fence\n", "v95\n" + v, "h95\n" + l, "E95\n" + e,
+                                                   "E98\n" + e, "E_d\nkJ", "h_d\nm"}};
+    auto width = [&](const std::optional<double>& ft) {
+      return ft ? formatMeasure(units.length(*ft), Measure::width) : std::string("beyond");
+    };
+    auto pct = [](std::optional<double> p) { return p ? formatMeasure(*p, Measure::share) : std::string("\u2013"); };
+    for (const ReportCase& c : data.cases) {
+      std::vector<std::string> first = {std::to_string(c.caseId) + " " + c.slope + ", " + rockShort(c)};
       if (c.catchment) {
         const ReportCatchment& k = *c.catchment;
         first.push_back(pct(k.rocks > 0 ? std::optional<double>(100.0 * static_cast<double>(k.reachingToe) /
@@ -753,53 +893,115 @@ struct Report {
       for (size_t i = 0; i < c.fences.size(); ++i) {
         const ReportFence& f = c.fences[i];
         std::vector<std::string> row = i == 0 ? first : std::vector<std::string>{"", "", "", "", ""};
-        char kj[32], hm[32];
-        std::snprintf(kj, sizeof kj, "%.1f", f.designEnergyKJ);
-        std::snprintf(hm, sizeof hm, "%.2f", f.designHeightM);
-        row.insert(row.end(), {f.name.empty() ? len(f.xFt) : f.name, formatShort(units.speed(f.speedFps)),
-                               formatShort(units.length(f.heightCentreFt)), formatShort(units.energy(f.energyP95Ftlb)),
-                               formatShort(units.energy(f.energyP98Ftlb)), kj, hm});
+        row.insert(row.end(),
+                   {f.name.empty() ? formatShort(units.length(f.xFt)) : f.name,
+                    formatMeasure(units.speed(f.speedFps), Measure::speed),
+                    formatMeasure(units.length(f.heightCentreFt), Measure::height),
+                    formatMeasure(units.energy(f.energyP95Ftlb), Measure::energy),
+                    formatMeasure(units.energy(f.energyP98Ftlb), Measure::energy),
+                    formatMeasure(f.designEnergyKJ, Measure::energy), formatMeasure(f.designHeightM, Measure::height)});
         rows.push_back(row);
       }
     }
-    table(rows, {w * 0.24, w * 0.07, w * 0.07, w * 0.06, w * 0.06, w * 0.12, w * 0.06, w * 0.06, w * 0.07, w * 0.07,
-                 w * 0.06, w * 0.06});
-    line(std::string("Units: W95, W99 and h95 in ") + units.lengthUnit() + ", v95 in " + units.speedUnit() +
-             ", E95 and E98 in " + units.energyUnit() +
-             "; E_d in kJ and h_d in m as the fence standard states them. \"beyond\": not retained on the slope.",
-         kBodyFont, 10);
-    inputTables();
+    table(rows, Spread::fill);
   }
 
-  // The input: each slope's cells with their coordinates and coefficients, as the study ran them.
+  // How far the runs of each case agree: the smallest and largest of the runs' own W95, v95 and h95, and
+  // that range as a share of the case's figure over all its runs.
+  void spreadTable() {
+    line("Spread between runs", kHeadingFont, 3);
+    line(
+        "Each run's own W95 and, at each fence, its own 95th percentile speed and centre height: the smallest and "
+        "the largest over the runs, and that range in % of the case's figure. Runs that agree within a few per "
+        "cent say the study has rocks enough; a wide spread asks for more rocks per run or more runs.",
+        kBodyFont, 4);
+    const std::string l = units.lengthUnit(), v = units.speedUnit();
+    std::vector<std::vector<std::string>> rows = {{"case\nslope, rock", "runs\n", "W95\n" + l, "range\n%", "fence\n",
+                                                   "runs\n", "v95\n" + v, "range\n%", "h95\n" + l, "range\n%"}};
+    auto range = [](double lo, double hi, double whole) {
+      return whole > 0 ? formatMeasure(100.0 * (hi - lo) / whole, Measure::share) : std::string("\u2013");
+    };
+    bool any = false;
+    for (const ReportCase& c : data.cases) {
+      std::vector<std::string> first = {std::to_string(c.caseId) + " " + c.slope + ", " + rockShort(c)};
+      if (c.catchment && c.catchment->w95Runs > 1) {
+        const ReportCatchment& k = *c.catchment;
+        first.push_back(std::to_string(k.w95Runs));
+        first.push_back(formatMeasure(units.length(k.w95RunMinFt), Measure::width) + "\u2013" +
+                        formatMeasure(units.length(k.w95RunMaxFt), Measure::width));
+        first.push_back(k.widthsFt[2] ? range(k.w95RunMinFt, k.w95RunMaxFt, *k.widthsFt[2]) : "\u2013");
+      } else {
+        first.insert(first.end(), {"\u2013", "\u2013", "\u2013"});
+      }
+      std::vector<std::vector<std::string>> fenceRows;
+      for (const ReportFence& f : c.fences) {
+        if (f.runsCrossed < 2) continue;
+        fenceRows.push_back({f.name.empty() ? formatShort(units.length(f.xFt)) : f.name, std::to_string(f.runsCrossed),
+                             formatMeasure(units.speed(f.speedRunMinFps), Measure::speed) + "\u2013" +
+                                 formatMeasure(units.speed(f.speedRunMaxFps), Measure::speed),
+                             range(f.speedRunMinFps, f.speedRunMaxFps, f.speedFps),
+                             formatMeasure(units.length(f.heightRunMinFt), Measure::height) + "\u2013" +
+                                 formatMeasure(units.length(f.heightRunMaxFt), Measure::height),
+                             range(f.heightRunMinFt, f.heightRunMaxFt, f.heightCentreFt)});
+      }
+      if (first[1] == "\u2013" && fenceRows.empty()) continue;
+      any = true;
+      if (fenceRows.empty()) fenceRows.push_back({"\u2013", "", "", "", "", ""});
+      for (std::size_t i = 0; i < fenceRows.size(); ++i) {
+        std::vector<std::string> row = i == 0 ? first : std::vector<std::string>{"", "", "", ""};
+        row.insert(row.end(), fenceRows[i].begin(), fenceRows[i].end());
+        rows.push_back(row);
+      }
+    }
+    if (any)
+      table(rows, Spread::fill);
+    else
+      line("No case has two runs with a toe or a fence to compare.", kBodyFont, 8);
+  }
+
+  // The input: the study file as it ran, and each slope's cells with their coordinates and coefficients.
   void inputTables() {
+    flow.need(120);
+    pages.inputPage = flow.page();
+    mark(0, "Input");
+    line("Input: the study file", kHeadingFont, 3);
+    if (data.info.studyText.empty()) {
+      line("The database holds no study file text.", kBodyFont, 6);
+    } else {
+      const Font mono{7.5, false, true};
+      std::istringstream in(data.info.studyText);
+      for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        line(l.empty() ? std::string(" ") : l, mono, 0.5);
+      }
+      flow.advance(6);
+    }
     line("Input: the slopes' cells", kHeadingFont, 3);
     std::set<std::string> shown;
-    const double w = flow.width() / 8;
     for (const ReportCase& c : data.cases) {
       if (!shown.insert(c.slope).second || c.slopeShape.cells.empty()) continue;
       flow.need(60);
       line(c.slope + " \u2014 " + c.location, kBodyBold, 2);
-      std::vector<std::vector<std::string>> rows = {
-          {"cell", "begin x", "begin y", "end x", "end y", "roughness", "tangential", "normal"}};
+      const std::string l = units.lengthUnit();
+      std::vector<std::vector<std::string>> rows = {{"cell", "begin x\n" + l, "begin y\n" + l, "end x\n" + l,
+                                                     "end y\n" + l, "roughness\n" + l, "tangential\ncoefficient",
+                                                     "normal\ncoefficient"}};
       int i = 0;
       for (const ReportCell& k : c.slopeShape.cells)
         rows.push_back({std::to_string(++i), formatShort(units.length(k.beginXFt)),
                         formatShort(units.length(k.beginYFt)), formatShort(units.length(k.endXFt)),
                         formatShort(units.length(k.endYFt)), formatShort(units.length(k.roughnessFt)),
                         formatShort(k.tangentialCoeff), formatShort(k.normalCoeff)});
-      table(rows, {w, w, w, w, w, w, w, w});
+      table(rows, Spread::fill);
     }
-    line(std::string("Coordinates and roughness in ") + units.lengthUnit() +
-             "; the study file is kept in the database (study_text).",
-         kBodyFont, 4);
   }
 };
 
 }  // namespace
 
-std::string formatValue(double value) {
+std::string formatShort(double value) {
   if (!std::isfinite(value)) return "\u2013";
+  // Four significant digits, never an exponent, no trailing zeros after the point, "-0" as 0.
   const double magnitude = std::abs(value);
   int decimals = 0;
   if (magnitude > 0) decimals = std::clamp(3 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 6);
@@ -807,11 +1009,6 @@ std::string formatValue(double value) {
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   std::string text = buf;
   if (text.find_first_not_of("-0.") == std::string::npos) return "0";
-  return text;
-}
-
-std::string formatShort(double value) {
-  std::string text = formatValue(value);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -834,10 +1031,22 @@ StudyReportSummary writeStudyReport(const StudyReportOptions& options) {
   const PaperSize size = paperSize(options.paper);
   PdfDocument pdf(options.pdfPath, size);
   pdf.setTitle(data.info.title.empty() ? "Study report" : data.info.title);
+  // A first pass lays the report out to learn the pages its contents name; the second writes it.
+  PageMap known;
+  {
+    PdfDocument layout(size);
+    PageFlow flow(layout, size);
+    StudyReportSummary ignored;
+    Report pass{data, Units(options.units), options, flow, ignored, layout, true, known, {}};
+    pass.frontPages();
+    for (const ReportCase& c : data.cases) pass.caseReport(c);
+    flow.finish();
+    known = pass.pages;
+  }
   PageFlow flow(pdf, size);
-  Report report{data, Units(options.units), options, flow, summary};
+  Report report{data, Units(options.units), options, flow, summary, pdf, false, known, {}};
+  report.frontPages();
   for (const ReportCase& c : data.cases) report.caseReport(c);
-  report.summaryPage();
   summary.pages = flow.finish();
   summary.cases = static_cast<int>(data.cases.size());
   pdf.finish();

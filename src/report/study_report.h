@@ -1,7 +1,9 @@
 #pragma once
-// The study report: per case a title block, the slope to scale with its kept trajectories, the envelopes
-// along the slope, the detail at each named collector and the analysis position, the runout and the runs
-// that ended with an error; as a PDF, and each figure as a file of its own on request.
+// The study report: first a summary (what the study ran, the contents, a row per case of its design figures,
+// the spread between runs, the study file and the slopes' cells); then per case a title block, the slope to
+// scale with its kept trajectories, the envelopes along the slope, the detail at each named collector and the
+// analysis position, the runout, the ditch and fence designs and the runs that ended with an error. As a PDF
+// with an outline (a bookmark per case and section), and each figure as a file of its own on request.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,10 +34,8 @@ struct StudyReportSummary {
 // Writes the report. A ReportError when the database is not a study's or a file cannot be written.
 StudyReportSummary writeStudyReport(const StudyReportOptions& options);
 
-// A value as the report's tables write it: four significant digits, never an exponent, "-0" as 0.
-std::string formatValue(double value);
-
-// The same without trailing zeros after the point (2.000 as 2, 172.50 as 172.5): for inputs and positions.
+// An input or a position as the report writes it (measured figures take report/digits.h): four significant
+// digits, never an exponent, no trailing zeros after the point (2.000 as 2, 172.50 as 172.5), "-0" as 0.
 std::string formatShort(double value);
 
 // The x beyond which at most `fraction` of the rocks travel: the first runout point whose fraction

@@ -78,6 +78,16 @@ PdfDocument::PdfDocument(const std::string& path, PaperSize size) : path_(path),
   prepareForText(cr_);
 }
 
+namespace {
+cairo_status_t discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+}  // namespace
+
+PdfDocument::PdfDocument(PaperSize size) {
+  surface_ = cairo_pdf_surface_create_for_stream(discard, nullptr, size.widthPt, size.heightPt);
+  cr_ = cairo_create(surface_);
+  prepareForText(cr_);
+}
+
 PdfDocument::~PdfDocument() {
   if (cr_ != nullptr) cairo_destroy(cr_);
   if (surface_ != nullptr) {
@@ -93,6 +103,12 @@ void PdfDocument::setTitle(const std::string& title) {
 
 void PdfDocument::endPage() { cairo_show_page(cr_); }
 
+int PdfDocument::addOutline(int parent, const std::string& title, int page) {
+  const std::string link = "page=" + std::to_string(page);
+  return cairo_pdf_surface_add_outline(surface_, parent, title.c_str(), link.c_str(),
+                                       static_cast<cairo_pdf_outline_flags_t>(0));
+}
+
 void PdfDocument::finish() {
   checkCairo(cr_, path_);
   cairo_destroy(cr_);
@@ -101,7 +117,7 @@ void PdfDocument::finish() {
   const cairo_status_t status = cairo_surface_status(surface_);
   cairo_surface_destroy(surface_);
   surface_ = nullptr;
-  commitOutput(*output_, status);
+  if (output_) commitOutput(*output_, status);
 }
 
 void releaseTextResources() { pango_cairo_font_map_set_default(nullptr); }

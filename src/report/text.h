@@ -19,6 +19,8 @@ namespace rs {
 class PdfDocument {
  public:
   PdfDocument(const std::string& path, PaperSize size);
+  // A document whose bytes go nowhere: a layout pass that learns where each page falls.
+  explicit PdfDocument(PaperSize size);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
@@ -27,6 +29,9 @@ class PdfDocument {
   // The document's title and its creator, as PDF readers show them.
   void setTitle(const std::string& title);
   void endPage();
+  // An entry of the reader's outline (bookmarks) that opens `page` (1-based), under `parent` (0: at the top);
+  // returns its id, the parent of entries under it.
+  int addOutline(int parent, const std::string& title, int page);
   // Closes the file; a ReportError when cairo could not write it.
   void finish();
 

@@ -112,7 +112,7 @@ for name in programs + ["Python module rocksim"]:
 # lintian, Debian's checker of packages: no error, no warning.
 lintian = shutil.which("lintian")
 if lintian:
-    p = run([lintian, "--no-tag-display-limit", deb])
+    p = run([lintian, "--tag-display-limit", "0", deb])
     check("lintian finds nothing", p.returncode == 0 and p.stdout.strip() == "", p.stdout + p.stderr)
 
 # Bash completion under each program's name, the example study and the Python example, the changelog.

@@ -28,12 +28,39 @@ def pages(pdf):
     return int(re.search(r"Pages:\s+(\d+)", info).group(1)), info
 
 
-def table_value(v):
-    """A value as the report's tables write it: four significant digits, no exponent."""
-    if v == 0:
-        return "0"
-    decimals = min(6, max(0, 3 - math.floor(math.log10(abs(v)))))
-    return f"{v:.{decimals}f}"
+def figures(line, label):
+    """The numbers of the report's line that begins with `label`, as written."""
+    m = re.search(re.escape(label) + r"((?: -?\d+(?:\.\d+)?)+)", line)
+    return m.group(1).split() if m else None
+
+
+def agrees(shown, value):
+    """Whether a figure as the report writes it is `value` to the digits it gives: three significant digits
+    (within 0.5 %) or its last place (within half of it), and never more than three significant digits."""
+    places = len(shown.split(".")[1]) if "." in shown else 0
+    digits = len(shown.replace("-", "").replace(".", "").lstrip("0"))
+    within = abs(float(shown) - value) <= 0.5 * 10 ** -places + 0.005 * abs(value)
+    return within and (digits <= 3 or (places == 0 and shown.endswith("0" * (digits - 3))))
+
+
+def words_by_line(pdf, page):
+    """The words of a page as (y, x_min, x_max, text), from pdftotext -bbox."""
+    html = subprocess.run(["pdftotext", "-bbox", "-f", str(page), "-l", str(page), pdf, "-"], capture_output=True,
+                          text=True, check=True).stdout
+    return [(round(float(y0), 1), float(x0), float(x1), t) for x0, y0, x1, t in
+            re.findall(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="[-\d.]+">([^<]*)</word>', html)]
+
+
+def touching(pdf, page, gap=1.5):
+    """Pairs of words of one line of the page closer than `gap` pt (a blank is wider than that)."""
+    lines = {}
+    for y, x0, x1, t in words_by_line(pdf, page):
+        lines.setdefault(y, []).append((x0, x1, t))
+    pairs = []
+    for y, ws in lines.items():
+        ws.sort()
+        pairs += [(a[2], b[2]) for a, b in zip(ws, ws[1:]) if b[0] - a[1] < gap]
+    return pairs
 
 
 # A small study of the sample slope with a ditch: two rock sizes, three runs each, kept trajectories.
@@ -66,7 +93,8 @@ cases = con.execute("SELECT case_id, slope, location, diameter_ft, weight_lb, an
 check("two cases", len(cases) == 2, cases)
 for case_id, slope, location, diameter, weight, analysis_x in cases:
     check(f"case {case_id} title", f"Case {case_id}: {slope} \u2014 {location}" in us)
-    check(f"case {case_id} rock", f"sphere, diameter {diameter:g} ft, density 165 lb/ft\u00b3, weight {weight:g} lb" in us)
+    rock = re.search(f"sphere, diameter {diameter:g} ft, density 165 lb/ft\u00b3, weight (\\S+) lb", us)
+    check(f"case {case_id} rock", rock and agrees(rock.group(1), weight), (rock and rock.group(1), weight))
     check(f"case {case_id} analysis heading", f"Analysis position, x = {analysis_x:g} ft" in us)
 check("study title", "Report check, ditch cut" in us)
 check("units US", "Units US (ft, ft/s, ft\u00b7lb, lb)" in us)
@@ -77,6 +105,7 @@ factors = {"speed": (0.3048, "(ft/s)", "(m/s)"), "height": (0.3048, "(ft)", "(m)
            "energy": (0.3048 * 0.45359237 * 9.80665 / 1000, "(ft\u00b7lb)", "(kJ)")}
 units = {"speed": "fps", "height": "ft", "energy": "ftlb"}
 labels = {"speed": "speed", "height": "bounce height", "energy": "kinetic energy"}
+analysis_xs = {case_id: analysis_x for case_id, _, _, _, _, analysis_x in cases}
 rows = con.execute("SELECT s.case_id, s.collector_x_ft, s.rocks, s.passes, " +
                    ", ".join(f"{q}_{p}_{units[q]}" for q in factors for p in ("p50", "p90", "p95", "p98", "p99", "max")) +
                    " FROM collector_summary s JOIN cases c ON c.case_id = s.case_id"
@@ -91,15 +120,22 @@ for row in rows:
         if any(v is None for v in vs):
             continue
         factor, us_unit, si_unit = factors[q]
-        us_row = f"{labels[q]} {us_unit} " + " ".join(table_value(v) for v in vs)
-        si_row = f"{labels[q]} {si_unit} " + " ".join(table_value(v * factor) for v in vs)
-        check(f"case {case_id} x {x} {q} US", us_row in us, us_row)
-        check(f"case {case_id} x {x} {q} SI", si_row in si, si_row)
+        for report, unit, f in ((us, us_unit, 1), (si, si_unit, factor)):
+            # The case's pages: from its title line to the next case's; its collectors in the order of x.
+            title = re.search(f"\nCase {case_id}: .*\n\\s*Slope file", report)
+            nxt = re.search(r"\nCase \d+: .*\n\s*Slope file", report[title.end():])
+            pages_of_case = report[title.end():title.end() + nxt.start() if nxt else len(report)]
+            headings = [m.start() for m in re.finditer(r"(Analysis position, x = |Collector at x = )", pages_of_case)]
+            k = sorted(r[1] for r in rows if r[0] == case_id).index(x)
+            section = pages_of_case[headings[k]:]
+            shown = figures(section, f"{labels[q]} {unit}")
+            check(f"case {case_id} x {x} {q} {unit}", shown and len(shown) == 6 and
+                  all(agrees(t, v * f) for t, v in zip(shown, vs)), (shown, vs))
 
 # Runout: the 5 % distance of case 1, from the database's runout table.
 beyond = con.execute("SELECT min(x_ft) FROM runout WHERE case_id = 1 AND fraction_beyond <= 0.05").fetchone()[0]
 if beyond is not None:
-    check("runout 5 %", f"5 % of the rocks travel beyond x = {beyond:g} ft" in us, beyond)
+    check("runout 5 %", f"5 % of the rocks released travel beyond x = {beyond:g} ft" in us, beyond)
 
 # One file per figure and format: the slope, three envelopes, the runout, the stopping places, three
 # histograms per detailed collector, for each case.
@@ -155,13 +191,29 @@ below = con.execute("SELECT sum(analysis_below_surface) FROM runs").fetchone()[0
 con.close()
 check("ditch section", "Ditch design (toe at x = 150 ft)" in d, d[:2000])
 check("ditch share of the released", f"{reaching} of the {rocks} rocks released reached the toe" in d)
-check("ditch W95", re.search(r"95 %\s+" + re.escape(table_value(w95).rstrip("0").rstrip(".")) + r"\d* ft", d), w95)
+w95_shown = re.search(r"\n95 % (\d+\.\d) ft", d)
+check("ditch W95 to 0.1 ft", w95_shown and abs(float(w95_shown.group(1)) - w95) <= 0.05, (w95_shown, w95))
 check("ditch edge share", f"retains {edge_pct:.1f} % of the rocks that reach the toe" in d)
 check("fence section", "Fence design at x = 140 ft (fence)" in d)
-check("fence design energy and class", f"{e_d:.1f} kJ" in d and f"class {mel} (MEL" in d, (e_d, mel))
+e_d_shown = re.search(r"design energy E_d = ½ m_d v_d² (\S+) kJ", d)
+check("fence design energy", e_d_shown and agrees(e_d_shown.group(1), e_d), (e_d_shown, e_d))
+check("fence design class", f"class {mel} (MEL" in d, mel)
 check("passed of the arrived", re.search(r"of the \d+ that reached the toe \(", d))
 check("analysis below the surface", f"{below} lay below the surface line" in d, below)
-check("summary page", "Design check \u2014 summary" in d and "Input: the slopes' cells" in d)
+first = text(design_pdf, "-f", "1", "-l", "1")
+check("summary page first", "Design check\nStudy summary" in first and "Contents" in first and "Design figures" in first,
+      first[:600])
+check("spread between runs on the summary page", "Spread between runs" in first, first)
+check("the study file on the report", 'file = "DITCH.DAT"' in d and "Input: the slopes' cells" in d)
+# The study file gives no start velocity: the report says the one it ran (the default).
+check("default start velocity", "Start velocity x 1, y -1 ft/s" in d)
+# No two words of a line of the summary touch, in either units on either paper.
+for units_name in ("us", "si"):
+    for paper in ("a4", "letter"):
+        out = os.path.join(work, f"design-{units_name}-{paper}.pdf")
+        r = run("report", design_db, "--pdf", out, "--units", units_name, "--paper", paper)
+        check(f"design report {units_name} {paper}", r.returncode == 0, r.stderr)
+        check(f"summary words apart {units_name} {paper}", not touching(out, 1), touching(out, 1))
 
 with open(os.path.join(work, "junk.sqlite"), "wb") as f:
     f.write(bytes(range(256)) * 16)

@@ -46,7 +46,7 @@ def test_every_run_of_a_study_is_the_run_of_rocksim_run(slopes):
                               " translational_energy_ftlb, rotational_energy_ftlb FROM passes WHERE run_id = ? ORDER BY rock, collector_x_ft", run_id)
             assert passes == [tuple(p.item()) for p in r.passes]
             stops = rows(db, "SELECT rock, outcome, x_ft FROM stops WHERE run_id = ? ORDER BY rock", run_id)
-            assert stops == [tuple(s.item()) for s in r.stops]
+            assert stops == [tuple(s.item())[:3] for s in r.stops]  # its slope has no toe: no first impacts
             points = rows(db, "SELECT rock, x_ft, y_ft FROM paths WHERE run_id = ? ORDER BY rock, seq", run_id)
             assert points == [(k, x, y) for k, (xs, ys) in enumerate(r.paths, start=1) for x, y in zip(xs, ys)]
             (count, speed_max, height_max), = rows(db, "SELECT pass_count, speed_max_fps, height_max_ft FROM analysis"
@@ -236,6 +236,39 @@ collectors = [{name = "fence", x = 140, role = "fence"}, {x = 170, role = "ditch
 shape = "sphere"
 diameter = [1, 2]
 """
+
+
+def test_a_run_with_a_toe_gives_the_stops_and_retention_of_the_studys_run(slopes):
+    """rocksim.run with the toe and named collectors of a [[slope]] table gives the study's first run: its
+    stops with their first impacts beyond the toe, its passes at the named collectors, and retention() of
+    them gives what the study's one-run catchment holds."""
+    one_run = DESIGN_STUDY.replace("runs = 2", "runs = 1").replace("diameter = [1, 2]", "diameter = 1")
+    db = rocksim.study(slopes.write("one.toml", one_run), db=slopes / "one.sqlite")
+    con = sqlite3.connect(db)
+    try:
+        stored = con.execute("SELECT rock, outcome, x_ft, first_impact_x_ft FROM stops ORDER BY rock").fetchall()
+        catchment = con.execute("SELECT reaching_toe, retained_at_ditch_edge_pct, w95_ft, impact_p50_ft,"
+                                " impact_max_ft FROM catchment").fetchone()
+        last_x = con.execute("SELECT last_x_ft FROM cases").fetchone()[0]
+        fence_passes = con.execute("SELECT rock, speed_fps FROM passes WHERE collector_x_ft = 140"
+                                   " ORDER BY rock").fetchall()
+    finally:
+        con.close()
+    r = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 1), rocks=200, seed=77, toe=150,
+                    collectors=[{"name": "fence", "x": 140, "role": "fence"}, {"x": 170, "role": "ditch_edge"}])
+    got = [(int(s["rock"]), str(s["outcome"]), float(s["x_ft"]),
+            None if math.isnan(s["first_impact_x_ft"]) else float(s["first_impact_x_ft"])) for s in r.stops]
+    assert got == stored
+    assert any(impact is not None for *_, impact in got)
+    at_fence = [(int(p["rock"]), float(p["speed_fps"])) for p in r.passes if p["collector_x_ft"] == 140]
+    assert at_fence == fence_passes
+    k = rocksim.retention(r.stops, 150, 170, last_x)
+    assert (k["reaching_toe"], k["retained_at_ditch_edge_pct"], k["widths_ft"][95], k["impact_p50_ft"],
+            k["impact_max_ft"]) == catchment
+    # Without a toe there is no first impact to give.
+    plain = rocksim.run(slopes / "DITCH.DAT", rocksim.Rock("sphere", 1), rocks=200, seed=77, collectors=[140])
+    assert all(math.isnan(v) for v in plain.stops["first_impact_x_ft"])
+    assert plain.stops["x_ft"].tolist() == r.stops["x_ft"].tolist()
 
 
 def test_retention_and_fence_design_give_the_databases_figures(slopes):

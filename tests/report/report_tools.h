@@ -80,6 +80,47 @@ inline std::string pdfText(const std::string& pdf, int first = 0, int last = 0, 
   return run("pdftotext " + mode + range + " " + quoted(pdf) + " -");
 }
 
+// XML text with its entities as the characters they stand for.
+inline std::string unescaped(std::string text) {
+  for (auto [entity, c] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}})
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, std::string(entity).size(), c);
+  return text;
+}
+
+// The first page (1-based) whose text holds `text`; 0 when none does.
+inline int pageWith(const std::string& pdf, const std::string& text) {
+  const int pages = pdfPages(pdf);
+  for (int p = 1; p <= pages; ++p)
+    if (pdfText(pdf, p, p, "-raw").find(text) != std::string::npos) return p;
+  return 0;
+}
+
+// The entries of a PDF's outline (bookmarks) as poppler reads them: title, the page it opens, and its depth
+// (0 at the top).
+struct OutlineEntry {
+  std::string title;
+  int page = 0;
+  int depth = 0;
+};
+
+inline std::vector<OutlineEntry> pdfOutline(const std::string& pdf) {
+  const std::string xml = run("pdftohtml -xml -stdout -i -q " + quoted(pdf));
+  std::vector<OutlineEntry> entries;
+  const std::regex tag(R"re(<outline>|</outline>|<item page="(\d+)">([^<]*)</item>)re");
+  int depth = -1;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::string t = (*it)[0];
+    if (t == "<outline>")
+      ++depth;
+    else if (t == "</outline>")
+      --depth;
+    else
+      entries.push_back({unescaped((*it)[2]), std::stoi((*it)[1]), depth});
+  }
+  return entries;
+}
+
 // A word of a page and its box, in pt from the page's top left.
 struct Word {
   double xMin, yMin, xMax, yMax;
@@ -96,11 +137,7 @@ inline std::vector<Word> pdfWords(const std::string& pdf, int page) {
       R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
-    std::string text = m[5];
-    for (auto [entity, c] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
-      for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
-        text.replace(at, std::string(entity).size(), c);
-    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), text});
+    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), unescaped(m[5])});
   }
   return words;
 }

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "report/digits.h"
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/study_data.h"
@@ -74,15 +75,17 @@ TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
       "a fence there has no design values", "Units US (ft, ft/s, ft\u00b7lb, lb)", "Collector at x = 50 ft",
       "Analysis position, x = 150 ft", "Passed: 10 of the 20 rocks released (50.0 %)",
       "Passed: 12 of the 20 rocks released (60.0 %)", "percentile 50 % 90 % 95 % 98 % 99 % max",
-      "speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04", "bounce height (ft) 1.234 2.345 3.456 4.567 5.678 6.789",
-      "kinetic energy (ft\u00b7lb) 1234 2345 3456 4567 5678 6789",
-      "5 % of the rocks travel beyond x = 190 ft. 1 % of the rocks travel beyond x = 198 ft.",
+      // The stored percentiles to the digits the report gives them (three significant).
+      "speed (ft/s) 12.3 23.5 25.7 28.9 30.1 33.0", "bounce height (ft) 1.23 2.35 3.46 4.57 5.68 6.79",
+      "kinetic energy (ft\u00b7lb) 1230 2350 3460 4570 5680 6790", "kinetic energy (kJ) 1.67 3.18 4.69 6.19 7.70 9.20",
+      "5 % of the rocks released travel beyond x = 190 ft. 1 % of the rocks released travel beyond x = 198 ft.",
       "0.0 % of the rocks left the slope beyond its end (the bar at the right)",
       "Where the rocks stopped, and how many left the slope", "run seed at rock error message",
       "1 101 7 11 Division by zero",
       // Case 2: no rock passed its analysis position, no run failed, every rock stopped before x = 120.
       "Passed: 0 of the 20 rocks released (0.0 %)", "speed (ft/s) \u2013 \u2013 \u2013 \u2013 \u2013 \u2013",
-      "no rock passed", "5 % of the rocks travel beyond x = 120 ft. 1 % of the rocks travel beyond x = 120 ft.",
+      "no rock passed",
+      "5 % of the rocks released travel beyond x = 120 ft. 1 % of the rocks released travel beyond x = 120 ft.",
       "None: every run of this case ended without an error.",
       "the database keeps no stopping places",  // case 2 has no stops rows
   };
@@ -140,8 +143,15 @@ TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
         }
     return out;
   };
-  const std::vector<std::string> usLines = pick(us);
+  // A US report also gives each energy row in kJ: the same row as the SI report's.
+  std::vector<std::string> usLines, usKj;
+  for (const std::string& l : pick(us)) (l.rfind("kinetic energy (kJ)", 0) == 0 ? usKj : usLines).push_back(l);
   const std::vector<std::string> siLines = pick(si);
+  std::vector<std::string> siKj;
+  std::copy_if(siLines.begin(), siLines.end(), std::back_inserter(siKj),
+               [](const std::string& l) { return l.rfind("kinetic energy (kJ)", 0) == 0; });
+  EXPECT_FALSE(usKj.empty());
+  EXPECT_EQ(usKj, siKj);
   ASSERT_EQ(usLines.size(), siLines.size());
   ASSERT_GE(usLines.size(), 15u);
   int converted = 0;
@@ -179,16 +189,25 @@ TEST(StudyReport, SiAndUsReportsDifferOnlyByTheUnitConversion) {
         EXPECT_EQ(b[k], a[k]);  // counts and fractions
         continue;
       }
+      // Each figure is rounded to three significant digits (within 0.5 % of it) or to its last place shown
+      // (within half of it); a whole number below 100 is an input or a position, as given.
+      auto rounding = [](const std::string& t, double v) {
+        const std::size_t point = t.find('.');
+        const int places = point == std::string::npos ? 0 : static_cast<int>(t.size() - point - 1);
+        const bool rounded = places > 0 || v == 0 || std::abs(v) >= 100;
+        return (rounded ? 0.5 * std::pow(10.0, -places) : 0.0) + 0.005 * std::abs(v);
+      };
       const double factor = kSiOf.at(unit).second;
-      EXPECT_NEAR(*vb, *va * factor, std::abs(*va * factor) * 1.5e-3 + 1e-9) << a[k] << " " << unit;
+      EXPECT_NEAR(*vb, *va * factor, rounding(b[k], *vb) + rounding(a[k], *va) * factor) << a[k] << " " << unit;
       ++converted;
     }
   }
   EXPECT_GT(converted, 40);
 }
 
-// Page structure: each case begins a page with its title block, pages are numbered in order, and
-// --case reports the cases asked for only, in the order asked.
+// Page structure: the summary comes first; each case begins a page with its title block; pages are numbered
+// in order; the contents and the outline (bookmarks) name the page each case begins on; --case reports the
+// cases asked for only, in the order asked.
 TEST(StudyReport, EachCaseStartsAPageAndCasesCanBeChosen) {
   Fixture f;
   struct Choice {
@@ -199,16 +218,55 @@ TEST(StudyReport, EachCaseStartsAPageAndCasesCanBeChosen) {
     const std::string pdf = f.report(UnitSystem::us, c.cases, "choice.pdf");
     const int pages = test::pdfPages(pdf);
     ASSERT_GT(pages, 0);
+    const std::vector<std::string> front = linesOf(squeezed(test::pdfText(pdf, 1, 1)));
+    ASSERT_GE(front.size(), 2u);
+    EXPECT_EQ(front[1], "Study summary");
     std::vector<int64_t> starts;
+    std::map<int64_t, int> startPage;
     for (int p = 1; p <= pages; ++p) {
       const std::string text = squeezed(test::pdfText(pdf, p, p));
       const std::vector<std::string> lines = linesOf(text);
       std::smatch m;
       for (std::size_t i = 0; i < lines.size() && i < 3; ++i)
-        if (std::regex_search(lines[i], m, std::regex(R"(^Case (\d+): )"))) starts.push_back(std::stoll(m[1]));
+        if (std::regex_search(lines[i], m, std::regex(R"(^Case (\d+): )"))) {
+          starts.push_back(std::stoll(m[1]));
+          startPage[std::stoll(m[1])] = p;
+        }
       EXPECT_NE(text.find("page " + std::to_string(p) + "\n"), std::string::npos) << "page " << p << ": " << text;
     }
     EXPECT_EQ(starts, c.order);
+    // The contents: a line per case ending in the page it begins on, in the order of the report.
+    std::vector<int64_t> listed;
+    for (const std::string& l : front) {
+      std::smatch m;
+      if (std::regex_match(l, m, std::regex(R"(Case (\d+): .* rocks (\d+))"))) {
+        listed.push_back(std::stoll(m[1]));
+        EXPECT_EQ(std::stoi(m[2]), startPage[std::stoll(m[1])]) << l;
+      }
+    }
+    EXPECT_EQ(listed, c.order);
+    // The outline: the summary, the input, then each case at its first page with its sections under it.
+    const std::vector<test::OutlineEntry> outline = test::pdfOutline(pdf);
+    std::vector<int64_t> marked;
+    int sectionsUnder = 0;
+    for (const test::OutlineEntry& e : outline) {
+      std::smatch m;
+      if (e.depth == 0 && std::regex_search(e.title, m, std::regex(R"(^Case (\d+): FIXTURE.DAT)"))) {
+        marked.push_back(std::stoll(m[1]));
+        EXPECT_EQ(e.page, startPage[std::stoll(m[1])]) << e.title;
+      } else if (e.depth == 1) {
+        ++sectionsUnder;
+        EXPECT_NE(test::pdfText(pdf, e.page, e.page, "-raw").find(e.title), std::string::npos)
+            << e.title << " not on page " << e.page;
+      }
+    }
+    EXPECT_EQ(marked, c.order);
+    EXPECT_GE(sectionsUnder, static_cast<int>(c.order.size()));
+    ASSERT_GE(outline.size(), 2u);
+    EXPECT_EQ(outline[0].title, "Summary");
+    EXPECT_EQ(outline[0].page, 1);
+    EXPECT_EQ(outline[1].title, "Input");
+    EXPECT_NE(test::pdfText(pdf, outline[1].page, outline[1].page).find("Input: the study file"), std::string::npos);
   }
 }
 
@@ -277,7 +335,9 @@ TEST(StudyReport, TheSlopeIsDrawnToScaleThroughItsEndPoints) {
   Fixture f;
   TempDir pages;
   const std::string pdf = f.report(UnitSystem::us, {1});
-  const std::vector<Word> words = test::pdfWords(pdf, 1);
+  const int page = test::pageWith(pdf, "Slope to scale");
+  ASSERT_GT(page, 0);
+  const std::vector<Word> words = test::pdfWords(pdf, page);
   const std::optional<Word> title = findWord(words, "Slope");
   const std::optional<Word> next = findWord(words, "envelope");
   ASSERT_TRUE(title && next);
@@ -285,7 +345,7 @@ TEST(StudyReport, TheSlopeIsDrawnToScaleThroughItsEndPoints) {
   ASSERT_GT(x.b, 0);
   ASSERT_LT(y.b, 0);
   EXPECT_NEAR(x.b, -y.b, x.b * 0.01) << "not to scale";
-  const test::Picture pic = test::renderPage(pdf, 1, 100, pages);
+  const test::Picture pic = test::renderPage(pdf, page, 100, pages);
   auto px = [&](double ft) { return pic.px(x.at(ft)); };
   auto py = [&](double ft) { return pic.px(y.at(ft)); };
   struct Point {
@@ -419,7 +479,7 @@ TEST(StudyReport, TheRunoutShowsTheShareThatLeftTheSlope) {
       {"every rock left",
        "UPDATE runout SET fraction_beyond = 1 WHERE case_id = 1; UPDATE stops SET outcome = 'left', x_ft = 200;",
        {"Every rock left the slope beyond its end (x = 200 ft): none stopped on it.",
-        "More than 5 % of the rocks travel beyond the slope's last x (200 ft)",
+        "More than 5 % of the rocks released travel beyond the slope's last x (200 ft)",
         "100.0 % of the rocks left the slope beyond its end", "no rock stopped on the slope"},
        true},
   };
@@ -543,7 +603,7 @@ TEST(StudyReport, ADatabaseThatIsNotAStudysIsAClearError) {
 TEST(StudyReport, TheSlopeIsDrawnFromTheDatabase) {
   Fixture f;
   const std::string before = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
-  EXPECT_NE(before.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
+  EXPECT_NE(before.find("speed (ft/s) 12.3 23.5 25.7 28.9 30.1 33.0"), std::string::npos);
   test::writeFile(f.dir.file("FIXTURE.DAT"), std::string(test::kSlopeFile).replace(0, 1, "3"));
   EXPECT_EQ(squeezed(test::pdfText(f.report(UnitSystem::us, {1}))), before);
   std::filesystem::remove(f.dir.file("FIXTURE.DAT"));
@@ -555,28 +615,35 @@ TEST(StudyReport, TheSlopeIsDrawnFromTheDatabase) {
   const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us, {1})));
   EXPECT_NE(text.find("slope file FIXTURE.DAT could not be set up (error 53)"), std::string::npos)
       << text.substr(0, 2000);
-  EXPECT_NE(text.find("speed (ft/s) 12.34 23.45 25.67 28.91 30.12 33.04"), std::string::npos);
+  EXPECT_NE(text.find("speed (ft/s) 12.3 23.5 25.7 28.9 30.1 33.0"), std::string::npos);
 }
 
+// Measured figures: as many digits as their kind can stand behind; inputs and positions as given.
 TEST(StudyReport, FiguresOfValues) {
   struct Case {
     double value;
-    const char* table;
-    const char* shortForm;
+    Measure kind;
+    const char* text;
   };
-  const Case cases[] = {{12.34, "12.34", "12.34"},
-                        {2, "2.000", "2"},
-                        {1234.4, "1234", "1234"},
-                        {0.09144, "0.09144", "0.09144"},
-                        {-1, "-1.000", "-1"},
-                        {-0.00001, "-0.000010", "-0.00001"},
-                        {0, "0", "0"},
-                        {172.5, "172.5", "172.5"},
-                        {123456.7, "123457", "123457"}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(formatValue(c.value), c.table) << c.value;
-    EXPECT_EQ(formatShort(c.value), c.shortForm) << c.value;
+  const Case measured[] = {
+      {57.94, Measure::speed, "57.9"},   {3.7612, Measure::speed, "3.76"},      {0.0456, Measure::speed, "0.05"},
+      {99.96, Measure::speed, "100"},    {-1, Measure::speed, "-1.00"},         {-0.001, Measure::speed, "0"},
+      {1.2345, Measure::height, "1.23"}, {12.44, Measure::height, "12.4"},      {0, Measure::height, "0"},
+      {4797, Measure::energy, "4800"},   {6.5149, Measure::energy, "6.51"},     {0.10249, Measure::energy, "0.102"},
+      {0.0004, Measure::energy, "0"},    {691.3, Measure::mass, "691"},         {86.42, Measure::mass, "86.4"},
+      {0.04, Measure::mass, "0"},        {20, Measure::width, "20.0"},          {6.096, Measure::width, "6.1"},
+      {0.04, Measure::width, "0.0"},     {95.349, Measure::share, "95.3"},      {100, Measure::share, "100.0"},
+      {0, Measure::share, "0.0"},        {123456.7, Measure::energy, "123000"},
+  };
+  for (const Case& c : measured) {
+    EXPECT_EQ(formatMeasure(c.value, c.kind), c.text) << c.value;
+    EXPECT_EQ(roundMeasure(c.value, c.kind), std::stod(c.text)) << c.value;
   }
+  EXPECT_EQ(formatMeasure(std::nan(""), Measure::speed), "\u2013");
+  const std::pair<double, const char*> inputs[] = {
+      {12.34, "12.34"},       {2, "2"}, {1234.4, "1234"}, {0.09144, "0.09144"}, {-1, "-1"},
+      {-0.00001, "-0.00001"}, {0, "0"}, {172.5, "172.5"}, {123456.7, "123457"}};
+  for (const auto& [value, text] : inputs) EXPECT_EQ(formatShort(value), text) << value;
 }
 
 TEST(StudyReport, RunoutDistanceIsTheFirstXAtOrBelowTheFraction) {

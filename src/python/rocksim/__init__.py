@@ -41,24 +41,28 @@ _START_SEED = 327680
 _SEED_MODULUS = 2 ** 24
 
 SlopeArg = Union[Slope, str, "os.PathLike[str]"]
+# A collector: its X in ft, or {"x": ft, "name": ..., "role": ...} as a study file's [[slope]] table has it.
+CollectorArg = Union[float, "dict[str, Any]"]
 
 
 @overload
 def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: None = None, seed: int = _START_SEED,
-        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[float] = (),
-        trajectories: int = 0, keep_rolling: bool = True, keep_paths: int | None = None) -> RunResult: ...
+        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[CollectorArg] = (),
+        trajectories: int = 0, keep_rolling: bool = True, keep_paths: int | None = None,
+        toe: float | None = None, ditch_edge: float | None = None) -> RunResult: ...
 
 
 @overload
 def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: int, seed: int = _START_SEED,
-        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[float] = (),
-        trajectories: int = 0, keep_rolling: bool = True, keep_paths: int | None = None) -> list[RunResult]: ...
+        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[CollectorArg] = (),
+        trajectories: int = 0, keep_rolling: bool = True, keep_paths: int | None = None,
+        toe: float | None = None, ditch_edge: float | None = None) -> list[RunResult]: ...
 
 
 def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: int | None = None, seed: int = _START_SEED,
-        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[float] = (),
-        trajectories: int = 0, keep_rolling: bool = True,
-        keep_paths: int | None = None) -> RunResult | list[RunResult]:
+        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[CollectorArg] = (),
+        trajectories: int = 0, keep_rolling: bool = True, keep_paths: int | None = None,
+        toe: float | None = None, ditch_edge: float | None = None) -> RunResult | list[RunResult]:
     """Rolls rocks down a slope: the run of rocksim_batch, with collectors and kept paths.
 
     slope           a Slope (read_slope(), or made in Python) or a slope data file's name
@@ -75,7 +79,13 @@ def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: int | None = N
     start_velocity  (vx, vy) in ft/s, each rock's starting velocity: horizontal, and vertical with up positive
     collectors      X positions in ft on the slope (beginning of the first cell < x <= end of the last):
                     each rock's first crossing of each is measured, as the analysis position measures it.
-                    The slope's analysis position is always a collector too, as in a study
+                    The slope's analysis position is always a collector too, as in a study. A collector
+                    may also be a mapping {"x": ft, "name": str, "role": "fence" | "ditch_edge" |
+                    "road_edge" | "plain"}, as a study file's [[slope]] table gives it
+    toe             ft, the foot of the face (a [[slope]] table's toe): RunResult.stops then gives each
+                    rock's first contact at or beyond it, first_impact_x_ft, which retention() takes
+    ditch_edge      ft, the catchment's outer edge (not before the toe); default: the x of a ditch_edge
+                    collector
     trajectories    how many rocks (the first ones) whose paths are kept, in RunResult.paths; with runs,
                     of the first run only, as a study keeps them (the study file's key of that name)
     keep_rolling    True (the default, as a study does): a 16-bit store of the run's figures passing
@@ -100,7 +110,8 @@ def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: int | None = N
         trajectories = keep_paths
     if runs is None:
         return _rocksim._run(slope, rock, rocks=rocks, seed=seed, start_velocity=start_velocity,
-                             collectors=collectors, trajectories=trajectories, keep_rolling=keep_rolling)
+                             collectors=collectors, trajectories=trajectories, keep_rolling=keep_rolling,
+                             toe=toe, ditch_edge=ditch_edge)
     if isinstance(runs, bool) or not isinstance(runs, int):
         raise TypeError(f"runs must be an integer or None, not {type(runs).__name__}")
     if runs < 1:
@@ -114,7 +125,8 @@ def run(slope: SlopeArg, rock: Rock, *, rocks: float = 100, runs: int | None = N
     collectors = list(collectors) if not isinstance(collectors, (str, bytes)) else collectors
     return [_rocksim._run(slope, rock, rocks=rocks, seed=(first_seed + r) % _SEED_MODULUS,
                           start_velocity=start_velocity, collectors=collectors,
-                          trajectories=trajectories if r == 0 else 0, keep_rolling=keep_rolling)
+                          trajectories=trajectories if r == 0 else 0, keep_rolling=keep_rolling,
+                          toe=toe, ditch_edge=ditch_edge)
             for r in range(runs)]
 
 

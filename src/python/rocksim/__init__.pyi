@@ -19,6 +19,14 @@ _CellRows = Union[_Table, Iterable[Sequence[float]]]
 _SlopeArg = Union["Slope", str, os.PathLike[str]]
 _Path = Union[str, os.PathLike[str]]
 
+# A collector as run() takes it: its X in ft, or a mapping as a study file's [[slope]] table gives it.
+class _NamedCollector(TypedDict, total=False):
+    x: float
+    name: str
+    role: str
+
+_CollectorArg = Union[float, _NamedCollector]
+
 class RunError(Exception):
     code: int
     message: str
@@ -115,12 +123,14 @@ class RunResult:
 def read_slope(file: _Path) -> Slope: ...
 @overload
 def run(slope: _SlopeArg, rock: Rock, *, rocks: float = 100, runs: None = None, seed: int = 327680,
-        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[float] = (), trajectories: int = 0,
-        keep_rolling: bool = True, keep_paths: int | None = None) -> RunResult: ...
+        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[_CollectorArg] = (), trajectories: int = 0,
+        keep_rolling: bool = True, keep_paths: int | None = None, toe: float | None = None,
+        ditch_edge: float | None = None) -> RunResult: ...
 @overload
 def run(slope: _SlopeArg, rock: Rock, *, rocks: float = 100, runs: int, seed: int = 327680,
-        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[float] = (), trajectories: int = 0,
-        keep_rolling: bool = True, keep_paths: int | None = None) -> list[RunResult]: ...
+        start_velocity: tuple[float, float] = (1, -1), collectors: Iterable[_CollectorArg] = (), trajectories: int = 0,
+        keep_rolling: bool = True, keep_paths: int | None = None, toe: float | None = None,
+        ditch_edge: float | None = None) -> list[RunResult]: ...
 def percentile(values: Iterable[float], p: float, *, method: str = "nearest_rank") -> float | None: ...
 def retention(stops: _Table, toe_x_ft: float, ditch_edge_x_ft: float | None = None,
               last_x_ft: float | None = None) -> dict[str, Any]: ...
