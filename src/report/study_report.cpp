@@ -19,7 +19,8 @@ namespace rs {
 
 namespace {
 
-constexpr double kMargin = 48;  // pt, all round
+constexpr double kMargin = 48;            // pt, all round
+constexpr double kEnvelopeBlockPt = 240;  // pt, the row of envelopes with its caption (three lines)
 const Font kStudyTitleFont{15, true, false};
 const Font kCaseTitleFont{11.5, true, false};
 const Font kHeadingFont{10.5, true, false};
@@ -58,6 +59,8 @@ class PageFlow {
   void setFooter(const std::string& footer) { footer_ = footer; }
   // The page the cursor is on (1-based): the one the next block goes on once need() made room for it.
   int page() const { return pages_ + (open_ ? 1 : 0); }
+  // The height left below the cursor on this page.
+  double room() const { return bottom() - y_; }
   int finish() {
     if (open_) endPage();
     return pages_;
@@ -121,17 +124,19 @@ struct Report {
     exportFigure(fig);
   }
 
-  // Figures of the same height in one row, each its share of the width.
-  void figureRow(const std::vector<Figure>& figs) {
+  // Figures of the same height in one row, each its share of the width, and the caption under them on the
+  // same page.
+  void figureRow(const std::vector<Figure>& figs, const std::string& caption = "") {
     if (figs.empty()) return;
     const double h = figs.front().heightPt;
-    flow.need(h);
+    flow.need(h + (caption.empty() ? 0 : 8 + wrappedHeight(cr(), caption, kBodyFont, flow.width())));
     const double w = flow.width() / static_cast<double>(figs.size());
     for (std::size_t i = 0; i < figs.size(); ++i) {
       drawFigureWithTitle(cr(), Box{flow.left() + w * static_cast<double>(i), flow.y(), w - 6, h}, figs[i]);
       exportFigure(figs[i]);
     }
     flow.advance(h + 8);
+    if (!caption.empty()) line(caption, kBodyFont, 8);
   }
 
   // A figure file may not take the place of the database the report is made from.
@@ -302,7 +307,9 @@ struct Report {
     }
     // As tall as the slope's proportions ask, within limits.
     const double plotW = flow.width() - 56;
-    const double height = std::clamp(plotW * (ySpan * 1.1) / (xSpan * 1.08), 110.0, 320.0) + 50;
+    // No taller than leaves room for the envelopes and their caption below it on the case's first page.
+    const double tallest = std::clamp(flow.room() - 50 - 8 - kEnvelopeBlockPt, 110.0, 320.0);
+    const double height = std::clamp(plotW * (ySpan * 1.1) / (xSpan * 1.08), 110.0, tallest) + 50;
     const std::string kept = c.paths.empty()       ? std::string("no kept trajectories")
                              : c.paths.size() == 1 ? std::string("1 kept trajectory")
                                                    : std::to_string(c.paths.size()) + " kept trajectories";
@@ -390,16 +397,13 @@ struct Report {
                      q.name + " in each column of the slope"};
       figs.push_back(std::move(fig));
     }
-    figureRow(figs);
-    if (profile)
-      line(std::string("Largest: the largest value of all runs in each of the run's 60 columns of the slope's "
-                       "length (speed and height as the run keeps them, in whole ft/s and ft; the height of the "
-                       "lowest point, sampled while faster than 4 ft/s; the energy at the same samples)") +
-               (manyRuns ? "; median: the median of the runs' own largest" : "") +
-               "; dots: the 95th percentile of the rocks' crossings at each collector.",
-           kBodyFont, 8);
-    else
-      line("At the collectors only: no run kept its values along the slope.", kBodyFont, 8);
+    figureRow(figs, profile ? std::string("Largest: the largest value of all runs in each of the run's 60 columns of "
+                                          "the slope's length (speed and height as the run keeps them, in whole "
+                                          "ft/s and ft; the height of the lowest point, sampled while faster than "
+                                          "4 ft/s; the energy at the same samples)") +
+                                  (manyRuns ? "; median: the median of the runs' own largest" : "") +
+                                  "; dots: the 95th percentile of the rocks' crossings at each collector."
+                            : std::string("At the collectors only: no run kept its values along the slope."));
   }
 
   void percentileTable(const CollectorSummary& s) {
@@ -522,7 +526,7 @@ struct Report {
     for (const RunoutPoint& p : c.runout) s.points.emplace_back(units.length(p.xFt), p.fractionBeyond);
     chart.series = {s};
     chart.levels = {{0.05, "5 %"}, {0.01, "1 %"}};
-    flow.need(175);
+    flow.need(175 + 8 + 2 * (textHeight(cr(), kBodyFont) + 6));  // the figure and its two lines
     mark(caseMark, "Runout");
     auto pct = [](double fraction) { return shareText(100 * fraction); };
     std::string text = "No runout is stored: no rock of this case was recorded.", leftText;
