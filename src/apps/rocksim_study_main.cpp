@@ -3,6 +3,7 @@
 //   rocksim_study run STUDY.toml --db OUT.sqlite [--jobs N] [--shard K/N] [--overwrite] [--resume] [--quiet]
 //   rocksim_study merge OUT.sqlite IN1.sqlite IN2.sqlite ...
 //   rocksim_study export DB.sqlite --csv DIR
+//   rocksim_study upgrade OLD.sqlite --out NEW.sqlite
 //   rocksim_study slope SECTION.toml --dat OUT.DAT [--name NAME] [--list]
 //   rocksim_study calibrate FILE.toml [--jobs N]
 //   rocksim_study rock STUDY.toml --run RUN_ID --rock K
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
       {"run", "run a study file into a database", st::defineRun},
       {"merge", "make one database from the databases of a study's shards", st::defineMerge},
       {"export", "write a database as CSV files or a spreadsheet workbook", st::defineExport},
+      {"upgrade", "copy a database of an earlier version into this version's", st::defineUpgrade},
       {"slope", "write a slope made by a [[section]] table as a slope data file", st::defineSlope},
       {"calibrate", "search cell coefficients that reproduce observed stopping distances", st::defineCalibrate},
       {"rock", "run one rock of a study drawn per rock alone, and write its rows as JSON", st::defineRock},

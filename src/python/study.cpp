@@ -1,11 +1,13 @@
 #include "python/study.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "python/arguments.h"
 #include "python/errors.h"
 #include "python/interrupt.h"
 #include "study/commands.h"
+#include "studydb/schema.h"
 
 namespace rs::python {
 
@@ -64,6 +66,23 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
   return py::str(cmd.db.string());
 }
 
+// An older study database copied into this version's schema as `out` (which must not exist).
+void upgradeStudy(py::object old, py::object out) {
+  const std::filesystem::path from = pathArg(old, "old"), to = pathArg(out, "out");
+  std::ostringstream err;
+  const int status = study::upgradeStudy(from, to, err);
+  if (status != study::exitDone) {
+    std::string message = err.str();
+    while (!message.empty() && (message.back() == '\n')) message.pop_back();
+    throw ModuleStudyError{status, message};
+  }
+}
+
+constexpr const char* upgradeDoc = R"(_upgrade(old, out) -> None
+
+Copies the study database `old`, of an earlier schema version, into a new database `out` of this version
+(rocksim_study upgrade): what rocksim.Study reads an older database through.)";
+
 constexpr const char* studyDoc = R"(_study(study_file, *, db, jobs, shard, overwrite, resume, percentiles) -> str
 
 The run of a study behind rocksim.study() (see help(rocksim.study)): returns the database's name.)";
@@ -74,6 +93,8 @@ void bindStudy(py::module_& m) {
   m.def("_study", &runStudy, py::arg("study_file"), py::kw_only(), py::arg("db"), py::arg("jobs") = 0,
         py::arg("shard") = py::none(), py::arg("overwrite") = false, py::arg("resume") = false,
         py::arg("percentiles") = py::none(), studyDoc);
+  m.def("_upgrade", &upgradeStudy, py::arg("old"), py::arg("out"), upgradeDoc);
+  m.attr("_schema_version") = studydb::schemaVersion;
 }
 
 }  // namespace rs::python

@@ -7,6 +7,7 @@
 
 #include "report/report_error.h"
 #include "studydb/database.h"
+#include "studydb/upgrade.h"
 #include "studydb/validate.h"
 
 namespace rs {
@@ -52,6 +53,7 @@ StudyInfo readInfo(const studydb::Database& db) {
   info.seed = numberOf<int64_t>(keys, "seed");
   info.startVxFps = numberOf<double>(keys, "start_velocity_x_fps");
   info.startVyFps = numberOf<double>(keys, "start_velocity_y_fps");
+  info.upgradedFrom = numberOf<int64_t>(keys, "upgraded_from");
   return info;
 }
 
@@ -321,7 +323,7 @@ void readPasses(const studydb::Database& db, const StudyInfo& info, ReportCase& 
 }
 
 StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
-  const studydb::Database db = studydb::Database::openReadOnly(databasePath);
+  const studydb::Database db = studydb::openForReading(databasePath);
   studydb::checkValues(db);
   StudyData data;
   data.databasePath = databasePath;

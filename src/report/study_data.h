@@ -160,6 +160,7 @@ struct StudyInfo {
   std::string studyText;  // its text as the study read it
   std::optional<int64_t> seed;
   std::optional<double> startVxFps, startVyFps;  // the start velocity the study ran (its default included)
+  std::optional<int64_t> upgradedFrom;           // the schema version of a database read through an upgraded copy
 };
 
 struct StudyData {

@@ -836,7 +836,10 @@ struct Report {
     if (info.startVxFps && info.startVyFps) rows.push_back({"Start velocity", startVelocityText()});
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
-    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string()});
+    rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string() +
+                                    (info.upgradedFrom
+                                         ? " (upgraded from schema version " + std::to_string(*info.upgradedFrom) + ")"
+                                         : std::string())});
     rows.push_back({"Units", unitsText()});
     keyValues(rows);
     contents();

@@ -39,6 +39,8 @@
 #include "study/section_file.h"
 #include "study/summary.h"
 #include "studydb/database.h"
+#include "studydb/schema.h"
+#include "studydb/upgrade.h"
 
 namespace rs::study {
 
@@ -251,10 +253,11 @@ StudyDatabase createDatabase(const fs::path& db, const std::map<std::string, std
   return StudyDatabase::open(db);
 }
 
-// Whether `file` is a study database (that --overwrite may replace): SQLite's, with a study table.
+// Whether `file` is a study database (that --overwrite may replace): SQLite's, with a study table, of any
+// version.
 bool isStudyDatabase(const fs::path& file) {
   try {
-    studydb::Database::openReadOnly(file);
+    studydb::recordedSchemaVersion(file);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -367,6 +370,11 @@ std::optional<StudyDatabase> databaseForRun(const RunCommand& cmd, const Checked
   std::string why;
   if (info["study_text"] != c.study.text)
     why = "the study file has changed since";
+  else if (info["cases_fingerprint"] != fingerprint && info.count("upgraded_from"))
+    // An earlier version took the fingerprint of other figures: the cases cannot be compared.
+    why = "it was upgraded from schema version " + info["upgraded_from"] +
+          ", whose cases cannot be compared with those of the study file (merge takes it; to add runs, run the "
+          "study again)";
   else if (info["cases_fingerprint"] != fingerprint)
     why = "its slope files have changed since";
   else if (info["shard"] != shardText(cmd.shard))
@@ -607,6 +615,32 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
   }
 }
 
+int upgradeStudy(const fs::path& old, const fs::path& out, std::ostream& err) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(out, ec))) {
+    err << "rocksim_study: " << out.string()
+        << (sameFile(out.string(), old.string()) ? " is the database to upgrade; nothing was written\n"
+                                                 : ": already exists (upgrade makes a new database)\n");
+    return exitUsage;
+  }
+  try {
+    const int version = studydb::recordedSchemaVersion(old);
+    if (version == studydb::schemaVersion) {
+      err << "rocksim_study: " << old.string() << " is of schema version " << version
+          << " already: nothing to upgrade\n";
+      return exitUsage;
+    }
+    if (version < studydb::oldestUpgradableVersion || version > studydb::schemaVersion)
+      studydb::Database::openReadOnly(old);  // refused, saying which version it is
+    const DatabaseLock lock(out);
+    createDatabase(out, {}, [&](StudyDatabase& d) { studydb::upgradeInto(d.database(), old, version); });
+    return exitDone;
+  } catch (const std::exception& e) {
+    err << "rocksim_study: " << e.what() << "\n";
+    return exitFailure;
+  }
+}
+
 int exportStudy(const ExportCommand& cmd, std::ostream& err) {
   const std::string db = cmd.db.string();
   if (cmd.csvDir.empty() && cmd.xlsxFile.empty()) {
@@ -627,7 +661,7 @@ int exportStudy(const ExportCommand& cmd, std::ostream& err) {
     return exitUsage;
   }
   try {
-    StudyDatabase study = StudyDatabase::openReadOnly(cmd.db);
+    StudyDatabase study = StudyDatabase::openForReading(cmd.db);
     if (!cmd.csvDir.empty()) study.exportCsv(cmd.csvDir, cmd.byteOrderMark);
     if (!cmd.xlsxFile.empty()) study.exportXlsx(cmd.xlsxFile, cmd.rowsPerSheet);
     return exitDone;

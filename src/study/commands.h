@@ -45,6 +45,10 @@ int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, 
 int mergeStudies(const std::filesystem::path& out, const std::vector<std::filesystem::path>& inputs,
                  const std::string& commandLine, std::ostream& err);
 
+// Makes `out` (which must not exist) a copy of `old`, a study database of an earlier schema version, in
+// this version's schema (studydb/upgrade.h), so that merge and --resume take it. `old` is only read.
+int upgradeStudy(const std::filesystem::path& old, const std::filesystem::path& out, std::ostream& err);
+
 // What `export` writes: each table as CSV in a folder, the whole database as one workbook, or both.
 struct ExportCommand {
   std::filesystem::path db;

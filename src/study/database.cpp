@@ -2,6 +2,7 @@
 #include "study/database.h"
 
 #include "platform/output_file.h"
+#include "studydb/upgrade.h"
 #include "studydb/validate.h"
 
 #include <sqlite3.h>
@@ -121,6 +122,10 @@ StudyDatabase StudyDatabase::open(const fs::path& file) {
 
 StudyDatabase StudyDatabase::openReadOnly(const fs::path& file) {
   return StudyDatabase(studydb::Database::openReadOnly(file));
+}
+
+StudyDatabase StudyDatabase::openForReading(const fs::path& file) {
+  return StudyDatabase(studydb::openForReading(file));
 }
 
 void StudyDatabase::checkValues() const { studydb::checkValues(db_); }

@@ -35,8 +35,10 @@ class StudyDatabase {
   static StudyDatabase create(const std::filesystem::path& file);
   // Opens an existing study database of this schema version, to add to.
   static StudyDatabase open(const std::filesystem::path& file);
-  // The same to read only (export, the inputs of merge): the file and its times are left as they are.
+  // The same to read only (the inputs of merge): the file and its times are left as they are.
   static StudyDatabase openReadOnly(const std::filesystem::path& file);
+  // To read only, also a database of an earlier version (through an upgraded copy, studydb/upgrade.h): export.
+  static StudyDatabase openForReading(const std::filesystem::path& file);
   // Checks every value a crafted or damaged file could hold out of range (studydb/validate.h): a
   // DatabaseError naming the first.
   void checkValues() const;

@@ -114,6 +114,18 @@ CommandRunner defineExport(CLI::App& c) {
   };
 }
 
+CommandRunner defineUpgrade(CLI::App& c) {
+  struct Options {
+    std::string old, out;
+  };
+  auto o = std::make_shared<Options>();
+  c.add_option("OLD", o->old, "the database of an earlier version (only read)")->required();
+  c.add_option("--out", o->out, "the database of this version to make (it must not exist)")
+      ->required()
+      ->type_name("NEW");
+  return [o](const CommandContext& ctx) { return upgradeStudy(o->old, o->out, ctx.err); };
+}
+
 CommandRunner defineSlope(CLI::App& c) {
   struct Options {
     std::string section, dat, name;

@@ -10,6 +10,7 @@ namespace rs::study {
 CommandRunner defineRun(CLI::App& command);
 CommandRunner defineMerge(CLI::App& command);
 CommandRunner defineExport(CLI::App& command);
+CommandRunner defineUpgrade(CLI::App& command);
 CommandRunner defineSlope(CLI::App& command);
 CommandRunner defineCalibrate(CLI::App& command);
 CommandRunner defineRock(CLI::App& command);

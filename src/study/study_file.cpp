@@ -259,7 +259,17 @@ class Reader {
   std::vector<std::string_view> lines_;
 };
 
-constexpr double singleMax = 3.4e38;
+// The sizes and start speeds a study accepts, chosen so that everything its database records stays within
+// the ranges the database's readers hold to be possible (studydb/validate.cpp: lengths and speeds within
+// 1e6, spins within 1e9 rad/s, weights, masses, moments of inertia and energies within 1e30). A rock of
+// 1000 ft across (and 32767 ft long) of the densest kind, thrown at 5000 ft/s in both directions, weighs
+// below 1e17 lb, flies no higher than 8e5 ft above a slope of 16-bit heights and stays far below 1e30
+// ft·lb; one of 0.001 ft spins below 1e8 rad/s at the speeds such a throw reaches. Smaller sizes or faster throws spin
+// or fly past those ranges, and the report would call the study's own database damaged.
+constexpr double rockSizeMinFt = 0.001;
+constexpr double rockSizeMaxFt = 1000;
+constexpr double startSpeedMaxFps = 5000;
+constexpr double roughnessMaxFt = 1e6;  // the database's range of a length
 
 RockTable readRock(const Reader& in, const toml::table& t, const std::string& name) {
   RockTable rock;
@@ -277,14 +287,14 @@ RockTable readRock(const Reader& in, const toml::table& t, const std::string& na
     if (k == "shape") continue;
     if (k == "diameter") {
       for (const toml::node* d : in.listOf(v, key, "diameter"))
-        rock.diameters.push_back(in.singleSpread(*d, key, 0, singleMax, true));
+        rock.diameters.push_back(in.singleSpread(*d, key, rockSizeMinFt, rockSizeMaxFt, false));
     } else if (k == "density") {
       for (const toml::node* d : in.listOf(v, key, "density"))
         rock.densities.push_back(in.wholeSpread(*d, key, 1, 32767));
     } else if (k == "thickness") {
       if (rock.shape != 1) in.fail(v, key, "only a disk has a thickness");
       for (const toml::node* d : in.listOf(v, key, "thickness"))
-        rock.thicknesses.push_back(in.singleSpread(*d, key, 0, singleMax, true));
+        rock.thicknesses.push_back(in.singleSpread(*d, key, rockSizeMinFt, rockSizeMaxFt, false));
     } else if (k == "length") {
       if (rock.shape != 2) in.fail(v, key, "only a cylinder has a length");
       for (const toml::node* d : in.listOf(v, key, "length")) rock.lengths.push_back(in.wholeSpread(*d, key, 1, 32767));
@@ -315,7 +325,7 @@ VaryTable readVary(const Reader& in, const toml::table& t, const std::string& na
       const toml::table* d = v.as_table();
       if (!d) in.fail(v, key, "must be a distribution ({dist = ...})");
       Distribution dist = in.distribution(*d, key);
-      in.within(v, key, dist, 0, k == "roughness" ? singleMax : 1);
+      in.within(v, key, dist, 0, k == "roughness" ? roughnessMaxFt : 1);
       (k == "roughness" ? vary.roughness : k == "tangential" ? vary.tangential : vary.normal) = dist;
     } else if (k == "sample") {
       vary.sample = in.sample(v, key);
@@ -608,8 +618,8 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
     } else if (key == "start_velocity") {
       const toml::array* a = v.as_array();
       if (!a || a->size() != 2) in.fail(v, key, "must be a list of two numbers, x and y in ft/s");
-      const Spread<Single> vx = in.singleSpread(*a->get(0), key, -singleMax, singleMax, false);
-      const Spread<Single> vy = in.singleSpread(*a->get(1), key, -singleMax, singleMax, false);
+      const Spread<Single> vx = in.singleSpread(*a->get(0), key, -startSpeedMaxFps, startSpeedMaxFps, false);
+      const Spread<Single> vy = in.singleSpread(*a->get(1), key, -startSpeedMaxFps, startSpeedMaxFps, false);
       study.startVX = vx.fixed;
       study.startVY = vy.fixed;
       study.startVXDist = vx.dist;

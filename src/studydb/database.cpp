@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <charconv>
+
 #include "platform/cp437.h"
 #include "studydb/schema.h"
 
@@ -82,8 +84,14 @@ void checkVersion(const Database& db, const std::string& schema, const std::stri
   const std::string want = std::to_string(schemaVersion);
   if (userVersion == schemaVersion && recorded == want) return;
   const std::string have = recorded.empty() ? std::to_string(userVersion) : recorded;
+  int old = 0;
+  const auto r = std::from_chars(have.data(), have.data() + have.size(), old);
+  const bool upgradable = r.ec == std::errc() && r.ptr == have.data() + have.size() && old >= 1 && old < schemaVersion;
   throw DatabaseError(file + " is a study database of schema version " + have + "; this program reads version " + want +
-                      " (run the study again with this program)");
+                      (upgradable ? " (report, export and view read it as it is; merge takes a copy of version " +
+                                        want + " made by: rocksim_study upgrade " + file +
+                                        " --out NEW.sqlite; runs cannot be added to it)"
+                                  : " (run the study again with this program)"));
 }
 
 }  // namespace
@@ -122,7 +130,7 @@ Database Database::openReadWrite(const fs::path& file) {
   return d;
 }
 
-Database Database::openReadOnly(const fs::path& file) {
+Database Database::openReadOnly(const fs::path& file, VersionCheck check) {
   checkFile(file);
   const std::string name = file.string();
   // Without a journal beside it no writer is at work: immutable, no locks, nothing made beside it.
@@ -130,7 +138,7 @@ Database Database::openReadOnly(const fs::path& file) {
   const std::string uri = fileUri(file, writerAtWork ? "mode=ro" : "mode=ro&immutable=1");
   Database d(openFile(uri, name, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI), name, false);
   d.readOnly_ = true;
-  checkVersion(d, "main", name);
+  if (check == VersionCheck::thisVersion) checkVersion(d, "main", name);
   d.exec("PRAGMA foreign_keys=ON;");
   return d;
 }
@@ -175,7 +183,7 @@ void Database::fail(const std::string& what) const {
   throw DatabaseError(file_ + ": " + what);
 }
 
-void Database::attachReadOnly(const fs::path& file, const std::string& alias) {
+void Database::attachReadOnly(const fs::path& file, const std::string& alias, VersionCheck check) {
   checkFile(file);
   const std::string name = file.string();
   const bool writerAtWork = exists(name + "-wal") || exists(name + "-journal");
@@ -187,7 +195,7 @@ void Database::attachReadOnly(const fs::path& file, const std::string& alias) {
     throw DatabaseError(name + " is not a readable study database: " + sqlite3_errmsg(db_));
   }
   try {
-    checkVersion(*this, alias, name);
+    if (check == VersionCheck::thisVersion) checkVersion(*this, alias, name);
   } catch (...) {
     detach(alias);
     throw;

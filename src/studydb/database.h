@@ -8,7 +8,8 @@
 //                                  writer is at work), so it works on read-only media and folders
 //
 // Foreign keys are enforced on every connection. A database of another schema version, or a file that is
-// not a study database, is a DatabaseError that names the file and says which.
+// not a study database, is a DatabaseError that names the file and says which (studydb/upgrade.h reads
+// databases of earlier versions).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,11 +27,14 @@ class DatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether an open checks the schema version (anyVersion: to upgrade an older database).
+enum class VersionCheck { thisVersion, anyVersion };
+
 class Database {
  public:
   static Database create(const std::filesystem::path& file);
   static Database openReadWrite(const std::filesystem::path& file);
-  static Database openReadOnly(const std::filesystem::path& file);
+  static Database openReadOnly(const std::filesystem::path& file, VersionCheck check = VersionCheck::thisVersion);
 
   Database(Database&&) noexcept;
   Database& operator=(Database&&) noexcept;
@@ -43,11 +47,14 @@ class Database {
   // Runs statements that return no rows.
   void exec(const std::string& sql);
   // Attaches another study database, read only, as `alias` (its version checked) until detach().
-  void attachReadOnly(const std::filesystem::path& file, const std::string& alias);
+  void attachReadOnly(const std::filesystem::path& file, const std::string& alias,
+                      VersionCheck check = VersionCheck::thisVersion);
   void detach(const std::string& alias);
 
   sqlite3* handle() const { return db_; }
   const std::string& file() const { return file_; }
+  // The name messages give the file from now on (an upgraded copy's are those of its original).
+  void nameAs(std::string name) { file_ = std::move(name); }
   [[noreturn]] void fail(const std::string& what) const;
 
  private:

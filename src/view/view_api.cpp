@@ -20,6 +20,7 @@
 #include "report/units.h"
 #include "studydb/csv.h"
 #include "studydb/database.h"
+#include "studydb/upgrade.h"
 #include "view/page_assets.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,8 @@ std::optional<int64_t> single(const studydb::Database& db, const char* sql) {
 // The progress of a study: the runs in its database of the runs it has (all cases, all runs, its shard).
 json progress(const fs::path& db) {
   json out = {{"runsDone", nullptr}, {"runsTotal", nullptr}};
-  const studydb::Database conn = studydb::Database::openReadOnly(db);
+  // The run count and the study keys read the same in every version: no upgraded copy for a poll.
+  const studydb::Database conn = studydb::Database::openReadOnly(db, studydb::VersionCheck::anyVersion);
   if (auto done = single(conn, "SELECT count(*) FROM runs")) out["runsDone"] = *done;
   auto cases = single(conn, "SELECT CAST(value AS INTEGER) FROM study WHERE key = 'case_count'");
   auto runs = single(conn, "SELECT CAST(value AS INTEGER) FROM study WHERE key = 'runs_per_case'");
@@ -132,14 +134,14 @@ json rowsOf(const studydb::Database& db, const std::string& sql, std::optional<i
 
 // The design figures a study holds, where its database has them: the design summary of every case.
 json designSummary(const fs::path& path) {
-  const studydb::Database db = studydb::Database::openReadOnly(path);
+  const studydb::Database db = studydb::openForReading(path);
   if (!hasRelation(db, "design_summary")) return nullptr;
   return rowsOf(db, "SELECT * FROM design_summary ORDER BY case_id");
 }
 
 // A case's ditch and fence design: the retention curve, the catchment figures and the fence design rows.
 void addCaseDesign(const fs::path& path, int64_t caseId, json& j) {
-  const studydb::Database db = studydb::Database::openReadOnly(path);
+  const studydb::Database db = studydb::openForReading(path);
   if (hasRelation(db, "retention")) {
     json curve = json::array();
     studydb::Statement s(db, "SELECT distance_ft, retained_pct FROM retention WHERE case_id = ? ORDER BY distance_ft");
@@ -323,8 +325,8 @@ Answer reportPdf(const fs::path& db, const std::map<std::string, std::string>& q
 void checkStudyDatabase(const fs::path& db) {
   std::error_code ec;
   if (!fs::is_regular_file(db, ec)) throw ReportError(db.string() + ": no such study database");
-  // Opening checks that it is a study database of this schema version.
-  const studydb::Database conn = studydb::Database::openReadOnly(db);
+  // Opening checks that it is a study database of this schema version or one this program upgrades.
+  const studydb::Database conn = studydb::openForReading(db);
   (void)single(conn, "SELECT count(*) FROM cases");
 }
 
@@ -480,7 +482,7 @@ Answer ViewApi::route(const Target& t) const {
     const std::string name = file.substr(0, dot);
     if (!studydb::isExportable(name)) return notFound();
     std::ostringstream csv;
-    studydb::writeCsv(studydb::Database::openReadOnly(db), name, csv);
+    studydb::writeCsv(studydb::openForReading(db), name, csv);
     return {200, "text/csv; charset=utf-8", csv.str(), db.stem().string() + "-" + file};
   }
   if (s.size() == 5 && s[3] == "cases") {

@@ -334,6 +334,27 @@ class CraftedDatabases(Fixture):
         p = self.study("report", "large.sqlite", "--pdf", "large.pdf", timeout=120)
         self.assertEqual(p.returncode, 0, p.stderr)
 
+    def test_the_extreme_rocks_a_study_accepts_are_reported(self):
+        # The smallest and largest rocks of the densest kind, thrown as hard as the study file allows: what
+        # they record (spins of the smallest, inertia and energy of the largest, the heights of a throw) must
+        # lie within what the report reads as possible.
+        rocks = [
+            ('shape = "sphere"\ndiameter = 0.001\n', "[5000, 5000]"),
+            ('shape = "sphere"\ndiameter = 0.001\n', "[-5000, -5000]"),
+            ('shape = "sphere"\ndiameter = 1000\n', "[5000, 5000]"),
+            ('shape = "cylinder"\ndiameter = 1000\nlength = 32767\n', "[-5000, 5000]"),
+            ('shape = "disk"\ndiameter = 1000\nthickness = 0.001\n', "[5000, -5000]"),
+            ('shape = "disk"\ndiameter = 0.001\nthickness = 1000\n', "[5000, 5000]"),
+        ]
+        for rock, throw in rocks:
+            with self.subTest(rock=rock.replace("\n", " "), throw=throw):
+                self.write("edge.toml", f'slopes = ["DITCH.DAT"]\nrocks = 100\nstart_velocity = {throw}\n'
+                                        f'collector_spacing = 10\n[[rock]]\n{rock}density = 32767\n')
+                p = self.study("run", "edge.toml", "--db", "edge.sqlite", "--overwrite", "--quiet", timeout=300)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                p = self.study("report", "edge.sqlite", "--pdf", "edge.pdf", timeout=300)
+                self.assertEqual(p.returncode, 0, p.stderr)
+
 
 class OneRunPerDatabase(Fixture):
     """A run holds its database for its whole life; a second run or an --overwrite meanwhile is refused."""

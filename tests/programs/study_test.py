@@ -491,17 +491,79 @@ diameter = [1, 2]
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
         self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
         self.assertEqual(info["schema"], "5")
-        # A database of another schema version is refused, saying so.
+        # A database of a version this program does not know is refused, saying so.
         con = sqlite3.connect(db)
-        con.execute("PRAGMA user_version = 1")
-        con.execute("UPDATE study SET value = '1' WHERE key = 'schema'")
+        con.execute("PRAGMA user_version = 99")
+        con.execute("UPDATE study SET value = '99' WHERE key = 'schema'")
         con.commit()
         con.close()
         for args in (["export", db, "--csv", self.path("csv")], ["report", db, "--pdf", self.path("r.pdf")],
-                     ["run", s, "--db", db, "--resume"]):
+                     ["run", s, "--db", db, "--resume"], ["upgrade", db, "--out", self.path("new.sqlite")]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 1; this program reads version 5", p.stderr)
+            self.assertIn("is a study database of schema version 99; this program reads version 5", p.stderr)
+
+    def test_a_database_of_an_earlier_schema_is_read_and_can_be_upgraded(self):
+        # Databases made by the programs of schema versions 1 to 4 (tests/studydb/old_schemas); version 1
+        # stored the location's PC letters raw. Report and export read them through an upgraded copy, merge and
+        # --resume refuse them naming `upgrade`, whose copy merge takes; the older file is only read.
+        shutil.copy(os.path.join(EXAMPLES, "THREE.DAT"), self.path("NORD.DAT"))
+        study_file = self.write("old.toml", 'title = "Old study"\nslopes = ["NORD.DAT"]\nrocks = 4\nruns = 2\n'
+                                            'collectors = [30, 90]\ntrajectories = 1\n[[rock]]\nshape = "sphere"\n'
+                                            'diameter = [1, 2]\n')
+        old_schemas = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "studydb", "old_schemas")
+        for version in (1, 2, 3, 4):
+            with self.subTest(version=version):
+                old = self.path(f"v{version}.sqlite")
+                with open(os.path.join(old_schemas, f"schema{version}.sql"), encoding="utf-8") as f:
+                    con = sqlite3.connect(old)
+                    con.executescript(f.read())
+                    con.close()
+                os.utime(old, ns=(1_000_000_000_000_000_000, 1_000_000_000_000_000_000))
+
+                def state(name):
+                    with open(name, "rb") as f:
+                        return f.read(), os.stat(name).st_mtime_ns
+
+                before = state(old)
+                out = self.path(f"r{version}.pdf")
+                p = self.study("report", old, "--pdf", out)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertTrue(state(out)[0].startswith(b"%PDF"))
+                csv_dir = self.path(f"csv{version}")
+                os.mkdir(csv_dir)
+                p = self.study("export", old, "--csv", csv_dir)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                with open(os.path.join(csv_dir, "cases.csv"), encoding="utf-8") as f:
+                    self.assertEqual({r["location"] for r in csv.DictReader(f)}, {"C\u00f4te nord, 12\u00b0 slope"})
+                with open(os.path.join(csv_dir, "passes.csv"), encoding="utf-8") as f:
+                    self.assertEqual(len(list(csv.DictReader(f))), 27)
+                for args in (["run", study_file, "--db", old, "--resume", "--quiet"],
+                             ["merge", self.path(f"m{version}.sqlite"), old]):
+                    p = self.study(*args)
+                    self.assertEqual(p.returncode, 1, args)
+                    self.assertIn(f"schema version {version}; this program reads version 5", p.stderr)
+                    self.assertIn(f"rocksim_study upgrade {old} --out", p.stderr)
+                new = self.path(f"n{version}.sqlite")
+                p = self.study("upgrade", old, "--out", new)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(query(new, "PRAGMA user_version"), [(5,)])
+                self.assertEqual(query(new, "SELECT value FROM study WHERE key = 'upgraded_from'"), [(str(version),)])
+                # Upgrading again, over something, or a database of this version is refused.
+                for args, says in ((["upgrade", old, "--out", new], "already exists"),
+                                   (["upgrade", old, "--out", old], "is the database to upgrade"),
+                                   (["upgrade", new, "--out", self.path("x.sqlite")], "nothing to upgrade")):
+                    p = self.study(*args)
+                    self.assertEqual(p.returncode, 2, args)
+                    self.assertIn(says, p.stderr)
+                self.assertEqual(self.study("merge", self.path(f"m{version}.sqlite"), new).returncode, 0)
+                self.assertEqual(query(self.path(f"m{version}.sqlite"), "SELECT count(*) FROM passes"), [(27,)])
+                p = self.study("run", study_file, "--db", new, "--resume", "--quiet")
+                self.assertEqual(p.returncode, 2, p.stderr)
+                self.assertIn(f"upgraded from schema version {version}", p.stderr)
+                self.assertEqual(state(old), before)
+                self.assertFalse([n for n in os.listdir(self.dir) if n.startswith(f"v{version}.sqlite") and
+                                  n != f"v{version}.sqlite"])
 
     def test_a_collector_at_either_end_of_the_slope_is_measured_and_one_beyond_is_reported(self):
         # THREE.DAT runs from x = 0 to 150 ft: both ends are on the slope; 150.5 and -1 are not.

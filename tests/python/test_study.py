@@ -1,5 +1,6 @@
 """rocksim.study: the database of rocksim_study run, its runs the same as rocksim.run's, and its errors."""
 import math
+import os
 import sqlite3
 
 import numpy as np
@@ -304,3 +305,30 @@ def test_retention_and_fence_design_give_the_databases_figures(slopes):
     with pytest.raises(ValueError):
         rocksim.fence_design(passes, 140, rocksim.Rock("sphere", 1), gamma_tr=0.9)
     assert rocksim.fence_design(passes, 141, rocksim.Rock("sphere", 1)) is None
+
+
+OLD_SCHEMAS = os.path.join(os.path.dirname(__file__), "..", "studydb", "old_schemas")
+
+
+@pytest.mark.parametrize("version", [1, 2, 3, 4])
+def test_a_database_of_an_earlier_schema_reads_as_todays(tmp_path, version):
+    # Made by the program of that version (tests/studydb/old_schemas); version 1 stored the PC letters of
+    # the location raw, which sqlite3 itself cannot even read as text.
+    pytest.importorskip("pandas")
+    old = tmp_path / f"v{version}.sqlite"
+    with open(os.path.join(OLD_SCHEMAS, f"schema{version}.sql"), encoding="utf-8") as f:
+        con = sqlite3.connect(old)
+        con.executescript(f.read())
+        con.close()
+    before = old.read_bytes()
+    s = rocksim.Study(old)
+    assert set(s.cases()["location"]) == {"C\u00f4te nord, 12\u00b0 slope"}
+    assert s.info()["upgraded_from"] == str(version)
+    passes = s.passes()
+    assert len(passes) == 27
+    assert np.allclose(passes["translational_energy_ftlb"] + passes["rotational_energy_ftlb"],
+                       passes["kinetic_energy_ftlb"])
+    assert {"speed_max_fps", "kinetic_energy_max_ftlb"} <= set(s.analysis().columns)
+    assert os.fspath(s) == os.fspath(old)
+    assert old.read_bytes() == before
+    assert os.listdir(tmp_path) == [old.name]

@@ -115,7 +115,7 @@ TEST_F(SpreadTest, FaultsNameTheKey) {
   };
   const Case cases[] = {
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = {dist = \"normal\", mean = 1, sd = 0.5}\n",
-       "rock[1].diameter: every value must be above 0 (give the distribution a min)"},
+       "rock[1].diameter: every value must be at least 0.001 (give the distribution a min)"},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = {dist = \"beta\", min = 1, max = 2}\n",
        "rock[1].diameter.dist: must be uniform, normal, lognormal or choice, not \"beta\""},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = {dist = \"uniform\", min = 1}\n",

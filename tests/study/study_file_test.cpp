@@ -130,7 +130,7 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
 
 // A decimal becomes the single nearest to it, as the batch runner's command line reads it.
 TEST_F(StudyFileTest, RealsAreRoundedOnceToTheNearestSingle) {
-  for (const char* d : {"0.7", "1.1", "3.3333333333", "16777217", "0.1e1"}) {
+  for (const char* d : {"0.7", "1.1", "3.3333333333", "999.99999999", "0.1e1"}) {
     const StudySpec s =
         parse(std::string("slopes = [\"CUT3.DAT\"]\n[[rock]]\nshape = \"sphere\"\ndiameter = ") + d + "\n");
     EXPECT_EQ(s.rockTables[0].diameters.at(0).fixed.value(), std::strtof(d, nullptr)) << d;
@@ -211,12 +211,22 @@ TEST_F(StudyFileTest, FaultsNameTheFileTheLineAndTheKey) {
       {head + "[[rock]]\nshape = \"cube\"\ndiameter = 2\n", 3, "rock[1].shape", "sphere, cylinder or disk"},
       {head + sphere + "[[rock]]\nshape = \"sphere\"\n", 5, "rock[2].diameter", "missing"},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = []\n", 4, "rock[1].diameter", "at least one"},
-      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = [1, -2]\n", 4, "rock[1].diameter", "above 0"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = [1, -2]\n", 4, "rock[1].diameter", "at least 0.001"},
+      // Sizes and throws whose records would lie past the database's ranges (a spin past 1e9 rad/s, a
+      // moment of inertia past 1e30, a flight past 1e6 ft): refused here, not called damaged by the report.
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 1e-6\n", 4, "rock[1].diameter", "at least 0.001"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 1000.5\n", 4, "rock[1].diameter", "at most 1000"},
+      {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 1e6\n", 4, "rock[1].diameter", "at most 1000"},
+      {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\nthickness = 2e3\n", 5, "rock[1].thickness", "at most 1000"},
+      {head + "start_velocity = [1, -5001]\n" + sphere, 2, "start_velocity", "at least -5000"},
+      {head + "start_velocity = [1e7, 0]\n" + sphere, 2, "start_velocity", "at most 5000"},
+      {head + "[[vary]]\ncells = [1]\nroughness = {dist = \"uniform\", min = 0, max = 2e6}\n" + sphere, 4,
+       "vary[1].roughness", "at most 1e+06"},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\nlength = 4\n", 5, "rock[1].length", "only a cylinder"},
       {head + "[[rock]]\nshape = \"cylinder\"\ndiameter = 2\n", 2, "rock[1].length", "needs a length"},
       {head + "[[rock]]\nshape = \"cylinder\"\ndiameter = 2\nlength = 0.4\n", 5, "rock[1].length", "1..32767"},
       {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\n", 2, "rock[1].thickness", "needs a thickness"},
-      {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\nthickness = 0\n", 5, "rock[1].thickness", "above 0"},
+      {head + "[[rock]]\nshape = \"disk\"\ndiameter = 2\nthickness = 0\n", 5, "rock[1].thickness", "at least 0.001"},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\ndensity = 0\n", 5, "rock[1].density", "1..32767"},
       {head + "[[rock]]\nshape = \"sphere\"\ndiameter = 2\ncolour = \"grey\"\n", 5, "rock[1].colour", "unknown key"},
       {head + "rock = 3\n", 2, "rock", "table"},

@@ -22,7 +22,10 @@ from __future__ import annotations
 import operator
 import os
 import sqlite3
+import shutil
+import tempfile
 import urllib.parse
+import weakref
 import warnings
 from typing import TYPE_CHECKING, Any, Iterable, Sequence, Union, overload
 
@@ -39,6 +42,7 @@ __all__ = ["Rock", "RunError", "RunResult", "Slope", "Study", "StudyError", "__v
 # The generator's state at the start of the programs' first run, and its modulus.
 _START_SEED = 327680
 _SEED_MODULUS = 2 ** 24
+_SCHEMA_VERSION: int = _rocksim._schema_version  # the study database's schema version this module reads
 
 SlopeArg = Union[Slope, str, "os.PathLike[str]"]
 # A collector: its X in ft, or {"x": ft, "name": ..., "role": ...} as a study file's [[slope]] table has it.
@@ -166,7 +170,8 @@ def percentile(values: Iterable[float], p: float, *, method: str = "nearest_rank
 class Study:
     """A study's database: its file name and its tables and views as pandas DataFrames.
 
-    rocksim.study() returns one; Study(path) opens any database rocksim_study made (read only).
+    rocksim.study() returns one; Study(path) opens any database rocksim_study made (read only; one of an
+    earlier schema version through a copy in this version's, made in the temporary folder for the Study's life).
 
     path                 the database's file name (a Study is also an os.PathLike of it, so that
                          sqlite3.connect(study) and the like take it)
@@ -191,6 +196,28 @@ class Study:
         self.path: str = os.fspath(path)
         if not os.path.isfile(self.path):
             raise FileNotFoundError(f"no study database {self.path!r}")
+        # A database of an earlier schema version is read through a copy in this version's schema (its
+        # columns named as today, its PC letters as UTF-8), made in the temporary folder and removed with the
+        # Study; the file itself is only read.
+        self._read_path = self.path
+        if self._schema_version() < _SCHEMA_VERSION:
+            folder = tempfile.mkdtemp(prefix="rocksim-study-")
+            weakref.finalize(self, shutil.rmtree, folder, True)
+            self._read_path = os.path.join(folder, "upgraded.sqlite")
+            _rocksim._upgrade(self.path, self._read_path)
+
+    def _schema_version(self) -> int:
+        uri = "file:" + urllib.parse.quote(os.path.abspath(self.path)) + "?mode=ro"
+        con = sqlite3.connect(uri, uri=True)
+        try:
+            row = con.execute("SELECT value FROM study WHERE key = 'schema'").fetchone()
+            if row and str(row[0]).isdigit():
+                return int(row[0])
+            return int(con.execute("PRAGMA user_version").fetchone()[0])
+        except sqlite3.DatabaseError:
+            return _SCHEMA_VERSION  # not a study database: the reads say so
+        finally:
+            con.close()
 
     def __fspath__(self) -> str:
         return self.path
@@ -199,8 +226,9 @@ class Study:
         return f"rocksim.Study({self.path!r})"
 
     def connect(self) -> sqlite3.Connection:
-        """A read-only connection to the database (close it when done)."""
-        uri = "file:" + urllib.parse.quote(os.path.abspath(self.path)) + "?mode=ro"
+        """A read-only connection to the database (close it when done); to the upgraded copy of a database of
+        an earlier schema version."""
+        uri = "file:" + urllib.parse.quote(os.path.abspath(self._read_path)) + "?mode=ro"
         return sqlite3.connect(uri, uri=True)
 
     def tables(self) -> list[str]:
