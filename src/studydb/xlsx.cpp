@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -66,9 +67,25 @@ std::vector<std::pair<std::string, std::string>> sources() {
   return out;
 }
 
+// The workbook's creation time: when the study finished (else began), as the study table records it, so that
+// two exports of one database are the same bytes (the writer stamps the document and every ZIP entry with
+// this time, else with the clock's). A study that records neither gets the ZIP format's first day.
+std::time_t studyTime(const Database& db) {
+  std::time_t t = 315532800;  // 1980-01-01T00:00:00Z
+  Statement q(db, "SELECT value FROM study WHERE key = ? OR key = ? ORDER BY key = ? DESC LIMIT 1");
+  q.bindStatic(1, "finished_utc").bindStatic(2, "started_utc").bindStatic(3, "finished_utc");
+  if (!q.step()) return t;
+  std::tm tm{};
+  const std::string text = q.text(0);
+  if (strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm) == nullptr) return t;
+  const std::time_t when = timegm(&tm);
+  return when > t ? when : t;
+}
+
 class Workbook {
  public:
-  Workbook(const std::string& file, const std::string& scratchDir) : file_(file), scratch_(scratchDir) {
+  Workbook(const std::string& file, const std::string& scratchDir, std::time_t created)
+      : file_(file), scratch_(scratchDir) {
     // Rows are written in order and go to the writer's scratch files as they come (constant memory), so that
     // the memory held does not grow with the study; ZIP64 lets the file pass 4 GB.
     lxw_workbook_options options{};
@@ -77,6 +94,8 @@ class Workbook {
     options.use_zip64 = LXW_TRUE;
     book_ = workbook_new_opt(file_.c_str(), &options);
     if (!book_) throw XlsxError("cannot start the workbook");
+    properties_.created = created;
+    check(workbook_set_properties(book_, &properties_), "the workbook's properties");
     bold_ = workbook_add_format(book_);
     format_set_bold(bold_);
   }
@@ -108,6 +127,7 @@ class Workbook {
  private:
   std::string file_, scratch_;
   lxw_workbook* book_ = nullptr;
+  lxw_doc_properties properties_{};  // the writer keeps a pointer to it until the workbook is closed
   lxw_format* bold_ = nullptr;
 };
 
@@ -158,7 +178,7 @@ std::string xlsxSheetName(std::string_view source, int64_t part) {
 void writeXlsx(const Database& db, const std::string& file, const std::string& scratchDir, int64_t rowsPerSheet) {
   if (rowsPerSheet < 2 || rowsPerSheet > xlsxMaxRows)
     throw std::invalid_argument("rows per sheet must be 2 .. " + std::to_string(xlsxMaxRows));
-  Workbook book(file, scratchDir);
+  Workbook book(file, scratchDir, studyTime(db));
   for (const auto& [name, select] : sources()) {
     Statement q(db, select);
     std::vector<std::string> headers;

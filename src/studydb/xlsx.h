@@ -9,7 +9,8 @@
 // Sheet names are kept within Excel's 31 characters. Excel's cells hold numbers as doubles and at most
 // 32,767 characters of text: an integer beyond 2^53 in magnitude is written as its exact digits in a text
 // cell, and a longer text (a very long study file in the study table) is cut there, ending in "…". Reals
-// keep the 16 significant digits libxlsxwriter writes (the CSV export keeps every digit).
+// keep the 16 significant digits libxlsxwriter writes (the CSV export keeps every digit). The workbook is
+// dated when the study finished, so one database always exports to the same bytes.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

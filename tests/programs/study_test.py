@@ -842,6 +842,14 @@ diameter = [1, 2]
                     else:
                         self.assertEqual((type(want) is str, want), (type(have) is str, have), (name, column))
         self.assertEqual({c: seen[c] for c in named}, named)
+        # The workbook is dated by the study, not by the clock: the same database exports to the same bytes
+        # (the ZIP entries' times have a resolution of two seconds, hence the wait).
+        self.assertEqual(book.properties.created.isoformat() + "Z", dict(rows_of("study")[1])["finished_utc"])
+        time.sleep(2.1)
+        again = self.path("again.xlsx")
+        self.assertEqual(self.study("export", db, "--xlsx", again).returncode, 0)
+        with open(out, "rb") as a, open(again, "rb") as b:
+            self.assertEqual(a.read(), b.read(), "two exports of one database differ")
         study_text = dict(rows_of("study")[1])["study_text"]
         self.assertGreater(len(study_text), 32767)
         book.close()
