@@ -455,11 +455,11 @@ struct Report {
     for (const CollectorSummary& s : c.collectors)
       if (std::abs(s.xFt - x) < 1e-6) sum = &s;
     const double histH = 140;
-    flow.need(textHeight(cr(), kHeadingFont) + 20 + histH + 70);
     const bool analysis = std::abs(x - c.analysisXFt) < 1e-9;
-    line((analysis ? "Analysis position, x = " : "Collector at x = ") + len(x), kHeadingFont, 3);
-    mark(caseMark, (analysis ? "Analysis position, x = " : "Collector at x = ") + len(x));
+    const std::string heading = (analysis ? "Analysis position, x = " : "Collector at x = ") + len(x);
     if (sum == nullptr) {
+      line(heading, kHeadingFont, 3);
+      mark(caseMark, heading);
       line("No summary of this collector is stored.", kBodyFont, 8);
       return;
     }
@@ -469,17 +469,25 @@ struct Report {
     if (c.catchment && x >= c.catchment->toeXFt && c.catchment->reachingToe > 0)
       passed += "; " + std::to_string(sum->passes) + " of the " + std::to_string(c.catchment->reachingToe) +
                 " that reached the toe (" + shareOf(sum->passes, c.catchment->reachingToe) + ")";
-    line(passed, kBodyFont, 2);
+    std::vector<std::string> texts = {passed};
     if (analysis)
-      line(
+      texts.push_back(
           "Measured where each rock really is at x, after any bounce short of it. Of the runs' own analysis "
           "figures (measured at the first 0.1 s step past x, on its parabola), " +
-              std::to_string(c.analysisBelowSurface) + " lay below the surface line.",
-          kBodyFont, 2);
-    line(
+          std::to_string(c.analysisBelowSurface) + " lay below the surface line.");
+    texts.push_back(
         "The bounce height is that of the rock's lowest point above the surface line; its centre is one radius "
-        "higher.",
-        kBodyFont, 4);
+        "higher.");
+    // The section whole on one page: heading, texts, histograms and the percentile table (a head and a row
+    // per quantity, the kJ one in US reports).
+    double height = textHeight(cr(), kHeadingFont) + 3 + histH + 8;
+    for (const std::string& t : texts) height += wrappedHeight(cr(), t, kBodyFont, flow.width()) + 4;
+    const int tableRows = units.system() == UnitSystem::us ? 5 : 4;
+    height += (textHeight(cr(), kBodyFont) + 2) * tableRows + 6;
+    flow.need(height);
+    line(heading, kHeadingFont, 3);
+    mark(caseMark, heading);
+    for (std::size_t i = 0; i < texts.size(); ++i) line(texts[i], kBodyFont, i + 1 == texts.size() ? 4 : 2);
     const auto found = c.passesAt.find(x);
     const std::vector<ReportPass> none;
     const std::vector<ReportPass>& passes = found == c.passesAt.end() ? none : found->second;
