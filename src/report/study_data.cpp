@@ -87,7 +87,19 @@ void readSlope(const studydb::Database& db, ReportCase& c, std::optional<int64_t
     c.slopeShape.problem = "the database holds no cells of slope file " + c.slope;
 }
 
+void readDraws(const studydb::Database& db, ReportCase& c) {
+  Statement s(db, "SELECT name, distribution, sample FROM case_draws WHERE case_id = ? ORDER BY name");
+  s.bind(1, c.caseId);
+  while (s.step())
+    if (std::optional<ReportDraw> d = parseDrawText(s.utf8Text(1))) {
+      d->name = s.utf8Text(0);
+      d->perRock = s.text(2) == "rock";
+      c.draws.push_back(std::move(*d));
+    }
+}
+
 void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
+  readDraws(db, c);
   {
     Statement s(db,
                 "SELECT run_id, run_index, seed, rocks, status, error_code, error_message, error_rock FROM runs "
@@ -429,6 +441,81 @@ StudyData load(const std::string& databasePath, const std::vector<int64_t>& case
 }
 
 }  // namespace
+
+namespace {
+
+// The words of a text split at spaces, commas dropped.
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char ch : text) {
+    if (ch == ' ' || ch == ',') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += ch;
+    }
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+std::optional<double> numberText(const std::string& t) {
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+// "A..B" as its two bounds.
+bool boundsOf(const std::string& t, double& lo, double& hi) {
+  const size_t dots = t.find("..");
+  if (dots == std::string::npos) return false;
+  const auto a = numberText(t.substr(0, dots)), b = numberText(t.substr(dots + 2));
+  if (!a || !b) return false;
+  lo = *a;
+  hi = *b;
+  return true;
+}
+
+}  // namespace
+
+std::optional<ReportDraw> parseDrawText(const std::string& text) {
+  const std::vector<std::string> w = wordsOf(text);
+  if (w.empty()) return std::nullopt;
+  ReportDraw d;
+  if (w[0] == "uniform" && w.size() == 2) {
+    d.kind = ReportDraw::Kind::Uniform;
+    if (!boundsOf(w[1], d.min, d.max)) return std::nullopt;
+    return d;
+  }
+  if ((w[0] == "normal" || w[0] == "lognormal") && w.size() == 7 && w[5] == "in" &&
+      w[1] == (w[0] == "normal" ? "mean" : "median") && w[3] == (w[0] == "normal" ? "sd" : "sigma")) {
+    d.kind = w[0] == "normal" ? ReportDraw::Kind::Normal : ReportDraw::Kind::Lognormal;
+    const auto c = numberText(w[2]), sp = numberText(w[4]);
+    if (!c || !sp || !boundsOf(w[6], d.min, d.max)) return std::nullopt;
+    d.centre = *c;
+    d.spread = *sp;
+    return d;
+  }
+  if (w[0] == "choice" && w.size() >= 4 && (w.size() - 1) % 3 == 0) {
+    d.kind = ReportDraw::Kind::Choice;
+    for (size_t i = 1; i < w.size(); i += 3) {
+      const auto v = numberText(w[i]), wt = numberText(w[i + 2]);
+      if (!v || !wt || w[i + 1] != "w") return std::nullopt;
+      d.values.push_back(*v);
+      d.weights.push_back(*wt);
+    }
+    return d;
+  }
+  return std::nullopt;
+}
+
+const ReportDraw* ReportCase::drawOf(const std::string& name) const {
+  for (const ReportDraw& d : draws)
+    if (d.name == name) return &d;
+  return nullptr;
+}
 
 int64_t ReportCase::rocks() const {
   int64_t n = 0;

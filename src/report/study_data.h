@@ -102,6 +102,22 @@ struct ReportFence {
   double speedRunMinFps = 0, speedRunMaxFps = 0, heightRunMinFt = 0, heightRunMaxFt = 0;
 };
 
+// A value a case draws from a distribution, as the study recorded it (case_draws), in the stored units (ft,
+// ft/s, lb/ft³ or none).
+struct ReportDraw {
+  enum class Kind { Uniform, Normal, Lognormal, Choice };
+  std::string name;  // diameter_ft, start_vx_fps, cell5.normal, ...
+  Kind kind = Kind::Uniform;
+  double centre = 0, spread = 0;        // normal: mean and sd; lognormal: median and sigma
+  double min = 0, max = 0;              // the bounds (uniform, normal, lognormal)
+  std::vector<double> values, weights;  // choice
+  bool perRock = false;
+};
+
+// A distribution as the study stores its text ("uniform 0.5..3", "normal mean 0.2 sd 0.03 in 0.05..0.5",
+// "lognormal median 2 sigma 0.4 in 0.5..6", "choice 1 w 1, 2 w 1"); none for a text of another form.
+std::optional<ReportDraw> parseDrawText(const std::string& text);
+
 // One column of a case's profile along the slope: the runs' largest values there (none where no run has one).
 struct ProfileSpan {
   double xFromFt = 0, xToFt = 0;
@@ -147,7 +163,9 @@ struct ReportCase {
   std::optional<ReportCatchment> catchment;  // when the slope has a toe
   std::vector<ReportFence> fences;           // by x
   int64_t analysisBelowSurface = 0;          // the runs' analysis measurements below the surface line
-  int64_t rocks() const;                     // rocks of all its runs
+  std::vector<ReportDraw> draws;             // the values it draws, in the study's order
+  const ReportDraw* drawOf(const std::string& name) const;
+  int64_t rocks() const;  // rocks of all its runs
 };
 
 // What the study file and the program recorded about the study.

@@ -11,6 +11,7 @@
 
 #include "platform/output_file.h"
 #include "report/digits.h"
+#include "report/draw_text.h"
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/text.h"
@@ -164,6 +165,12 @@ struct Report {
 
   std::string len(double ft) const { return formatShort(units.length(ft)) + " " + units.lengthUnit(); }
 
+  // A rock's value: its distribution when the case draws it, else the value.
+  std::string rockValue(const ReportCase& c, const char* name, const std::string& fixed) const {
+    const ReportDraw* d = c.drawOf(name);
+    return d ? drawText(*d, units) : fixed;
+  }
+
   // Measured figures with their units, in the digits of digits.h.
   std::string speedText(double fps) const {
     return formatMeasure(units.speed(fps), Measure::speed) + " " + units.speedUnit();
@@ -185,14 +192,33 @@ struct Report {
 
   std::string rockText(const ReportCase& c) const {
     std::string t = c.shape;
-    if (c.diameterFt) t += ", diameter " + len(*c.diameterFt);
+    bool drawn = false;
+    for (const char* name : {"diameter_ft", "length_ft", "thickness_ft", "density_pcf"})
+      drawn |= c.drawOf(name) != nullptr;
+    if (c.diameterFt) t += ", diameter " + rockValue(c, "diameter_ft", len(*c.diameterFt));
     const std::optional<int> shape = shapeOf(c.shape);
-    if (shape == shapeCylinder && c.lengthFt) t += ", length " + len(*c.lengthFt);
-    if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + len(*c.thicknessFt);
-    t += ", density " + formatShort(units.density(c.densityPcf)) + " " + units.densityUnit();
-    // A weight in lb; in SI the same quantity is the rock's mass in kg.
+    if (shape == shapeCylinder && c.lengthFt) t += ", length " + rockValue(c, "length_ft", len(*c.lengthFt));
+    if (shape == shapeDisk && c.thicknessFt) t += ", thickness " + rockValue(c, "thickness_ft", len(*c.thicknessFt));
+    t += ", density " +
+         rockValue(c, "density_pcf", formatShort(units.density(c.densityPcf)) + " " + units.densityUnit());
+    // A weight in lb; in SI the same quantity is the rock's mass in kg. A drawn rock's is that of the rock of
+    // the distributions' centres.
     t += std::string(units.system() == UnitSystem::si ? ", mass " : ", weight ") +
-         formatMeasure(units.weight(c.weightLb), Measure::mass) + " " + units.weightUnit();
+         formatMeasure(units.weight(c.weightLb), Measure::mass) + " " + units.weightUnit() +
+         (drawn ? " (a rock of the centre values)" : "");
+    return t;
+  }
+
+  // The drawn values that are neither the rock's nor the start velocity's, as "cell 5 normal coefficient:
+  // normal, mean 0.2, ... per run; ...".
+  std::string otherDrawsText(const ReportCase& c) const {
+    std::string t;
+    for (const ReportDraw& d : c.draws) {
+      static const char* const shown[] = {"diameter_ft", "length_ft",    "thickness_ft",
+                                          "density_pcf", "start_vx_fps", "start_vy_fps"};
+      if (std::find(std::begin(shown), std::end(shown), d.name) != std::end(shown)) continue;
+      t += (t.empty() ? "" : "; ") + drawLabel(d.name) + ": " + drawText(d, units);
+    }
     return t;
   }
 
@@ -203,6 +229,23 @@ struct Report {
 
   std::string studyTitle() const {
     return data.info.title.empty() ? std::filesystem::path(data.databasePath).filename().string() : data.info.title;
+  }
+
+  // A case's start velocity: the distribution of each drawn component, else the study's (its file's, or the
+  // default it took); none when the study recorded none.
+  std::optional<std::string> caseStartVelocity(const ReportCase& c) const {
+    const ReportDraw* vx = c.drawOf("start_vx_fps");
+    const ReportDraw* vy = c.drawOf("start_vy_fps");
+    if (!vx && !vy) {
+      if (!data.info.startVxFps || !data.info.startVyFps) return std::nullopt;
+      return startVelocityText();
+    }
+    auto part = [&](const ReportDraw* d, const std::optional<double>& fixed) {
+      return d       ? drawText(*d, units)
+             : fixed ? formatShort(units.speed(*fixed)) + " " + units.speedUnit()
+                     : std::string("\u2013");
+    };
+    return "x " + part(vx, data.info.startVxFps) + "; y " + part(vy, data.info.startVyFps);
   }
 
   std::string startVelocityText() const {
@@ -246,8 +289,8 @@ struct Report {
         {"Slope file", c.slope},         {"Location", c.location}, {"Rock", rockText(c)},
         {"Runs \u00d7 rocks", runsText}, {"Seed", seedText},
     };
-    // The start velocity the study ran: its file's, or the default it took.
-    if (info.startVxFps && info.startVyFps) rows.push_back({"Start velocity", startVelocityText()});
+    if (const std::optional<std::string> v = caseStartVelocity(c)) rows.push_back({"Start velocity", *v});
+    if (const std::string other = otherDrawsText(c); !other.empty()) rows.push_back({"Drawn", other});
     rows.push_back({"Analysis position", "x = " + len(c.analysisXFt)});
     if (!c.offSlope.empty()) {
       std::string xs;
@@ -823,8 +866,12 @@ struct Report {
   }
 
   // The rock of a case in a few words: its diameter, and its shape when it is not a sphere.
+  // The rock by its diameter, or the diameter's distribution (and its shape when it is not a sphere).
   std::string rockShort(const ReportCase& c) const {
-    return (c.shape == "sphere" ? std::string() : c.shape + " ") + (c.diameterFt ? len(*c.diameterFt) : "");
+    const ReportDraw* drawn = c.drawOf("diameter_ft");
+    return (c.shape == "sphere" ? std::string() : c.shape + " ") + (drawn          ? drawShort(*drawn, units)
+                                                                    : c.diameterFt ? len(*c.diameterFt)
+                                                                                   : "");
   }
 
   // The report's first pages: what the study ran, the contents, a row per case of the figures a design
@@ -841,7 +888,16 @@ struct Report {
         {"Cases", std::to_string(data.cases.size())},
     };
     if (info.seed) rows.push_back({"Seed", std::to_string(*info.seed) + " (run r of a case starts at the seed + r)"});
-    if (info.startVxFps && info.startVyFps) rows.push_back({"Start velocity", startVelocityText()});
+    // The cases' start velocity when they share it (a drawn one as its distribution), else each case's own.
+    if (!data.cases.empty()) {
+      const std::optional<std::string> first = caseStartVelocity(data.cases.front());
+      const bool same = std::all_of(data.cases.begin(), data.cases.end(),
+                                    [&](const ReportCase& c) { return caseStartVelocity(c) == first; });
+      if (!same)
+        rows.push_back({"Start velocity", "differs between the cases: see each case"});
+      else if (first)
+        rows.push_back({"Start velocity", *first});
+    }
     rows.push_back({"Program", info.version.empty() ? std::string("\u2013") : info.version});
     rows.push_back({"Date", info.date.empty() ? std::string("\u2013") : info.date});
     rows.push_back({"Database", std::filesystem::path(data.databasePath).filename().string() +

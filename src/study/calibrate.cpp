@@ -36,30 +36,55 @@ double numberOf(const toml::node& n, const std::string& file, const std::string&
   throw StudyFileError(file, static_cast<int>(n.source().begin.line), key, "must be a finite number");
 }
 
-// The stopping distances of every rock of the study with one set of coefficients.
-// `fromX`: where the distances count from (a section's toe, else 0, when none).
-std::vector<double> distancesWith(const CalibrationSpec& plan, const StudySpec& base, std::optional<double> fromX,
-                                  const double* value) {
-  StudySpec study = base;
-  for (int c : plan.cells) {
-    VaryTable t;
-    t.cells = {c};
-    t.sample = Sample::Run;
-    for (int k = 0; k < 3; ++k)
-      if (plan.range[k]) (k == 0 ? t.roughness : k == 1 ? t.tangential : t.normal) = Distribution::fixed(value[k]);
-    study.vary.push_back(t);
-  }
-  std::vector<double> out;
-  const std::vector<Case> cases = expandCases(study);
-  for (const Case& c : cases) {
+// The stopping distances of every rock of each case of the study with one set of coefficients, with the
+// slope of the case. `fromX`: where the distances count from (a section's toe, else 0, when none).
+struct CaseDistances {
+  std::string slope;
+  double toeX = 0;            // a section's toe, else 0
+  std::vector<double> stops;  // x of every rock's stop (or the slope's end)
+};
+
+std::vector<CaseDistances> distancesWith(const CalibrationSpec& plan, const StudySpec& study, const double* value) {
+  using T = DrawnValue::Target;
+  std::vector<CaseDistances> out;
+  std::vector<Case> cases = expandCases(study);
+  const std::vector<RunTask> tasks = planRuns(static_cast<int64_t>(cases.size()), study);
+  for (Case& c : cases) {
+    // The searched coefficients as values each run of the case takes for its cells.
+    for (int cell : calibratedCells(plan, c, study)) {
+      const uint32_t item = 1000u + 3u * static_cast<uint32_t>(cell - 1);
+      const std::string prefix = "cell" + std::to_string(cell) + ".";
+      const T targets[3] = {T::Roughness, T::Tangential, T::Normal};
+      const char* const names[3] = {"roughness_ft", "tangential", "normal"};
+      for (int k = 0; k < 3; ++k)
+        if (plan.range[k]) {
+          std::erase_if(c.draws, [&](const DrawnValue& d) { return d.cell == cell && d.target == targets[k]; });
+          c.draws.push_back(DrawnValue{targets[k], item + static_cast<uint32_t>(k), prefix + names[k],
+                                       Distribution::fixed(value[k]), Sample::Run, cell});
+        }
+    }
+    std::stable_sort(c.draws.begin(), c.draws.end(),
+                     [](const DrawnValue& a, const DrawnValue& b) { return a.item < b.item; });
     const CaseSetup setup = setUpCase(c, study);
-    const double from = fromX ? *fromX : setup.source.design.toeX.value_or(0.0);
-    for (const RunTask& task : planRuns(static_cast<int64_t>(cases.size()), study)) {
+    CaseDistances d{c.slope, setup.source.design.toeX.value_or(0.0), {}};
+    for (const RunTask& task : tasks) {
       if (task.caseIndex != c.caseId - 1) continue;
       const RunRecord r = runCase(setup, task);
-      for (const StopRow& s : r.stops) out.push_back(s.x - from);
+      for (const StopRow& s : r.stops) d.stops.push_back(s.x);
     }
+    out.push_back(std::move(d));
   }
+  return out;
+}
+
+// The stopping distances of the cases that observations `o` are of (every case when they name no slope),
+// from their reference (from_x, else each case's toe), sorted.
+std::vector<double> distancesOf(const std::vector<CaseDistances>& all, const Observations& o) {
+  std::vector<double> out;
+  for (const CaseDistances& c : all)
+    if (o.slope.empty() || c.slope == o.slope)
+      for (double x : c.stops) out.push_back(x - (o.fromX ? *o.fromX : c.toeX));
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -79,6 +104,104 @@ std::string fixed3(double v) {
 
 }  // namespace
 
+namespace {
+
+// An observation key of a table (observed, observed_file, retention, retention_rocks, from_x) into `o`; false
+// for another key.
+bool readObservationKey(const std::string& k, const toml::node& v, const std::string& key, const std::string& name,
+                        const std::filesystem::path& folder, Observations& o) {
+  const int at = static_cast<int>(v.source().begin.line);
+  if (k == "observed") {
+    const toml::array* a = v.as_array();
+    if (!a) throw StudyFileError(name, at, key, "must be a list of stopping distances in ft");
+    for (const toml::node& x : *a) o.observed.push_back(numberOf(x, name, key));
+  } else if (k == "observed_file") {
+    const auto* s = v.as_string();
+    if (!s) throw StudyFileError(name, at, key, "must be a file name");
+    const std::filesystem::path p = folder / s->get();
+    std::istringstream lines(readText(p, "observed file"));
+    std::string l;
+    int n = 0;
+    while (std::getline(lines, l)) {
+      ++n;
+      const auto b = l.find_first_not_of(" \t\r");
+      if (b == std::string::npos || l[b] == '#') continue;
+      const auto e = l.find_last_not_of(" \t\r") + 1;
+      double x = 0;
+      const auto r = std::from_chars(l.data() + b, l.data() + e, x);
+      if (r.ec != std::errc() || r.ptr != l.data() + e)
+        throw StudyFileError(p.string(), n, "", "not a number: " + l.substr(b, e - b));
+      o.observed.push_back(x);
+    }
+  } else if (k == "retention") {
+    const toml::array* a = v.as_array();
+    if (!a || a->empty()) throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
+    for (const toml::node& x : *a) {
+      const toml::array* pair = x.as_array();
+      if (!pair || pair->size() != 2)
+        throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
+      const double d = numberOf(*pair->get(0), name, key), f = numberOf(*pair->get(1), name, key);
+      if (!(f >= 0 && f <= 1)) throw StudyFileError(name, at, key, "a fraction must lie within 0..1");
+      o.retention.emplace_back(d, f);
+    }
+  } else if (k == "retention_rocks") {
+    const auto* i = v.as_integer();
+    if (!i || i->get() < 1) throw StudyFileError(name, at, key, "must be a whole number above 0");
+    o.retentionRocks = i->get();
+  } else if (k == "from_x") {
+    o.fromX = numberOf(v, name, key);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The checks of one set of observations once read.
+void checkObservations(Observations& o, const std::string& name, int line, const std::string& prefix) {
+  if (!o.retention.empty()) {
+    if (!o.observed.empty())
+      throw StudyFileError(name, line, prefix, "give observed stopping distances or a retention curve, not both");
+    if (o.retentionRocks < 1)
+      throw StudyFileError(name, line, prefix + ".retention_rocks",
+                           "missing: how many rocks the curve was observed with");
+    std::sort(o.retention.begin(), o.retention.end());
+  } else if (o.observed.size() < 2) {
+    throw StudyFileError(name, line, prefix + ".observed", "needs at least two observed stopping distances");
+  }
+}
+
+std::vector<std::string> namesOf(const toml::node& v, const std::string& name, const std::string& key) {
+  std::vector<std::string> out;
+  if (const auto* s = v.as_string()) {
+    out.push_back(s->get());
+  } else if (const toml::array* a = v.as_array(); a && !a->empty()) {
+    for (const toml::node& n : *a) {
+      const auto* t = n.as_string();
+      if (!t)
+        throw StudyFileError(name, static_cast<int>(v.source().begin.line), key, "must be a name or a list of names");
+      out.push_back(t->get());
+    }
+  } else {
+    throw StudyFileError(name, static_cast<int>(v.source().begin.line), key, "must be a name or a list of names");
+  }
+  return out;
+}
+
+std::vector<int> cellNumbers(const toml::node& v, const std::string& name, const std::string& key) {
+  const int at = static_cast<int>(v.source().begin.line);
+  const toml::array* a = v.as_array();
+  if (!a || a->empty()) throw StudyFileError(name, at, key, "must list the cells to calibrate");
+  std::vector<int> out;
+  for (const toml::node& c : *a) {
+    const auto* i = c.as_integer();
+    if (!i || i->get() < 1 || i->get() > 32767) throw StudyFileError(name, at, key, "must be cell numbers");
+    out.push_back(static_cast<int>(i->get()));
+  }
+  return out;
+}
+
+}  // namespace
+
 CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
   const std::string text = readText(file, "calibration file");
   CalibrationSpec plan;
@@ -88,17 +211,29 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
   const toml::table* t = doc["calibrate"].as_table();
   if (!t) throw StudyFileError(name, 1, "calibrate", "missing: a calibration file needs a [calibrate] table");
   const int line = static_cast<int>(t->source().begin.line);
+  Observations everywhere;
+  bool observedEverywhere = false;
+  int targets = 0;
   for (auto&& [k, v] : *t) {
     const std::string key = "calibrate." + std::string(k.str());
     const int at = static_cast<int>(v.source().begin.line);
     if (k == "cells") {
-      const toml::array* a = v.as_array();
-      if (!a || a->empty()) throw StudyFileError(name, at, key, "must list the cells to calibrate");
-      for (const toml::node& c : *a) {
-        const auto* i = c.as_integer();
-        if (!i || i->get() < 1 || i->get() > 32767) throw StudyFileError(name, at, key, "must be cell numbers");
-        plan.cells.push_back(static_cast<int>(i->get()));
+      ++targets;
+      if (const toml::table* bySlope = v.as_table()) {
+        for (auto&& [slope, cells] : *bySlope)
+          plan.slopeCells[std::string(slope.str())] = cellNumbers(cells, name, key + "." + std::string(slope.str()));
+        if (plan.slopeCells.empty()) throw StudyFileError(name, at, key, "must list the cells to calibrate");
+      } else {
+        plan.cells = cellNumbers(v, name, key);
       }
+    } else if (k == "material" || k == "part") {
+      ++targets;
+      (k == "material" ? plan.materials : plan.parts) = namesOf(v, name, key);
+      if (k == "part")
+        for (const std::string& p : plan.parts)
+          if (p != "face" && p != "bench" && p != "catchment" && p != "foreslope" && p != "road")
+            throw StudyFileError(name, at, key,
+                                 "\"" + p + "\" is no part of a section (face, bench, catchment, foreslope, road)");
     } else if (k == "roughness" || k == "tangential" || k == "normal") {
       const toml::array* a = v.as_array();
       if (!a || a->size() != 2) throw StudyFileError(name, at, key, "must be a range [low, high]");
@@ -107,76 +242,100 @@ CalibrationSpec readCalibrationFile(const std::filesystem::path& file) {
         throw StudyFileError(name, at, key,
                              k == "roughness" ? "must be 0 <= low <= high" : "must be 0 <= low <= high <= 1");
       plan.range[k == "roughness" ? 0 : k == "tangential" ? 1 : 2] = std::pair{lo, hi};
-    } else if (k == "observed") {
+    } else if (k == "observations") {
       const toml::array* a = v.as_array();
-      if (!a) throw StudyFileError(name, at, key, "must be a list of stopping distances in ft");
-      for (const toml::node& x : *a) plan.observed.push_back(numberOf(x, name, key));
-    } else if (k == "observed_file") {
-      const auto* s = v.as_string();
-      if (!s) throw StudyFileError(name, at, key, "must be a file name");
-      const std::filesystem::path p = plan.study.folder / s->get();
-      std::istringstream lines(readText(p, "observed file"));
-      std::string l;
-      int n = 0;
-      while (std::getline(lines, l)) {
-        ++n;
-        const auto b = l.find_first_not_of(" \t\r");
-        if (b == std::string::npos || l[b] == '#') continue;
-        const auto e = l.find_last_not_of(" \t\r") + 1;
-        double x = 0;
-        const auto r = std::from_chars(l.data() + b, l.data() + e, x);
-        if (r.ec != std::errc() || r.ptr != l.data() + e)
-          throw StudyFileError(p.string(), n, "", "not a number: " + l.substr(b, e - b));
-        plan.observed.push_back(x);
+      if (!a || a->empty() || !a->is_array_of_tables())
+        throw StudyFileError(name, at, key, "must be [[calibrate.observations]] tables");
+      for (size_t i = 0; i < a->size(); ++i) {
+        const toml::table& o = *a->get(i)->as_table();
+        const std::string prefix = key + "[" + std::to_string(i + 1) + "]";
+        Observations obs;
+        for (auto&& [ok, ov] : o) {
+          const std::string okey = prefix + "." + std::string(ok.str());
+          if (ok == "slope") {
+            const auto* s = ov.as_string();
+            if (!s || s->get().empty()) throw StudyFileError(name, at, okey, "must be a slope's name");
+            obs.slope = s->get();
+          } else if (!readObservationKey(std::string(ok.str()), ov, okey, name, plan.study.folder, obs)) {
+            throw StudyFileError(name, static_cast<int>(ov.source().begin.line), okey,
+                                 "unknown key (observations have slope, observed, observed_file, retention, "
+                                 "retention_rocks and from_x)");
+          }
+        }
+        const int oline = static_cast<int>(o.source().begin.line);
+        if (obs.slope.empty())
+          throw StudyFileError(name, oline, prefix + ".slope", "missing: whose observations these are");
+        for (const Observations& other : plan.observations)
+          if (other.slope == obs.slope)
+            throw StudyFileError(name, oline, prefix + ".slope", "\"" + obs.slope + "\" has observations already");
+        checkObservations(obs, name, oline, prefix);
+        plan.observations.push_back(std::move(obs));
       }
-    } else if (k == "retention") {
-      const toml::array* a = v.as_array();
-      if (!a || a->empty()) throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
-      for (const toml::node& x : *a) {
-        const toml::array* pair = x.as_array();
-        if (!pair || pair->size() != 2)
-          throw StudyFileError(name, at, key, "must be a list of [distance, fraction] pairs");
-        const double d = numberOf(*pair->get(0), name, key), f = numberOf(*pair->get(1), name, key);
-        if (!(f >= 0 && f <= 1)) throw StudyFileError(name, at, key, "a fraction must lie within 0..1");
-        plan.retention.emplace_back(d, f);
-      }
-    } else if (k == "retention_rocks") {
-      const auto* i = v.as_integer();
-      if (!i || i->get() < 1) throw StudyFileError(name, at, key, "must be a whole number above 0");
-      plan.retentionRocks = i->get();
     } else if (k == "predict") {
       const auto* s = v.as_string();
       if (!s) throw StudyFileError(name, at, key, "must be a study file's name");
       plan.predictName = s->get();
       plan.predict = readStudyFile(plan.study.folder / s->get());
-    } else if (k == "from_x") {
-      plan.fromX = numberOf(v, name, key);
     } else if (k == "grid" || k == "refine") {
       const auto* i = v.as_integer();
       if (!i || i->get() < (k == "grid" ? 1 : 0) || i->get() > 50)
         throw StudyFileError(name, at, key,
                              k == "grid" ? "must be a whole number 1..50" : "must be a whole number 0..50");
       (k == "grid" ? plan.grid : plan.refine) = static_cast<int>(i->get());
+    } else if (readObservationKey(std::string(k.str()), v, key, name, plan.study.folder, everywhere)) {
+      observedEverywhere = true;
     } else {
-      throw StudyFileError(name, at, key,
-                           "unknown key (calibrate has cells, roughness, tangential, normal, observed, observed_file, "
-                           "retention, retention_rocks, from_x, predict, grid and refine)");
+      throw StudyFileError(
+          name, at, key,
+          "unknown key (calibrate has cells, material, part, roughness, tangential, normal, observed, "
+          "observed_file, retention, retention_rocks, from_x, observations, predict, grid and refine)");
     }
   }
-  if (plan.cells.empty()) throw StudyFileError(name, line, "calibrate.cells", "missing");
+  if (targets == 0) throw StudyFileError(name, line, "calibrate.cells", "missing (or material, or part)");
+  if (targets > 1) throw StudyFileError(name, line, "calibrate", "give one of cells, material and part");
   if (!plan.range[0] && !plan.range[1] && !plan.range[2])
     throw StudyFileError(name, line, "calibrate", "searches nothing (give roughness, tangential or normal ranges)");
-  if (!plan.retention.empty()) {
-    if (!plan.observed.empty())
-      throw StudyFileError(name, line, "calibrate", "give observed stopping distances or a retention curve, not both");
-    if (plan.retentionRocks < 1)
-      throw StudyFileError(name, line, "calibrate.retention_rocks",
-                           "missing: how many rocks the curve was observed with");
-    std::sort(plan.retention.begin(), plan.retention.end());
-  } else if (plan.observed.size() < 2) {
-    throw StudyFileError(name, line, "calibrate.observed", "needs at least two observed stopping distances");
+  if (plan.observations.empty()) {
+    checkObservations(everywhere, name, line, "calibrate");
+    plan.observations.push_back(std::move(everywhere));
+  } else if (observedEverywhere) {
+    throw StudyFileError(name, line, "calibrate",
+                         "give observations for every slope or [[calibrate.observations]] per slope, not both");
   }
+  // Every slope named must be a slope of the study, and every case's cells must exist.
+  const std::vector<Case> cases = expandCases(plan.study);
+  auto known = [&](const std::string& slope) {
+    return std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.slope == slope; });
+  };
+  for (const Observations& o : plan.observations)
+    if (!o.slope.empty() && !known(o.slope))
+      throw StudyFileError(name, line, "calibrate.observations", "\"" + o.slope + "\" is no slope of the study");
+  for (const auto& [slope, cells] : plan.slopeCells)
+    if (!known(slope))
+      throw StudyFileError(name, line, "calibrate.cells", "\"" + slope + "\" is no slope of the study");
+  bool any = false;
+  for (const Case& c : cases) any |= !calibratedCells(plan, c, plan.study).empty();
+  if (!any)
+    throw StudyFileError(name, line, plan.materials.empty() && plan.parts.empty() ? "calibrate.cells" : "calibrate",
+                         "no slope of the study has such cells");
   return plan;
+}
+
+std::vector<int> calibratedCells(const CalibrationSpec& plan, const Case& c, const StudySpec& study) {
+  if (!plan.cells.empty()) return plan.cells;
+  if (!plan.slopeCells.empty()) {
+    const auto it = plan.slopeCells.find(c.slope);
+    return it == plan.slopeCells.end() ? std::vector<int>{} : it->second;
+  }
+  std::vector<int> out;
+  if (!c.section) return out;
+  const GeneratedSlope& g = study.sections[*c.section];
+  for (size_t i = 0; i < g.cellMaterials.size(); ++i) {
+    const auto& names = plan.materials.empty() ? plan.parts : plan.materials;
+    const std::string& of = plan.materials.empty() ? g.cellParts[i] : g.cellMaterials[i];
+    if (std::find(names.begin(), names.end(), of) != names.end()) out.push_back(static_cast<int>(i) + 1);
+  }
+  return out;
 }
 
 double ksDistance(std::vector<double>& a, std::vector<double>& b) {
@@ -207,29 +366,34 @@ double retentionDistance(const std::vector<std::pair<double, double>>& curve, co
 CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
   CalibrationResult result;
   std::map<std::vector<double>, CalibrationPoint> done;
-  const std::vector<double> observed = plan.observed;
+  const bool perSlope = !plan.observations.front().slope.empty();
 
   auto evaluate = [&](const std::vector<std::vector<double>>& sets) {
     std::vector<std::vector<double>> todo;
     for (const auto& s : sets)
       if (!done.count(s) && std::find(todo.begin(), todo.end(), s) == todo.end()) todo.push_back(s);
     std::vector<CalibrationPoint> points(todo.size());
-    std::vector<int64_t> rocks(todo.size(), 0);
+    std::vector<std::vector<int64_t>> rocks(todo.size());
     std::atomic<size_t> next{0};
     auto worker = [&] {
       for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
         CalibrationPoint& p = points[i];
         std::copy(todo[i].begin(), todo[i].end(), p.value);
-        std::vector<double> sim = distancesWith(plan, plan.study, plan.fromX, p.value);
-        std::vector<double> obs = observed;
-        rocks[i] = static_cast<int64_t>(sim.size());
-        if (plan.retention.empty()) {
-          p.misfit = ksDistance(obs, sim);
-        } else {
-          std::sort(sim.begin(), sim.end());
-          p.misfit = retentionDistance(plan.retention, sim);
+        const std::vector<CaseDistances> all = distancesWith(plan, plan.study, p.value);
+        std::vector<double> pooled;
+        for (const Observations& o : plan.observations) {
+          std::vector<double> sim = distancesOf(all, o);
+          rocks[i].push_back(static_cast<int64_t>(sim.size()));
+          pooled.insert(pooled.end(), sim.begin(), sim.end());
+          if (o.retention.empty()) {
+            std::vector<double> obs = o.observed;
+            p.misfits.push_back(ksDistance(obs, sim));
+          } else {
+            p.misfits.push_back(retentionDistance(o.retention, sim));
+          }
         }
-        p.w95 = nearestRankOrZero(sim, 95);
+        std::sort(pooled.begin(), pooled.end());
+        p.w95 = nearestRankOrZero(pooled, 95);
       }
     };
     std::vector<std::thread> pool;
@@ -237,8 +401,19 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
     for (int t = 0; t < n; ++t) pool.emplace_back(worker);
     for (std::thread& t : pool) t.join();
     for (size_t i = 0; i < todo.size(); ++i) {
-      done[todo[i]] = points[i];
-      result.simulatedRocks = rocks[i];
+      if (result.criticals.empty()) {
+        // The critical distance of each observations against the simulated rocks of its slope.
+        for (size_t j = 0; j < plan.observations.size(); ++j) {
+          const auto obs = static_cast<double>(plan.observations[j].rocks()), m = static_cast<double>(rocks[i][j]);
+          result.criticals.push_back(m > 0 ? 1.36 * std::sqrt((obs + m) / (obs * m)) : 1);
+          result.simulatedRocks += rocks[i][j];
+        }
+      }
+      CalibrationPoint& p = points[i];
+      p.misfit = 0;
+      for (size_t j = 0; j < p.misfits.size(); ++j)
+        p.misfit = std::max(p.misfit, perSlope ? p.misfits[j] / result.criticals[j] : p.misfits[j]);
+      done[todo[i]] = p;
     }
   };
 
@@ -288,10 +463,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
   for (const auto& [key, p] : done) result.evaluated.push_back(p);
   std::stable_sort(result.evaluated.begin(), result.evaluated.end(),
                    [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.misfit < b.misfit; });
-  const auto n = static_cast<double>(plan.retention.empty() ? static_cast<int64_t>(plan.observed.size())
-                                                            : plan.retentionRocks),
-             m = static_cast<double>(result.simulatedRocks);
-  result.critical = m > 0 ? 1.36 * std::sqrt((n + m) / (n * m)) : 1;
+  result.critical = perSlope ? 1 : result.criticals.front();
   if (plan.predict) {
     // The W95 that each set consistent with the observations predicts on the other study.
     std::vector<CalibrationPoint*> fit;
@@ -300,8 +472,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
     std::atomic<size_t> next{0};
     auto worker = [&] {
       for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
-        std::vector<double> d = distancesWith(plan, *plan.predict, std::nullopt, fit[i]->value);
-        std::sort(d.begin(), d.end());
+        const std::vector<double> d = distancesOf(distancesWith(plan, *plan.predict, fit[i]->value), Observations{});
         fit[i]->w95Elsewhere = nearestRankOrZero(d, 95);
       }
     };
@@ -313,17 +484,51 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
 }
 
 void writeCalibrationReport(const CalibrationSpec& plan, const CalibrationResult& r, std::ostream& out) {
-  out << "calibration of cells";
-  for (int c : plan.cells) out << " " << c;
-  if (plan.retention.empty())
-    out << " against " << plan.observed.size() << " observed stopping distances; ";
-  else
-    out << " against a retention curve of " << plan.retention.size() << " points from " << plan.retentionRocks
-        << " rocks; ";
+  out << "calibration of ";
+  if (!plan.cells.empty()) {
+    out << "cells";
+    for (int c : plan.cells) out << " " << c;
+  } else if (!plan.slopeCells.empty()) {
+    out << "each slope's cells (";
+    bool first = true;
+    for (const auto& [slope, cells] : plan.slopeCells) {
+      out << (first ? "" : "; ") << slope << ":";
+      for (int c : cells) out << " " << c;
+      first = false;
+    }
+    out << ")";
+  } else {
+    out << (plan.materials.empty() ? "the cells of the parts" : "the cells of the materials");
+    for (const std::string& m : plan.materials.empty() ? plan.parts : plan.materials) out << " \"" << m << "\"";
+  }
+  auto against = [&](const Observations& o) {
+    if (o.retention.empty())
+      out << o.observed.size() << " observed stopping distances";
+    else
+      out << "a retention curve of " << o.retention.size() << " points from " << o.retentionRocks << " rocks";
+  };
+  const bool perSlope = !plan.observations.front().slope.empty();
+  if (!perSlope) {
+    out << " against ";
+    against(plan.observations.front());
+    out << "; ";
+  } else {
+    out << " against the observations of " << plan.observations.size() << " slopes; ";
+  }
   out << r.evaluated.size() << " sets tried, " << r.simulatedRocks << " simulated rocks each\n";
-  out << (plan.retention.empty() ? "misfit: Kolmogorov-Smirnov distance"
-                                 : "misfit: the largest difference of the retained fractions")
-      << "; the observations' own noise (5 % level): " << fixed3(r.critical) << "\n\nbest sets:\n ";
+  if (perSlope) {
+    for (size_t j = 0; j < plan.observations.size(); ++j) {
+      out << "  " << plan.observations[j].slope << ": ";
+      against(plan.observations[j]);
+      out << ", noise (5 % level) " << fixed3(r.criticals[j]) << "\n";
+    }
+    out << "misfit: the largest of each slope's distance (Kolmogorov-Smirnov, or of the retained fractions) over its "
+           "own noise; within the noise of every slope at most 1.000\n\nbest sets:\n ";
+  } else {
+    out << (plan.observations.front().retention.empty() ? "misfit: Kolmogorov-Smirnov distance"
+                                                        : "misfit: the largest difference of the retained fractions")
+        << "; the observations' own noise (5 % level): " << fixed3(r.critical) << "\n\nbest sets:\n ";
+  }
   for (int k = 0; k < 3; ++k)
     if (plan.range[k]) out << " " << std::setw(10) << coefficientNames[k];
   out << "     misfit  W95 (ft)\n";

@@ -71,8 +71,7 @@ class StudyObserver final : public RunObserver {
   // one rock alone as the rocks of its run.
   StudyObserver(const CaseSetup& setup, const Simulation& sim, const RunTask& task, RunRecord& out,
                 ProfileMaxima& profile, const std::atomic<bool>* stop, RunPacer* pacer, int64_t rockOffset = 0)
-      : sim_(sim),
-        profile_(profile),
+      : profile_(profile),
         collectors_(setup.collectors),
         out_(out),
         stop_(stop),
@@ -80,14 +79,22 @@ class StudyObserver final : public RunObserver {
         keepPaths_(setup.everyPath                        ? setup.rocks
                    : task.runIndex < setup.trajectoryRuns ? setup.trajectories
                                                           : 0),
-        radius_(sim.rock.radius),
-        analysisX_(static_cast<int>(sim.slope.analysisX)),
-        analysisSurfaceY_(surfaceElevationAt(sim, analysisX_)),
-        mass_(sim.rock.mass),
-        inertia_(sim.rock.inertia),
         toeX_(setup.source.design.toeX),
-        done_(setup.collectors.size(), false),
-        rockOffset_(rockOffset) {}
+        done_(setup.collectors.size(), false) {
+    watch(sim, rockOffset);
+  }
+
+  // The next simulation of the run to watch (a rock alone of a run whose rocks each run alone), with the
+  // number of the rocks before its own.
+  void watch(const Simulation& sim, int64_t rockOffset) {
+    sim_ = &sim;
+    radius_ = sim.rock.radius;
+    analysisX_ = static_cast<int>(sim.slope.analysisX);
+    analysisSurfaceY_ = surfaceElevationAt(sim, analysisX_);
+    mass_ = sim.rock.mass;
+    inertia_ = sim.rock.inertia;
+    rockOffset_ = rockOffset;
+  }
 
   bool quitKeyPressed() override { return stop_ && stop_->load(std::memory_order_relaxed); }
 
@@ -125,7 +132,7 @@ class StudyObserver final : public RunObserver {
   // The rock leaves the cell at its end in the air: the crossings up to the end stand; those beyond it are
   // measured again on the flight over the next cell.
   void cellExited(const RockState& rock) override {
-    const double endX = static_cast<int>(sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))].endX);
+    const double endX = static_cast<int>(sim_->slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))].endX);
     commitPending(endX);
     dropPending();
   }
@@ -178,7 +185,7 @@ class StudyObserver final : public RunObserver {
   };
 
   const SlopeCell& currentCell(const RockState& rock) const {
-    return sim_.slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
+    return sim_->slope.cells[static_cast<size_t>(static_cast<int>(rock.cellIndex))];
   }
 
   // The run sampled the rock just before this step (in rock.column, at the step's start): the kinetic
@@ -270,21 +277,21 @@ class StudyObserver final : public RunObserver {
     while (firstOpen_ < done_.size() && done_[firstOpen_]) ++firstOpen_;
   }
 
-  const Simulation& sim_;
+  const Simulation* sim_ = nullptr;
   ProfileMaxima& profile_;
   const std::vector<Collector>& collectors_;
   RunRecord& out_;
   const std::atomic<bool>* stop_;
   RunPacer* const pacer_;
   const int keepPaths_;
-  const Single radius_;
-  const int analysisX_;
-  const Ext analysisSurfaceY_;
-  const Single mass_, inertia_;
+  Single radius_;
+  int analysisX_ = 0;
+  Ext analysisSurfaceY_ = 0;
+  Single mass_, inertia_;
   const std::optional<double> toeX_;
   std::optional<double> firstImpact_;  // the rock's first contact at or beyond the toe
   std::vector<bool> done_;
-  const int64_t rockOffset_;
+  int64_t rockOffset_ = 0;
   std::vector<Candidate> pending_;
   size_t firstOpen_ = 0;  // every collector before it is done with
   int64_t rock_ = 0;
@@ -292,12 +299,11 @@ class StudyObserver final : public RunObserver {
   int64_t seq_ = 0;
 };
 
-AnalysisFigures figuresOf(const Simulation& sim) {
+AnalysisFigures figuresOf(const AnalysisStats& a, const RockSpec& rock) {
   AnalysisFigures f;
-  const AnalysisStats& a = sim.analysis;
   f.passCount = static_cast<int>(a.passCount);
   if (a.passCount < 1) return f;
-  const AnalysisSummary s = computeAnalysisSummary(a, sim.rock);
+  const AnalysisSummary s = computeAnalysisSummary(a, rock);
   f.speedMax = static_cast<int>(a.speedMax);
   f.speedMin = static_cast<int>(a.speedMin);
   f.averageSpeed = s.averageSpeed.value();
@@ -308,6 +314,60 @@ AnalysisFigures figuresOf(const Simulation& sim) {
   f.spinAtSpeedMax = a.spinAtSpeedMax.value();
   return f;
 }
+
+AnalysisFigures figuresOf(const Simulation& sim) { return figuresOf(sim.analysis, sim.rock); }
+
+// The analysis position's stores of a run whose rocks each run alone. Each rock's own simulation measured it
+// at most once, as the run measures each of its rocks; its measurement (speed, height, spin) is added to the
+// run's stores in rock order with the operations of the run's own measurement, so that the stores are those
+// one simulation of these rocks would hold. The energy at the largest speed is that of the rock that set it.
+class RunAnalysis {
+ public:
+  void add(const Simulation& rock) {
+    const AnalysisStats& r = rock.analysis;
+    if (r.passCount < 1 || failed_) return;
+    // A rock alone holds its one measurement: the speed in speedMax (speedMin, speedSum alike), the height in
+    // heightSum (heightMax starts at 0 and keeps no negative height).
+    const int speedA = r.speedMax;
+    int heightA = r.heightSum;
+    try {
+      a_.passCount += 1;
+      if (a_.heightMax < heightA) a_.heightMax = heightA;
+      if (a_.speedMax < speedA) {
+        a_.speedMax = speedA;
+        a_.spinAtSpeedMax = r.spinAtSpeedMax;
+        fastest_ = rock.rock;
+      }
+      if (a_.speedMin > speedA) a_.speedMin = speedA;
+      a_.speedSum = Ext(a_.speedSum) + speedA;
+      a_.speedSqSum = Ext(a_.speedSqSum) + sq(speedA);
+      a_.heightSum += heightA;
+      if (heightA < 1) heightA = 0;
+      storeAt(a_.heightHistogram, heightA) += 1;
+      storeAt(a_.speedHistogram, speedA) += 1;
+    } catch (const RunError& e) {
+      failed_ = e.code();  // a store beyond its type: the run's own stores would have failed so too
+    }
+  }
+
+  // The run's figures into `out` (or the store failure that leaves them out).
+  void record(RunRecord& out) const {
+    if (failed_ != 0) {
+      out.captureError = failed_;
+      return;
+    }
+    try {
+      out.analysis = figuresOf(a_, fastest_);
+    } catch (const RunError& e) {
+      out.captureError = e.code();
+    }
+  }
+
+ private:
+  AnalysisStats a_;
+  RockSpec fastest_;
+  int failed_ = 0;
+};
 
 }  // namespace
 
@@ -334,32 +394,45 @@ void recordError(RunRecord& out, int code, std::optional<int64_t> rock) {
   out.errorRock = rock;
 }
 
+// What the rocks alone of one run share: the simulation each runs in turn, its observer, and the set-ups made.
+struct RockRun {
+  RockRun(const CaseSetup& setup, const RunTask& task, RunRecord& out, const std::atomic<bool>* stop, RunPacer* pacer)
+      : observer(setup, setup.sim, task, out, profile, stop, pacer) {}
+  Simulation sim;
+  ProfileMaxima profile;  // before the observer, which holds it
+  StudyObserver observer;
+  RockSetUps made;
+  RunAnalysis analysis;
+};
+
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
 // run-time error (recorded).
-bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, ProfileMaxima& profile,
-                const std::atomic<bool>* stop, RunPacer* pacer) {
-  Simulation sim;
+bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecord& out, RockRun& run) {
+  Simulation& sim = run.sim;
   uint32_t seed = 0;
   try {
-    seed = setUpDrawn(setup, task, k, sim, out.draws);
+    seed = setUpDrawn(setup, task, k, sim, out.draws, &run.made);
   } catch (const RunError& e) {
     recordError(out, e.code(), k);
     return false;
   }
   RandomGenerator random(seed);
-  StudyObserver observer(setup, sim, task, out, profile, stop, pacer, k - 1);
+  StudyObserver& observer = run.observer;
+  observer.watch(sim, k - 1);
   try {
     runSimulation(sim, random, observer, setup.storeFailure);
   } catch (const QuitKeyPressed&) {
     throw RunInterrupted{};
   } catch (const RunError& e) {
+    run.analysis.add(sim);
     recordError(out, e.code(), k);
-    profile.addRun(sim, observer.storeError != 0);
-    out.profile = profile.columns(sim);
+    run.profile.addRun(sim, observer.storeError != 0);
+    out.profile = run.profile.columns(sim);
     return false;
   }
-  profile.addRun(sim, observer.storeError != 0);
-  out.profile = profile.columns(sim);
+  run.analysis.add(sim);
+  run.profile.addRun(sim, observer.storeError != 0);
+  out.profile = run.profile.columns(sim);
   return true;
 }
 
@@ -378,14 +451,17 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
     return out;
   }
   if (setup.source.perRock()) {
-    // Every rock its own simulation: the run's figures at the analysis position are not those of one
-    // simulation, and are not kept (the passes at the analysis collector hold every rock's measurement).
-    ProfileMaxima profile;
+    // Every rock its own simulation; the run's figures at the analysis position gather their measurements.
+    RockRun run(setup, task, out, stop, pacer);
     for (int64_t k = 1; k <= setup.rocks; ++k) {
       if (stop && stop->load(std::memory_order_relaxed)) throw RunInterrupted{};
-      if (!runOneRock(setup, task, k, out, profile, stop, pacer)) break;
+      if (!runOneRock(setup, task, k, out, run)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
+    if (run.observer.storeError != 0)
+      out.captureError = run.observer.storeError;
+    else
+      run.analysis.record(out);
     sortPasses(out);
     out.cpuSeconds = threadCpuSeconds() - cpu0;
     return out;
@@ -440,8 +516,8 @@ RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
     recordError(out, *setup.setupError, std::nullopt);
     return out;
   }
-  ProfileMaxima profile;
-  if (runOneRock(setup, task, rock, out, profile, nullptr, nullptr)) out.rocksReleased = 1;
+  RockRun run(setup, task, out, nullptr, nullptr);
+  if (runOneRock(setup, task, rock, out, run)) out.rocksReleased = 1;
   sortPasses(out);
   return out;
 }

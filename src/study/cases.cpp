@@ -268,14 +268,40 @@ CaseSetup setUpCase(const Case& c, const StudySpec& study) {
   return s;
 }
 
+namespace {
+
+bool sameRock(const RockChoice& a, const RockChoice& b) {
+  return a.shape == b.shape && a.density.has_value() == b.density.has_value() &&
+         (!a.density || *a.density == *b.density) && a.diameter.value() == b.diameter.value() &&
+         a.thickness.value() == b.thickness.value() && a.cylinderLength == b.cylinderLength;
+}
+
+}  // namespace
+
+const Simulation* RockSetUps::find(const RockChoice& rock) const {
+  for (const auto& [r, sim] : made_)
+    if (sameRock(r, rock)) return &sim;
+  return nullptr;
+}
+
+void RockSetUps::keep(const RockChoice& rock, const Simulation& sim) {
+  if (made_.size() < limit) made_.emplace_back(rock, sim);
+}
+
 uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, Simulation& sim,
-                    std::vector<DrawRow>& draws) {
+                    std::vector<DrawRow>& draws, RockSetUps* made) {
   const Case& c = setup.source;
   const DrawStream runStream(setup.studySeed, c.caseId, task.runIndex, 0);
   const DrawStream rockStream(setup.studySeed, c.caseId, task.runIndex, rock);
   RunChoice choice = setup.choice;
-  SlopeData slope = setup.slopeData;
+  // The slope is copied only when a coefficient is drawn.
+  std::optional<SlopeData> drawnSlope;
+  auto cellOf = [&](int cell) -> SlopeCell& {
+    if (!drawnSlope) drawnSlope = setup.slopeData;
+    return drawnSlope->cells[static_cast<size_t>(cell - 1)];
+  };
   std::optional<Single> startY;
+  bool cellsPerRock = false;
   for (const DrawnValue& v : c.draws) {
     const bool perRock = v.sample == Sample::Rock;
     const double x = sample(v.dist, perRock ? rockStream : runStream, v.item);
@@ -298,17 +324,29 @@ uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, S
       case Target::StartVX: choice.startVX = single(); break;
       case Target::StartVY: choice.startVY = single(); break;
       case Target::StartY: startY = single(); break;
-      case Target::Roughness: slope.cells[static_cast<size_t>(v.cell - 1)].roughness = single(); break;
-      case Target::Tangential: slope.cells[static_cast<size_t>(v.cell - 1)].tangentialCoeff = single(); break;
-      case Target::Normal: slope.cells[static_cast<size_t>(v.cell - 1)].normalCoeff = single(); break;
+      case Target::Roughness: cellOf(v.cell).roughness = single(); break;
+      case Target::Tangential: cellOf(v.cell).tangentialCoeff = single(); break;
+      case Target::Normal: cellOf(v.cell).normalCoeff = single(); break;
     }
+    if (v.cell > 0 && perRock) cellsPerRock = true;
     // A run's own values (rock 0) are kept with its first rock.
     if (perRock == (rock > 0) || (rock == 1 && !perRock))
       draws.push_back(DrawRow{perRock ? rock : 0, v.target, v.cell, false, stored});
   }
   if (rock > 0) choice.rockCount = Int16(1);
-  SlopeDataSource source(slope);
-  setUpRun(sim, source, choice);
+  const SlopeData& slope = drawnSlope ? *drawnSlope : setup.slopeData;
+  const Simulation* kept = made && !cellsPerRock ? made->find(choice.rock) : nullptr;
+  if (kept) {
+    // The same set-up but for the start velocity, which the set-up only stores (startYStep is set below).
+    sim = *kept;
+    if (choice.startVX) sim.settings.startVX = *choice.startVX;
+    if (choice.startVY) sim.settings.startVY = *choice.startVY;
+  } else {
+    SlopeDataSource source(slope);
+    sim = Simulation{};  // a simulation that has run keeps its stores
+    setUpRun(sim, source, choice);
+    if (made && !cellsPerRock) made->keep(choice.rock, sim);
+  }
   if (rock == 0) return task.seed;
   // A rock alone starts where it would in the run (rock K of N at startYLow + K (startYHigh - startYLow) / N),
   // or at its drawn height: the release height of a one-rock run is startYLow + startYStep.

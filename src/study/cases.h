@@ -163,7 +163,25 @@ struct DrawRow {
 // draws, set up with the drawn values; the draws it made are appended to `draws`: a run's own (rock 0) when
 // rock is 0 or 1, a rock's own and its generator state ("seed") for a rock alone. Returns the generator state the run
 // starts with. Throws RunError for an error of the set-up.
+// `made`, when given, holds the set-ups already made for the rocks alone of this one run: a rock whose shape,
+// dimensions and density equal an earlier rock's takes a copy of that set-up (the cells' roughness angles
+// depend on the radius only) with its own start velocity and height, instead of setting the slope up again.
+class RockSetUps;
 uint32_t setUpDrawn(const CaseSetup& setup, const RunTask& task, int64_t rock, Simulation& sim,
-                    std::vector<DrawRow>& draws);
+                    std::vector<DrawRow>& draws, RockSetUps* made = nullptr);
+
+// The set-ups of the distinct rocks of one run of a case that draws per rock (at most `limit` kept; a rock
+// beyond them is set up alone). Only for a run whose cells draw nothing per rock: the cells are then the
+// same for all its rocks.
+class RockSetUps {
+ public:
+  static constexpr size_t limit = 64;
+  // The kept set-up of a rock like `rock`, or null.
+  const Simulation* find(const RockChoice& rock) const;
+  void keep(const RockChoice& rock, const Simulation& sim);
+
+ private:
+  std::vector<std::pair<RockChoice, Simulation>> made_;
+};
 
 }  // namespace rs::study

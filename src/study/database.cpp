@@ -78,7 +78,8 @@ FenceFactors storedFenceFactors(const std::map<std::string, std::string>& info) 
 // row), with statements prepared once per connection.
 class BulkInsert {
  public:
-  static constexpr size_t perStatement = 64;  // 64 rows of up to 10 values: below SQLite's limit of parameters
+  // 64 rows of up to 11 values (704 parameters): below the 999 parameters even an old SQLite allows
+  static constexpr size_t perStatement = 64;
 
   BulkInsert(studydb::Database& db, const studydb::Table& table)
       : columns_(static_cast<int>(table.columns.size())),
@@ -264,9 +265,10 @@ struct StudyDatabase::Inserts {
         passes(db, studydb::table("passes")),
         stops(db, studydb::table("stops")),
         paths(db, studydb::table("paths")),
+        draws(db, studydb::table("draws")),
         profile(db, studydb::table("profile")) {}
   Statement runs, analysis, timings;
-  BulkInsert passes, stops, paths, profile;
+  BulkInsert passes, stops, paths, draws, profile;
 };
 
 StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
@@ -331,34 +333,50 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   if (!run.draws.empty()) {
     // One row per rock (rock 0: the run's own draws) and one per rock and varied cell.
     using T = DrawnValue::Target;
-    std::map<int64_t, std::array<std::optional<double>, 8>> rocks;
+    struct RockDraws {
+      int64_t rock = 0;
+      std::array<std::optional<double>, 8> v;  // the seed, then the values by target
+    };
+    int64_t lastRock = 0;
+    for (const DrawRow& d : run.draws) lastRock = std::max(lastRock, d.rock);
+    std::vector<RockDraws> rocks(static_cast<size_t>(lastRock) + 1);
+    std::vector<bool> drawn(rocks.size(), false);
     std::map<std::pair<int64_t, int>, std::array<std::optional<double>, 3>> cells;
     for (const DrawRow& d : run.draws) {
+      const auto r = static_cast<size_t>(d.rock);
       if (d.seed) {
-        rocks[d.rock][0] = d.value;
+        rocks[r].v[0] = d.value;
+        drawn[r] = true;
         continue;
       }
       switch (d.target) {
         case T::Roughness: cells[{d.rock, d.cell}][0] = d.value; break;
         case T::Tangential: cells[{d.rock, d.cell}][1] = d.value; break;
         case T::Normal: cells[{d.rock, d.cell}][2] = d.value; break;
-        default: rocks[d.rock][1 + static_cast<size_t>(d.target)] = d.value;
+        default: rocks[r].v[1 + static_cast<size_t>(d.target)] = d.value; drawn[r] = true;
       }
     }
-    Statement q(db_, studydb::table("draws").insertSql());
-    for (const auto& [rock, v] : rocks) {
-      q.bind(1, id).bind(2, caseId).bind(3, rock);
+    // In key order, as the other rows: the rocks that drew something.
+    size_t kept = 0;
+    for (size_t r = 0; r < rocks.size(); ++r)
+      if (drawn[r]) {
+        rocks[kept] = rocks[r];
+        rocks[kept++].rock = static_cast<int64_t>(r);
+      }
+    rocks.resize(kept);
+    ins.draws.insert(rocks, [&](Statement& q, int c, const RockDraws& row) {
+      q.bind(c, id).bind(c + 1, caseId).bind(c + 2, row.rock);
       for (int k = 0; k < 8; ++k) {
         const bool whole = k == 0 || k == 1 + static_cast<int>(T::Length) || k == 1 + static_cast<int>(T::Density);
-        if (!v[static_cast<size_t>(k)])
-          q.bindNull(4 + k);
+        const std::optional<double>& v = row.v[static_cast<size_t>(k)];
+        if (!v)
+          q.bindNull(c + 3 + k);
         else if (whole)
-          q.bind(4 + k, static_cast<int64_t>(*v[static_cast<size_t>(k)]));
+          q.bind(c + 3 + k, static_cast<int64_t>(*v));
         else
-          q.bind(4 + k, *v[static_cast<size_t>(k)]);
+          q.bind(c + 3 + k, *v);
       }
-      q.run();
-    }
+    });
     Statement c(db_, studydb::table("cell_draws").insertSql());
     for (const auto& [key, v] : cells) {
       c.bind(1, id).bind(2, caseId).bind(3, key.first).bind(4, key.second);

@@ -35,7 +35,9 @@ std::string shortNumber(double v) {
 class Builder {
  public:
   Builder(int x, int y) : x_(x), y_(y) {}
-  void cell(int toX, int toY, const Material& m) {
+  void cell(int toX, int toY, const Material& m, const char* part) {
+    materials_.push_back(m.name);
+    parts_.push_back(part);
     CellEntry e{};
     e[cellColumn::number] = Single(static_cast<int>(cells_.size()) + 1);
     e[cellColumn::roughness] = singleOf(m.roughness);
@@ -52,6 +54,7 @@ class Builder {
   int x() const { return x_; }
   int y() const { return y_; }
   std::vector<CellEntry>& cells() { return cells_; }
+  std::vector<std::string> materials_, parts_;
 
  private:
   int x_, y_;
@@ -105,12 +108,12 @@ GeneratedSlope generateSection(const SectionSpec& s) {
       dx = 1;
       widened = true;
     }
-    cells.cell(foot(cells.x() + dx, "the face"), toY, s.face);
+    cells.cell(foot(cells.x() + dx, "the face"), toY, s.face, "face");
   };
   for (const Bench& b : benches) {
     const int y = foot(b.height, "a bench");
     facePart(y);
-    cells.cell(foot(cells.x() + std::max(1.0, std::nearbyint(b.width)), "a bench"), y, s.bench);
+    cells.cell(foot(cells.x() + std::max(1.0, std::nearbyint(b.width)), "a bench"), y, s.bench, "bench");
   }
   facePart(0);
   if (widened)
@@ -120,16 +123,16 @@ GeneratedSlope generateSection(const SectionSpec& s) {
   const int toe = cells.x();
   g.design.toeX = toe;
 
-  auto reach = [&](double width, double slope, const Material& m, const char* what) {
+  auto reach = [&](double width, double slope, const Material& m, const char* what, const char* part) {
     const int w = std::max(1, foot(width, what));
     const int rise = foot(width * slope, what);
-    cells.cell(foot(cells.x() + w, what), foot(cells.y() + rise, what), m);
+    cells.cell(foot(cells.x() + w, what), foot(cells.y() + rise, what), m, part);
   };
-  reach(s.catchmentWidth, s.catchmentSlope, s.catchment, "the catchment");
+  reach(s.catchmentWidth, s.catchmentSlope, s.catchment, "the catchment", "catchment");
   const int edge = cells.x();
   g.design.ditchEdgeX = edge;
-  if (s.foreslope) reach(s.foreslope->width, s.foreslope->slope, s.foreslopeMaterial, "the foreslope");
-  if (s.road) reach(s.road->width, s.road->slope, s.roadMaterial, "the road");
+  if (s.foreslope) reach(s.foreslope->width, s.foreslope->slope, s.foreslopeMaterial, "the foreslope", "foreslope");
+  if (s.road) reach(s.road->width, s.road->slope, s.roadMaterial, "the road", "road");
   g.design.collectors = {{"toe", static_cast<double>(toe), CollectorRole::Plain},
                          {"ditch edge", static_cast<double>(edge), CollectorRole::DitchEdge}};
 
@@ -144,6 +147,8 @@ GeneratedSlope generateSection(const SectionSpec& s) {
   f.analysisX = static_cast<int16_t>(analysis);
   f.startYLower = static_cast<int16_t>(foot(height + s.releaseLow, "the release height"));
   f.startYUpper = static_cast<int16_t>(foot(height + s.releaseHigh, "the release height"));
+  g.cellMaterials = cells.materials_;
+  g.cellParts = cells.parts_;
   f.table.push_back(CellEntry{});
   for (const CellEntry& e : cells.cells()) f.table.push_back(e);
   std::string location;

@@ -67,6 +67,9 @@ struct GeneratedSlope {
   NewSlopeFile file;
   SectionDesign design;            // its toe, catchment edge, and collectors named "toe" and "ditch edge"
   std::vector<std::string> notes;  // what the generator chose for the user (a vertical face's offset)
+  // Of each cell (cell 1 first): the name of its material, and the part it belongs to (face, bench,
+  // catchment, foreslope, road).
+  std::vector<std::string> cellMaterials, cellParts;
 };
 
 // Raised for a geometry that cannot be a slope (a coordinate beyond 16 bits, a bench above the crest...).

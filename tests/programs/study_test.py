@@ -957,7 +957,9 @@ diameter = {dist = "choice", values = [1, 2, 3]}
         self.assertEqual(query(one, "SELECT count(*), count(DISTINCT normal_coeff) FROM cell_draws WHERE rock = 0"),
                          [(3 * 4, 3 * 4)])
         self.assertEqual(query(one, "SELECT count(*) FROM stops s JOIN draws d USING(run_id, rock)"), [(3 * 4 * 25,)])
-        self.assertEqual(query(one, "SELECT count(*) FROM analysis"), [(0,)])
+        # Each run's analysis figures gather its rocks' own measurements.
+        self.assertEqual(query(one, "SELECT count(*), max(pass_count) > 0, max(pass_count) <= 25 FROM analysis"),
+                         [(3 * 4, 1, 1)])
         self.assertEqual(query(one, "SELECT DISTINCT sample FROM case_draws ORDER BY 1"), [("rock",), ("run",)])
         # The generated slopes: their cells, toes and catchment edges.
         self.assertEqual(query(one, "SELECT c.slope, s.toe_x_ft, s.ditch_edge_x_ft FROM sections s JOIN cases c "

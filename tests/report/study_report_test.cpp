@@ -92,6 +92,32 @@ TEST(StudyReport, TextsGiveTheStudyAndTheStoredFigures) {
   for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << "missing: " << e;
 }
 
+// A case that draws its values shows their distributions, not the centre the cases table holds: in its title
+// block, in the summary's rows, and on the front page when the cases do not share a start velocity.
+TEST(StudyReport, DrawnValuesShowTheirDistributions) {
+  Fixture f;
+  {
+    test::SqlWriter db(f.db);
+    db.exec(
+        "INSERT INTO case_draws VALUES (1, 'diameter_ft', 'choice 1 w 1, 2 w 1, 3 w 1', 'rock'),"
+        " (1, 'start_vx_fps', 'uniform 0.5..3', 'rock'), (1, 'cell2.normal', 'normal mean 0.2 sd 0.03 in 0.05..0.5',"
+        " 'run')");
+  }
+  const std::string text = squeezed(test::pdfText(f.report(UnitSystem::us)));
+  const char* expected[] = {
+      "Rock sphere, diameter 1 ft, 2 ft, 3 ft in equal shares per rock, density 165 lb/ft\u00b3, weight 691 lb",
+      "of the centre values)",  // the weight: wrapped at a varying word
+      "Start velocity x uniform 0.5\u20133 ft/s per rock; y -1 ft/s",
+      "Drawn cell 2 normal coefficient: normal, mean 0.2, sd 0.03, within 0.05\u20130.5 per run",
+      "Case 1: FIXTURE.DAT \u2014 FIXTURE CUT, 1/2/3 ft",
+      "Start velocity differs between the cases: see each case",
+      // Case 2 draws nothing: its own values.
+      "Rock cylinder, diameter 1 ft, length 2 ft, density 165 lb/ft\u00b3, weight 259 lb",
+  };
+  for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << "missing: " << e;
+  EXPECT_EQ(text.find("diameter 2 ft"), std::string::npos);  // case 1's centre is not shown as its size
+}
+
 // A number of a line with the unit it is in: the unit that follows it, or the one of the row's label.
 struct Quantity {
   double value;

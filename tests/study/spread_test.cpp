@@ -200,7 +200,8 @@ diameter = {dist = "choice", values = [1, 2, 3]}
   const RunTask task = planRuns(1, study)[0];  // run 0: its paths are kept
   const RunRecord run = runCase(c, task);
   ASSERT_FALSE(run.error);
-  EXPECT_FALSE(run.analysis.has_value());
+  ASSERT_TRUE(run.analysis.has_value());
+  EXPECT_GT(run.analysis->passCount, 0);
   EXPECT_EQ(run.rocksReleased, 30);
   ASSERT_EQ(run.stops.size(), 30u);
   std::set<double> sizes, pushes;
@@ -221,6 +222,38 @@ diameter = {dist = "choice", values = [1, 2, 3]}
   // Another run of the same case draws other values.
   const RunRecord other = runCase(c, planRuns(1, study)[1]);
   EXPECT_NE(drawn(other, 5, T::StartVX), drawn(run, 5, T::StartVX));
+}
+
+TEST_F(SpreadTest, APerRockRunGathersItsRocksMeasurementsAsOneRunWould) {
+  // Without roughness the generator moves nothing: rocks alone with the run's own values are the run's rocks,
+  // and their measurements at the analysis position make the run's figures.
+  folder.write("SMOOTH.DAT",
+               "3,100,121,131\r\n1,0,.85,.3,0,120,40,80\r\n2,0,.8,.3,40,80,70,60\r\n3,0,.85,.3,70,60,150,40\r\n"
+               "\"SMOOTH\"\r\n");
+  const std::string rest = "rocks = 10\n[[rock]]\nshape = \"sphere\"\n";
+  const auto alone = setUp(
+      "slopes = [\"SMOOTH.DAT\"]\nsample = \"rock\"\n"
+      "start_velocity = [{dist = \"choice\", values = [1.5]}, 0]\n" +
+      rest + "diameter = {dist = \"choice\", values = [2]}\n");
+  const RunRecord a = runCase(alone[0], planRuns(1, study)[0]);
+  const auto plain = setUp("slopes = [\"SMOOTH.DAT\"]\nstart_velocity = [1.5, 0]\n" + rest + "diameter = 2\n");
+  const RunRecord p = runCase(plain[0], planRuns(1, study)[0]);
+  ASSERT_FALSE(a.error);
+  ASSERT_FALSE(p.error);
+  for (int64_t k = 1; k <= 10; ++k) ASSERT_EQ(rowsOf(a, k).passes, rowsOf(p, k).passes) << k;
+  ASSERT_TRUE(a.analysis && p.analysis);
+  ASSERT_GT(p.analysis->passCount, 1);
+  const AnalysisFigures &x = *a.analysis, &y = *p.analysis;
+  EXPECT_EQ(x.passCount, y.passCount);
+  EXPECT_EQ(x.speedMax, y.speedMax);
+  EXPECT_EQ(x.speedMin, y.speedMin);
+  EXPECT_EQ(x.averageSpeed, y.averageSpeed);
+  EXPECT_EQ(x.speedDeviation, y.speedDeviation);
+  EXPECT_EQ(x.heightMax, y.heightMax);
+  EXPECT_EQ(x.averageHeight, y.averageHeight);
+  EXPECT_EQ(x.kineticEnergyMax, y.kineticEnergyMax);
+  EXPECT_EQ(x.spinAtSpeedMax, y.spinAtSpeedMax);
+  EXPECT_EQ(a.analysisBelowSurface, p.analysisBelowSurface);
 }
 
 TEST_F(SpreadTest, ARockAloneStartsWhereItWouldInItsRun) {
