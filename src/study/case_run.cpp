@@ -403,6 +403,7 @@ struct RockRun {
   StudyObserver observer;
   RockSetUps made;
   RunAnalysis analysis;
+  bool ran = false;  // a rock's simulation has run (its stores are in the profile)
 };
 
 // Rock K of a run of a case that draws for every rock: a simulation of its own. False when it ended with a
@@ -427,13 +428,18 @@ bool runOneRock(const CaseSetup& setup, const RunTask& task, int64_t k, RunRecor
     run.analysis.add(sim);
     recordError(out, e.code(), k);
     run.profile.addRun(sim, observer.storeError != 0);
-    out.profile = run.profile.columns(sim);
+    run.ran = true;
     return false;
   }
   run.analysis.add(sim);
   run.profile.addRun(sim, observer.storeError != 0);
-  out.profile = run.profile.columns(sim);
+  run.ran = true;
   return true;
+}
+
+// The run's profile once its rocks have run, on the case's slope (every rock's has the same columns).
+void recordProfile(const CaseSetup& setup, const RockRun& run, RunRecord& out) {
+  if (run.ran) out.profile = run.profile.columns(setup.sim);
 }
 
 }  // namespace
@@ -458,6 +464,7 @@ RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic
       if (!runOneRock(setup, task, k, out, run)) break;
     }
     if (!out.error) out.rocksReleased = setup.rocks;
+    recordProfile(setup, run, out);
     if (run.observer.storeError != 0)
       out.captureError = run.observer.storeError;
     else
@@ -518,6 +525,7 @@ RunRecord runRock(const CaseSetup& setup, const RunTask& task, int64_t rock) {
   }
   RockRun run(setup, task, out, nullptr, nullptr);
   if (runOneRock(setup, task, rock, out, run)) out.rocksReleased = 1;
+  recordProfile(setup, run, out);
   sortPasses(out);
   return out;
 }
