@@ -49,7 +49,7 @@ fixed = re.sub(r"^start_velocity = .*$", "start_velocity = [1.75, 0]", fixed, fl
 fixed = re.sub(r"^diameter = .*$", "diameter = 2", fixed, flags=re.M)
 
 work = tempfile.mkdtemp(prefix="spread-bench-")
-summary = re.sub(r"^(collector_spacing = .*)$", r'\1\nrecord = "summary"', grid, flags=re.M)
+summary = re.sub(r"^(seed = .*)$", r'\1\nrecord = "summary"', grid, flags=re.M)
 for name, text in (("grid.toml", grid), ("fixed.toml", fixed), ("summary.toml", summary)):
     with open(os.path.join(work, name), "w") as f:
         f.write(text)
