@@ -632,14 +632,50 @@ void drawSlope(cairo_t* cr, const Box& box, const SlopeDrawing& slope) {
     return slope.surface.back().second;
   };
   const double labelH = textHeight(cr, kTickFont);
-  auto upright = [&](double x, const Colour& colour, const std::string& label, int row) {
-    strokeSeries(cr, f, Series{{{x, surfaceYAt(x)}, {x, f.y1}}, colour, 0.8, true, false, ""});
-    setColour(cr, colour);
-    drawText(cr, f.px(x) + 2, f.plot.y + 2 + row * (labelH + 1), label, kTickFont);
+  // The uprights of the collectors and the analysis position, their labels near the top placed clear of
+  // each other, of every upright, of the surface and of the start zone; the start zone's label first.
+  struct Upright {
+    double x;
+    Colour colour;
+    std::string label;
   };
-  int row = 0;
-  for (const auto& [x, label] : slope.collectors) upright(x, palette::collector, label, (row++) % 3);
-  upright(slope.analysisX, palette::analysis, "analysis", 3);
+  std::vector<Upright> uprights;
+  for (const auto& [x, label] : slope.collectors) uprights.push_back({x, palette::collector, label});
+  uprights.push_back({slope.analysisX, palette::analysis, "analysis"});
+  std::vector<Segment> obstacles;
+  for (const Upright& u : uprights) obstacles.push_back({f.px(u.x), f.py(surfaceYAt(u.x)), f.px(u.x), f.plot.y});
+  for (std::size_t i = 1; i < slope.surface.size(); ++i)
+    obstacles.push_back({f.px(slope.surface[i - 1].first), f.py(slope.surface[i - 1].second),
+                         f.px(slope.surface[i].first), f.py(slope.surface[i].second)});
+  const double zoneX = f.px(slope.startX), zoneTop = f.py(std::max(slope.startYLow, slope.startYHigh));
+  obstacles.push_back({zoneX, f.py(std::min(slope.startYLow, slope.startYHigh)), zoneX, zoneTop});
+  std::vector<LabelChoice> choices;
+  const double zoneW = textWidth(cr, "start zone", kTickFont) + 1;
+  choices.push_back({{{zoneX + 4, zoneTop - labelH / 2, zoneW, labelH},
+                      {zoneX + 4, zoneTop - labelH - 2, zoneW, labelH},
+                      {zoneX - 4 - zoneW, zoneTop - labelH / 2, zoneW, labelH}},
+                     f.plot,
+                     {}});
+  const int rows = std::max(4, static_cast<int>(f.plot.h / 2 / (labelH + 1)));
+  for (const Upright& u : uprights) {
+    const double w = textWidth(cr, u.label, kTickFont) + 1, x = f.px(u.x);
+    LabelChoice l{{}, f.plot, {}};
+    for (double shift : {0.0, 6.0, 12.0, 24.0})
+      for (int r = 0; r < rows; ++r) {
+        const double y = f.plot.y + 2 + r * (labelH + 1);
+        l.candidates.push_back({x + 2 + shift, y, w, labelH});
+        l.candidates.push_back({x - 2 - w - shift, y, w, labelH});
+      }
+    choices.push_back(std::move(l));
+  }
+  const std::vector<std::size_t> at = placeLabels(choices, obstacles);
+  for (std::size_t i = 0; i < uprights.size(); ++i) {
+    const Upright& u = uprights[i];
+    strokeSeries(cr, f, Series{{{u.x, surfaceYAt(u.x)}, {u.x, f.y1}}, u.colour, 0.8, true, false, ""});
+    setColour(cr, u.colour);
+    const Box& spot = choices[i + 1].candidates[at[i + 1]];
+    drawText(cr, spot.x, spot.y, u.label, kTickFont);
+  }
   strokeSeries(cr, f,
                Series{{{slope.startX, slope.startYLow}, {slope.startX, slope.startYHigh}},
                       palette::startZone,
@@ -648,8 +684,7 @@ void drawSlope(cairo_t* cr, const Box& box, const SlopeDrawing& slope) {
                       false,
                       ""});
   setColour(cr, palette::startZone);
-  drawText(cr, f.px(slope.startX) + 4, f.py(std::max(slope.startYLow, slope.startYHigh)) - labelH / 2, "start zone",
-           kTickFont);
+  drawText(cr, choices[0].candidates[at[0]].x, choices[0].candidates[at[0]].y, "start zone", kTickFont);
   strokeSeries(cr, f, Series{slope.surface, palette::surface, 1.6, false, false, ""});
   setColour(cr, palette::ink);
   for (std::size_t i = 0; i < slope.cellNumberAt.size(); ++i) {

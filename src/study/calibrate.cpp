@@ -65,7 +65,8 @@ std::vector<CaseDistances> distancesWith(const CalibrationSpec& plan, const Stud
     }
     std::stable_sort(c.draws.begin(), c.draws.end(),
                      [](const DrawnValue& a, const DrawnValue& b) { return a.item < b.item; });
-    const CaseSetup setup = setUpCase(c, study);
+    CaseSetup setup = setUpCase(c, study);
+    setup.trajectories = 0;  // only the stopping places are read: no run need keep paths
     CaseDistances d{c.slope, setup.source.design.toeX.value_or(0.0), {}};
     for (const RunTask& task : tasks) {
       if (task.caseIndex != c.caseId - 1) continue;
