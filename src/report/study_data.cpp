@@ -197,47 +197,60 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     const int64_t rank = std::max<int64_t>(1, (p * n + 99) / 100);
     return v[static_cast<size_t>(rank - 1)];
   };
+  // The rows come in run order and each run is taken as it ends: one run's values are held at a time.
   for (ReportFence& f : c.fences) {
     Statement s(db,
                 "SELECT p.run_id, p.speed_fps, p.bounce_height_ft + c.radius_ft FROM passes p JOIN cases c"
                 " ON c.case_id = p.case_id WHERE p.case_id = ? AND p.collector_x_ft = ? ORDER BY p.run_id");
     s.bind(1, c.caseId).bind(2, f.xFt);
-    std::map<int64_t, std::pair<std::vector<double>, std::vector<double>>> byRun;
-    while (s.step()) {
-      auto& r = byRun[s.integer(0)];
-      r.first.push_back(s.real(1));
-      r.second.push_back(s.real(2));
-    }
+    std::vector<double> speeds, heights;
     bool first = true;
-    for (auto& [run, values] : byRun) {
-      const double v = nearestRank(values.first, f.percentile), h = nearestRank(values.second, f.percentile);
+    auto runEnds = [&] {
+      if (speeds.empty()) return;
+      const double v = nearestRank(speeds, f.percentile), h = nearestRank(heights, f.percentile);
       f.speedRunMinFps = first ? v : std::min(f.speedRunMinFps, v);
       f.speedRunMaxFps = first ? v : std::max(f.speedRunMaxFps, v);
       f.heightRunMinFt = first ? h : std::min(f.heightRunMinFt, h);
       f.heightRunMaxFt = first ? h : std::max(f.heightRunMaxFt, h);
       first = false;
       ++f.runsCrossed;
+      speeds.clear();
+      heights.clear();
+    };
+    int64_t run = 0;
+    while (s.step()) {
+      if (s.integer(0) != run) runEnds();
+      run = s.integer(0);
+      speeds.push_back(s.real(1));
+      heights.push_back(s.real(2));
     }
+    runEnds();
   }
   if (c.catchment) {
     Statement s(db, "SELECT run_id, outcome, x_ft FROM stops WHERE case_id = ? ORDER BY run_id");
     s.bind(1, c.caseId);
-    std::map<int64_t, std::vector<double>> byRun;
     const double toe = c.catchment->toeXFt;
-    while (s.step()) {
-      const bool left = s.text(1) == "left";
-      const double x = s.real(2);
-      if (left || x >= toe) byRun[s.integer(0)].push_back(left ? HUGE_VAL : x - toe);
-    }
+    std::vector<double> rest;
     bool first = true;
-    for (auto& [run, rest] : byRun) {
+    auto runEnds = [&] {
+      if (rest.empty()) return;
       const double w = nearestRank(rest, 95);
-      if (!std::isfinite(w)) continue;
+      rest.clear();
+      if (!std::isfinite(w)) return;
       c.catchment->w95RunMinFt = first ? w : std::min(c.catchment->w95RunMinFt, w);
       c.catchment->w95RunMaxFt = first ? w : std::max(c.catchment->w95RunMaxFt, w);
       first = false;
       ++c.catchment->w95Runs;
+    };
+    int64_t run = 0;
+    while (s.step()) {
+      if (s.integer(0) != run) runEnds();
+      run = s.integer(0);
+      const bool left = s.text(1) == "left";
+      const double x = s.real(2);
+      if (left || x >= toe) rest.push_back(left ? HUGE_VAL : x - toe);
     }
+    runEnds();
   }
   {
     Statement s(db, "SELECT coalesce(sum(analysis_below_surface), 0) FROM runs WHERE case_id = ?");
@@ -334,7 +347,37 @@ void readPasses(const studydb::Database& db, const StudyInfo& info, ReportCase& 
   }
 }
 
-StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
+// The bytes a case's report holds in memory once read, from the rows counted before reading them: its runs
+// and, when read whole, its stopped rocks, profile rows, path points and crossings at the collectors shown
+// in detail (each at the size the report keeps it in).
+int64_t heldBytes(const studydb::Database& db, const StudyInfo& info, const ReportCase& c, StudyDepth depth) {
+  auto count = [&](const std::string& sql, std::optional<double> x = std::nullopt) {
+    Statement s(db, sql);
+    s.bind(1, c.caseId);
+    if (x) s.bind(2, *x);
+    return s.step() ? s.integer(0) : 0;
+  };
+  int64_t n = count("SELECT count(*) FROM runs WHERE case_id = ?") * static_cast<int64_t>(sizeof(ReportRun));
+  if (depth == StudyDepth::overview) return n;
+  n += count("SELECT count(*) FROM stops WHERE case_id = ?") * static_cast<int64_t>(sizeof(double));
+  n += count("SELECT count(*) FROM profile WHERE case_id = ?") * static_cast<int64_t>(3 * sizeof(double));
+  n += count("SELECT count(*) FROM paths WHERE case_id = ?") * static_cast<int64_t>(2 * sizeof(double));
+  ReportCase detail = c;
+  {
+    Statement s(db,
+                "SELECT collector_x_ft FROM collectors WHERE case_id = ? AND (is_named = 1 OR is_analysis = 1)"
+                " ORDER BY collector_x_ft");
+    s.bind(1, c.caseId);
+    while (s.step()) detail.detailXsFt.push_back(s.real(0));
+  }
+  for (double x : detailCollectors(info, detail))
+    n += count("SELECT count(*) FROM passes WHERE case_id = ? AND collector_x_ft = ?", x) *
+         static_cast<int64_t>(sizeof(ReportPass));
+  return n;
+}
+
+StudyData load(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth,
+               int64_t byteLimit) {
   const studydb::Database db = studydb::openForReading(databasePath);
   studydb::checkValues(db);
   StudyData data;
@@ -376,6 +419,16 @@ StudyData load(const std::string& databasePath, const std::vector<int64_t>& case
       if (it == all.end()) throw ReportUsageError(databasePath + " has no case " + std::to_string(id));
       chosen.push_back(static_cast<size_t>(it - all.begin()));
     }
+  }
+  int64_t held = 0;
+  for (size_t i : chosen) {
+    held += heldBytes(db, data.info, all[i], depth);
+    if (held > byteLimit)
+      throw ReportError(databasePath + ": the report of " + std::to_string(chosen.size()) +
+                        (chosen.size() == 1 ? " case" : " cases") + " would hold more than its limit of " +
+                        std::to_string(byteLimit) +
+                        " bytes of rows in memory (runs, crossings at the collectors shown in detail, stopped "
+                        "rocks, profile rows and path points); report fewer cases at once with --case");
   }
   for (size_t i : chosen) {
     ReportCase c = all[i];
@@ -478,9 +531,10 @@ std::vector<double> detailCollectors(const StudyInfo&, const ReportCase& c) {
   return xs;
 }
 
-StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth) {
+StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds, StudyDepth depth,
+                    int64_t byteLimit) {
   try {
-    return load(databasePath, caseIds, depth);
+    return load(databasePath, caseIds, depth, byteLimit);
   } catch (const studydb::DatabaseError& e) {
     throw ReportError(e.what());
   }

@@ -193,9 +193,14 @@ struct StudyData {
 // database of this schema version: missing, empty, damaged, another version.
 // `overview` reads each case's set-up, runs and collector summaries only (no runout, paths or passes): what
 // a list of the cases needs.
+// The rows it would hold in memory (runs, crossings at the collectors shown in detail, stopped rocks, profile
+// rows, path points) are counted before they are read: more than `byteLimit` bytes of them for the chosen
+// cases together is a ReportError that names the limit (for a valid study of very many large runs, rather
+// than memory running out). 1 GiB holds the crossings of some 44 million rocks at one collector.
 enum class StudyDepth { overview, whole };
+inline constexpr int64_t reportByteLimit = int64_t{1} << 30;
 StudyData loadStudy(const std::string& databasePath, const std::vector<int64_t>& caseIds = {},
-                    StudyDepth depth = StudyDepth::whole);
+                    StudyDepth depth = StudyDepth::whole, int64_t byteLimit = reportByteLimit);
 
 // The collectors a case's report shows in detail: the study file's own that lie on the case's slope (the
 // study decided which: see engine/slope_extent.h) and the analysis position, by x, each once.

@@ -531,6 +531,66 @@ TEST(StudyReport, TheRunoutShowsTheShareThatLeftTheSlope) {
   }
 }
 
+// The spread between runs of a fence's design percentile and of W95: each run's own figure, the runs read
+// one after another.
+TEST(StudyReport, EachRunsOwnDesignFiguresAreThoseOfItsRowsAlone) {
+  TempDir dir;
+  const std::string db = test::writeFixtureStudy(dir);
+  std::string fence = "INSERT INTO fence_design VALUES (1, 50, 'F', 10, 50";
+  for (int i = 0; i < 24; ++i) fence += ", 1";
+  test::SqlWriter(db).exec(fence + ")");
+  test::SqlWriter(db).exec(
+      "INSERT INTO catchment (case_id, toe_x_ft, rocks, reaching_toe, left_slope)"
+      " VALUES (1, 150, 20, 12, 0)");
+  // Run 2 ends two rocks 1 and 3 ft beyond the toe; run 1's ten lie 4 to 40 ft beyond it.
+  test::SqlWriter(db).exec("INSERT INTO stops VALUES (2, 1, 1, 'stopped', 151, NULL), (2, 1, 2, 'stopped', 153, NULL)");
+  const ReportCase c = loadStudy(db, {1}).cases.at(0);
+  ASSERT_EQ(c.fences.size(), 1u);
+  // At x = 50 run 1's speeds are 5.1 .. 10.5 (median by nearest rank 5.3), run 2's 15 .. 16.5 (15.5).
+  EXPECT_EQ(c.fences[0].runsCrossed, 2);
+  EXPECT_DOUBLE_EQ(c.fences[0].speedRunMinFps, 5.3);
+  EXPECT_DOUBLE_EQ(c.fences[0].speedRunMaxFps, 15.5);
+  ASSERT_TRUE(c.catchment);
+  EXPECT_EQ(c.catchment->w95Runs, 2);
+  EXPECT_DOUBLE_EQ(c.catchment->w95RunMinFt, 3);
+  EXPECT_DOUBLE_EQ(c.catchment->w95RunMaxFt, 40);
+}
+
+// The rows a report would hold are counted before they are read: past the limit, the message names it.
+TEST(StudyReport, ARowLimitIsCheckedBeforeTheRowsAreRead) {
+  TempDir dir;
+  const std::string db = test::writeFixtureStudy(dir);
+  struct Case {
+    int64_t limit;
+    std::vector<int64_t> cases;
+    bool loads;
+  };
+  const Case cases[] = {{1, {}, false}, {1, {2}, false}, {1000, {}, false}, {reportByteLimit, {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    try {
+      loadStudy(db, c.cases, StudyDepth::whole, c.limit);
+      EXPECT_TRUE(c.loads);
+    } catch (const ReportError& e) {
+      EXPECT_FALSE(c.loads) << e.what();
+      EXPECT_NE(std::string(e.what()).find("its limit of " + std::to_string(c.limit) + " bytes"), std::string::npos)
+          << e.what();
+    }
+  }
+  // A subset of the cases needs no more than all of them: the smallest limit that reads all reads case 1.
+  int64_t enough = 1;
+  while (true) {
+    try {
+      loadStudy(db, {}, StudyDepth::whole, enough);
+      break;
+    } catch (const ReportError&) {
+      enough *= 2;
+    }
+  }
+  EXPECT_NO_THROW(loadStudy(db, {1}, StudyDepth::whole, enough));
+  EXPECT_THROW(loadStudy(db, {}, StudyDepth::whole, enough / 2), ReportError);
+}
+
 // What the report reads of a case's ends and profile: the stopped rocks' x and the count that left; per
 // column the largest of the runs and the median of the runs' own largest, of the runs sampled there.
 TEST(StudyReport, EndsAndProfileAreReadAsTheRunsStoredThem) {
