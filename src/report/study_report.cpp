@@ -15,6 +15,7 @@
 #include "report/figures.h"
 #include "report/report_error.h"
 #include "report/text.h"
+#include "studydb/upgrade.h"
 
 namespace rs {
 
@@ -513,11 +514,16 @@ struct Report {
       passed += "; " + std::to_string(sum->passes) + " of the " + std::to_string(c.catchment->reachingToe) +
                 " that reached the toe (" + shareOf(sum->passes, c.catchment->reachingToe) + ")";
     std::vector<std::string> texts = {passed};
-    if (analysis)
-      texts.push_back(
+    if (analysis) {
+      const std::string measured =
           "Measured where each rock really is at x, after any bounce short of it. Of the runs' own analysis "
-          "figures (measured at the first 0.1 s step past x, on its parabola), " +
-          std::to_string(c.analysisBelowSurface) + " lay below the surface line.");
+          "figures (measured at the first 0.1 s step past x, on its parabola), ";
+      const auto& from = data.info.upgradedFrom;
+      texts.push_back(from && *from < studydb::belowSurfaceCountedSince
+                          ? measured + "the program that wrote this database (schema version " + std::to_string(*from) +
+                                ") did not count how many lay below the surface line."
+                          : measured + std::to_string(c.analysisBelowSurface) + " lay below the surface line.");
+    }
     texts.push_back(
         "The bounce height is that of the rock's lowest point above the surface line; its centre is one radius "
         "higher.");

@@ -17,6 +17,9 @@ namespace rs::studydb {
 
 // The oldest version this program upgrades.
 inline constexpr int oldestUpgradableVersion = 1;
+// The first version that counted a run's analysis figures below the surface line
+// (runs.analysis_below_surface): an older database's copy holds 0 there, meaning "not counted".
+inline constexpr int belowSurfaceCountedSince = 3;
 
 // The schema version a study database says it is of (study('schema'), else PRAGMA user_version); a
 // DatabaseError when the file is not a study database at all.

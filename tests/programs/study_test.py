@@ -539,6 +539,15 @@ diameter = [1, 2]
                 p = self.study("report", old, "--pdf", out)
                 self.assertEqual(p.returncode, 0, p.stderr)
                 self.assertTrue(state(out)[0].startswith(b"%PDF"))
+                # Versions before 3 did not count the analysis figures below the surface: the copy's 0 is
+                # not reported as a count.
+                text = " ".join(subprocess.run(["pdftotext", out, "-"], capture_output=True, text=True).stdout.split())
+                if version < 3:
+                    self.assertIn(f"(schema version {version}) did not count how many lay below the surface line",
+                                  text)
+                    self.assertNotIn("0 lay below the surface line", text)
+                else:
+                    self.assertRegex(text, r"\d+ lay below the surface line")
                 csv_dir = self.path(f"csv{version}")
                 os.mkdir(csv_dir)
                 p = self.study("export", old, "--csv", csv_dir)
