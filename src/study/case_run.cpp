@@ -372,13 +372,10 @@ class RunAnalysis {
 }  // namespace
 
 int64_t recordBytes(const RunRecord& run) {
-  size_t packed = (run.packedPasses.capacity() + run.packedPaths.capacity()) * sizeof(PackedRow);
-  for (const auto* rows : {&run.packedPasses, &run.packedPaths})
-    for (const PackedRow& r : *rows) packed += r.text.capacity();
   return static_cast<int64_t>(sizeof(RunRecord) + run.errorMessage.capacity() +
                               run.passes.capacity() * sizeof(PassRow) + run.stops.capacity() * sizeof(StopRow) +
                               run.paths.capacity() * sizeof(PathPoint) + run.draws.capacity() * sizeof(DrawRow) +
-                              run.profile.capacity() * sizeof(ProfileColumn) + packed);
+                              run.profile.capacity() * sizeof(ProfileColumn));
 }
 
 namespace {

@@ -77,14 +77,6 @@ struct AnalysisFigures {
   std::optional<double> spinAtSpeedMax;    // rad/s (a single)
 };
 
-// A row of a run's records packed as the database keeps them (studydb/packed.h): a collector's crossings
-// from `rock` on, or one rock's path.
-struct PackedRow {
-  double collectorX = 0;  // ft; 0 for a path
-  int64_t rock = 0;       // the first rock of a collector's crossings; the rock of a path
-  std::string text;
-};
-
 struct RunRecord {
   RunTask task;
   int64_t caseId = 0;
@@ -107,11 +99,7 @@ struct RunRecord {
   // By column; empty when a 16-bit store of the run failed (its columns stopped there).
   std::vector<ProfileColumn> profile;
   std::vector<DrawRow> draws;  // the drawn values: the run's (rock 0), then by rock
-  // passes and paths packed for the database (packRows, study/database.h) on the worker that finished the
-  // run, which then empties passes and paths: the crossings by collector, then rock; the paths by rock.
-  std::vector<PackedRow> packedPasses;
-  std::vector<PackedRow> packedPaths;
-  double cpuSeconds = 0;  // the thread's CPU time for the run
+  double cpuSeconds = 0;       // the thread's CPU time for the run
 };
 
 // The bytes a record holds (its rows' storage included), as the scheduler bounds them.

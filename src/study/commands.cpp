@@ -433,7 +433,6 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
       std::vector<PassRow>().swap(rec.passes);
       std::vector<StopRow>().swap(rec.stops);
     }
-    packRows(rec);
   };
   sink.write = [&](RunRecord&& rec) {
     const int64_t caseId = rec.caseId;

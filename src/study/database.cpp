@@ -17,7 +17,6 @@
 #include "platform/cp437.h"
 #include "study/study_file.h"
 #include "studydb/csv.h"
-#include "studydb/packed.h"
 #include "studydb/xlsx.h"
 
 namespace rs::study {
@@ -263,39 +262,14 @@ struct StudyDatabase::Inserts {
       : runs(db, studydb::table("runs").insertSql()),
         analysis(db, studydb::table("analysis").insertSql()),
         timings(db, studydb::table("timings").insertSql()),
-        packed(db),
+        passes(db, studydb::table("passes")),
         stops(db, studydb::table("stops")),
+        paths(db, studydb::table("paths")),
         draws(db, studydb::table("draws")),
         profile(db, studydb::table("profile")) {}
   Statement runs, analysis, timings;
-  studydb::PackedInserts packed;
-  BulkInsert stops, draws, profile;
+  BulkInsert passes, stops, paths, draws, profile;
 };
-
-void packRows(RunRecord& run) {
-  if (!run.passes.empty()) {
-    std::map<double, std::pair<int64_t, studydb::Packer>> sets;  // by collector: the first rock, the crossings
-    auto at = sets.end();
-    for (const PassRow& p : run.passes) {
-      if (at == sets.end() || at->first != p.collectorX)
-        at = sets.try_emplace(p.collectorX, p.rock, studydb::Packer()).first;
-      at->second.second.add(studydb::Crossing{p.rock, p.speed, p.bounceHeight, p.spin, p.kineticEnergy,
-                                              p.translationalEnergy, p.rotationalEnergy});
-    }
-    std::vector<PassRow>().swap(run.passes);
-    for (auto& [x, set] : sets) run.packedPasses.push_back(PackedRow{x, set.first, set.second.take()});
-  }
-  if (!run.paths.empty()) {
-    studydb::Packer points;
-    for (size_t i = 0; i < run.paths.size(); ++i) {
-      const PathPoint& p = run.paths[i];
-      points.add(studydb::Point{p.x, p.y});
-      if (i + 1 == run.paths.size() || run.paths[i + 1].rock != p.rock)
-        run.packedPaths.push_back(PackedRow{0, p.rock, points.take()});
-    }
-    std::vector<PathPoint>().swap(run.paths);
-  }
-}
 
 StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
 StudyDatabase::~StudyDatabase() = default;
@@ -340,21 +314,17 @@ void StudyDatabase::insertRun(const RunRecord& run) {
   }
   const int64_t id = run.task.runId;
   const int64_t caseId = run.caseId;
-  auto packed = [&](const RunRecord& r) {
-    for (const PackedRow& p : r.packedPasses) ins.packed.passes(id, caseId, p.collectorX, p.rock, p.text);
-    for (const PackedRow& p : r.packedPaths) ins.packed.path(id, caseId, p.rock, p.text);
-  };
-  if (!run.passes.empty() || !run.paths.empty()) {
-    RunRecord rows;
-    rows.passes = run.passes;
-    rows.paths = run.paths;
-    packRows(rows);
-    packed(rows);
-  }
-  packed(run);
+  ins.passes.insert(run.passes, [&](Statement& q, int c, const PassRow& p) {
+    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
+    q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
+    q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
+  });
   ins.stops.insert(run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
     q.bind(c + 4, e.x).bind(c + 5, e.firstImpactX);
+  });
+  ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
+    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
   ins.profile.insert(run.profile, [&](Statement& q, int c, const ProfileColumn& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.column).bind(c + 3, p.xFrom).bind(c + 4, p.xTo);
@@ -653,7 +623,7 @@ void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {
   // a failed export leaves the folder as it was.
   std::vector<std::unique_ptr<OutputFile>> files;
   try {
-    for (const studydb::Table& table : studydb::readTables()) {
+    for (const studydb::Table& table : studydb::tables()) {
       files.push_back(std::make_unique<OutputFile>((dir / (table.name + ".csv")).string()));
       if (byteOrderMark) files.back()->stream() << "\xEF\xBB\xBF";
       studydb::writeCsv(db_, table.name, files.back()->stream());

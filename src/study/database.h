@@ -107,11 +107,6 @@ class StudyDatabase {
   std::unique_ptr<Inserts> inserts_;  // made at the first run written
 };
 
-// Packs a record's passes and paths into its packedPasses and packedPaths, as the database keeps them, and
-// empties passes and paths (their memory freed). Cheap to run on the worker that made the record, where the
-// writer would spend most of its time on one row per crossing.
-void packRows(RunRecord& run);
-
 // The tables whose content a study fixes (every table but study and timings), for comparisons.
 inline const std::vector<std::string> studyContentTables = studydb::contentTables();
 

@@ -37,9 +37,8 @@ std::string csvField(const Statement& q, int col) {
 
 // The query of a table in key order, or of a view in the order it gives.
 std::string selectOf(std::string_view name) {
-  for (const auto* list : {&tables(), &unpackedViews()})
-    for (const Table& t : *list)
-      if (t.name == name) return "SELECT " + t.columnList() + " FROM " + t.name + " ORDER BY " + t.key;
+  for (const Table& t : tables())
+    if (t.name == name) return "SELECT " + t.columnList() + " FROM " + t.name + " ORDER BY " + t.key;
   for (const View& v : views())
     if (v.name == name) return "SELECT * FROM " + v.name;
   throw std::out_of_range("no table or view " + std::string(name));
@@ -48,9 +47,8 @@ std::string selectOf(std::string_view name) {
 }  // namespace
 
 bool isExportable(std::string_view name) {
-  for (const auto* list : {&tables(), &unpackedViews()})
-    for (const Table& t : *list)
-      if (t.name == name) return true;
+  for (const Table& t : tables())
+    if (t.name == name) return true;
   for (const View& v : views())
     if (v.name == name) return true;
   return false;

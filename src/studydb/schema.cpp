@@ -133,19 +133,20 @@ std::vector<Table> makeTables() {
        "run_id",
        "",
        false},
-      // A run's crossings of one collector, packed (studydb/packed.h): read as the view passes.
-      {"passes_packed",
+      {"passes",
        Rows::Run,
        {{"run_id", "INTEGER", "NOT NULL"},
         {"case_id", "INTEGER", "NOT NULL"},
+        {"rock", "INTEGER", "NOT NULL"},
         {"collector_x_ft", "REAL", "NOT NULL"},
-        {"first_rock", "INTEGER", "NOT NULL"},
-        {"crossings", "TEXT", "NOT NULL"}},
-       "case_id, collector_x_ft, run_id, first_rock",
-       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)",
-       true,
-       true,
-       true},
+        {"speed_fps", "REAL", "NOT NULL"},
+        {"bounce_height_ft", "REAL", "NOT NULL"},
+        {"spin_rad_s", "REAL", "NOT NULL"},
+        {"kinetic_energy_ftlb", "REAL", "NOT NULL"},
+        {"translational_energy_ftlb", "REAL", "NOT NULL"},
+        {"rotational_energy_ftlb", "REAL", "NOT NULL"}},
+       "case_id, run_id, rock, collector_x_ft",
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
       {"stops",
        Rows::Run,
        {{"run_id", "INTEGER", "NOT NULL"},
@@ -156,18 +157,16 @@ std::vector<Table> makeTables() {
         {"first_impact_x_ft", "REAL", ""}},  // the first contact at or beyond the toe
        "case_id, run_id, rock",
        "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
-      // A kept rock's path, packed: read as the view paths.
-      {"paths_packed",
+      {"paths",
        Rows::Run,
        {{"run_id", "INTEGER", "NOT NULL"},
         {"case_id", "INTEGER", "NOT NULL"},
         {"rock", "INTEGER", "NOT NULL"},
-        {"points", "TEXT", "NOT NULL"}},
-       "case_id, run_id, rock",
-       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)",
-       true,
-       true,
-       true},
+        {"seq", "INTEGER", "NOT NULL"},
+        {"x_ft", "REAL", "NOT NULL"},
+        {"y_ft", "REAL", "NOT NULL"}},
+       "case_id, run_id, rock, seq",
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
       // A run's largest values along the slope, in its own columns of the slope's length (study/case_run.h).
       {"profile",
        Rows::Run,
@@ -286,52 +285,6 @@ std::vector<Table> makeTables() {
   };
 }
 
-// The views that unpack passes_packed and paths_packed: each element of a packed array is one row, its
-// numbers in the order packed.h writes them.
-std::vector<Table> makeUnpacked() {
-  Table passes{"passes",
-               Rows::Run,
-               {{"run_id", "INTEGER", "NOT NULL"},
-                {"case_id", "INTEGER", "NOT NULL"},
-                {"rock", "INTEGER", "NOT NULL"},
-                {"collector_x_ft", "REAL", "NOT NULL"},
-                {"speed_fps", "REAL", "NOT NULL"},
-                {"bounce_height_ft", "REAL", "NOT NULL"},
-                {"spin_rad_s", "REAL", "NOT NULL"},
-                {"kinetic_energy_ftlb", "REAL", "NOT NULL"},
-                {"translational_energy_ftlb", "REAL", "NOT NULL"},
-                {"rotational_energy_ftlb", "REAL", "NOT NULL"}},
-               "case_id, run_id, rock, collector_x_ft",
-               ""};
-  passes.select =
-      "SELECT s.run_id, s.case_id, e.value ->> 0 AS rock, s.collector_x_ft, e.value ->> 1 AS speed_fps,"
-      " e.value ->> 2 AS bounce_height_ft, e.value ->> 3 AS spin_rad_s, e.value ->> 4 AS kinetic_energy_ftlb,"
-      " e.value ->> 5 AS translational_energy_ftlb, e.value ->> 6 AS rotational_energy_ftlb"
-      " FROM passes_packed s, json_each(s.crossings) e";
-  passes.elements = {"rock",
-                     "speed_fps",
-                     "bounce_height_ft",
-                     "spin_rad_s",
-                     "kinetic_energy_ftlb",
-                     "translational_energy_ftlb",
-                     "rotational_energy_ftlb"};
-  Table paths{"paths",
-              Rows::Run,
-              {{"run_id", "INTEGER", "NOT NULL"},
-               {"case_id", "INTEGER", "NOT NULL"},
-               {"rock", "INTEGER", "NOT NULL"},
-               {"seq", "INTEGER", "NOT NULL"},
-               {"x_ft", "REAL", "NOT NULL"},
-               {"y_ft", "REAL", "NOT NULL"}},
-              "case_id, run_id, rock, seq",
-              ""};
-  paths.select =
-      "SELECT p.run_id, p.case_id, p.rock, e.key AS seq, e.value ->> 0 AS x_ft, e.value ->> 1 AS y_ft"
-      " FROM paths_packed p, json_each(p.points) e";
-  paths.elements = {"x_ft", "y_ft"};
-  return {passes, paths};
-}
-
 std::string percentileList(const std::string& prefix, const std::string& q, const std::string& unit) {
   std::string s;
   for (int p : summaryPercentiles) s += ", " + prefix + q + "_p" + std::to_string(p) + "_" + unit;
@@ -398,31 +351,8 @@ const std::vector<Table>& tables() {
   return all;
 }
 
-const std::vector<Table>& unpackedViews() {
-  static const std::vector<Table> all = makeUnpacked();
-  return all;
-}
-
-const std::vector<Table>& readTables() {
-  static const std::vector<Table> all = [] {
-    std::vector<Table> out;
-    for (const Table& t : tables()) {
-      if (!t.packed) {
-        out.push_back(t);
-        continue;
-      }
-      for (const Table& v : unpackedViews())
-        if (v.name + "_packed" == t.name) out.push_back(v);
-    }
-    return out;
-  }();
-  return all;
-}
-
 const Table& table(std::string_view name) {
   for (const Table& t : tables())
-    if (t.name == name) return t;
-  for (const Table& t : unpackedViews())
     if (t.name == name) return t;
   throw std::out_of_range("the study database has no table " + std::string(name));
 }
@@ -446,7 +376,6 @@ std::string createSql() {
     sql += std::string(") STRICT") + (t.withoutRowid ? ", WITHOUT ROWID" : "") + ";\n";
   }
   sql += "CREATE INDEX runs_by_case ON runs(case_id, run_index);\n";
-  for (const Table& v : unpackedViews()) sql += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
   for (const View& v : views()) sql += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
   sql += "PRAGMA user_version = " + std::to_string(schemaVersion) + ";\n";
   return sql;

@@ -15,7 +15,7 @@ namespace rs::studydb {
 
 // The version of the schema, in PRAGMA user_version and in study('schema'). A database of another version
 // is refused with a message that says so.
-inline constexpr int schemaVersion = 6;
+inline constexpr int schemaVersion = 5;
 
 // The percentiles kept per collector (by the study's method, study/percentiles.h: nearest rank unless it
 // says linear).
@@ -43,13 +43,6 @@ struct Table {
   std::string constraints;  // further table constraints (foreign keys over several columns, UNIQUE)
   bool withoutRowid = true;
   bool studyContent = true;  // a function of the study alone (not timings, not the study table)
-  // Each row packs many (studydb/packed.h): a reader sees them one by one through a view of unpackedViews(),
-  // and exports write that view.
-  bool packed = false;
-  // For a view of unpackedViews(): the SELECT that makes its rows (empty for a table), and the columns each
-  // element of the packed array holds, in their order there.
-  std::string select = {};
-  std::vector<std::string> elements = {};
 
   // "a, b, c" (each prefixed with `prefix`, e.g. "src.").
   std::string columnList(std::string_view prefix = "") const;
@@ -60,18 +53,12 @@ struct Table {
 
 struct View {
   std::string name;
-  std::string select = {};
+  std::string select;
 };
 
 // Every table, parents first.
 const std::vector<Table>& tables();
-// The views that give the rows of the packed tables one by one, each described as the table it reads like
-// (its columns, key and the rows they belong to): passes (one per crossing), paths (one per point).
-const std::vector<Table>& unpackedViews();
-// The tables as a reader sees them, in the tables' order: those that are not packed, and in place of each
-// packed one the view that unpacks it. What exports write and the checks of values read.
-const std::vector<Table>& readTables();
-// The table, or unpacking view, of that name (std::out_of_range when none).
+// The table of that name (std::out_of_range when none).
 const Table& table(std::string_view name);
 const std::vector<View>& views();
 

@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "platform/cp437.h"
-#include "studydb/packed.h"
 #include "studydb/schema.h"
 
 namespace rs::studydb {
@@ -100,48 +99,7 @@ std::string selectFor(const Table& t, const std::set<std::string>& old) {
   if (joinRun || (joinCase && !old.count("case_id"))) from += " LEFT JOIN old.runs AS r ON r.run_id = x.run_id";
   if (joinCase)
     from += std::string(" LEFT JOIN old.cases AS k ON k.case_id = ") + (old.count("case_id") ? "x" : "r") + ".case_id";
-  return "SELECT " + exprs + from;
-}
-
-std::string insertFor(const Table& t, const std::set<std::string>& old) {
-  return "INSERT INTO main." + t.name + "(" + t.columnList() + ") " + selectFor(t, old);
-}
-
-// The older passes or paths table, one row per crossing or point, packed into today's passes_packed or
-// paths_packed (each number read as the double it is and packed exactly, as a run packs them).
-void packInto(Database& target, const Table& view, const std::set<std::string>& old) {
-  const bool passes = view.name == "passes";
-  // In the view's columns: passes run_id, case_id, rock, collector_x_ft, then the six figures; paths run_id,
-  // case_id, rock, seq, x_ft, y_ft.
-  Statement q(target, "SELECT * FROM (" + selectFor(view, old) + ") ORDER BY " +
-                          (passes ? "case_id, collector_x_ft, run_id, rock" : "case_id, run_id, rock, seq"));
-  PackedInserts insert(target);
-  Packer packer;
-  int64_t run = 0, caseId = 0, first = 0;
-  double x = 0;
-  auto flush = [&] {
-    if (packer.empty()) return;
-    if (passes)
-      insert.passes(run, caseId, x, first, packer.take());
-    else
-      insert.path(run, caseId, first, packer.take());
-  };
-  while (q.step()) {
-    const int64_t r = q.integer(0), c = q.integer(1), rock = q.integer(2);
-    const bool same = passes ? (r == run && c == caseId && q.real(3) == x) : (r == run && c == caseId && rock == first);
-    if (!same || packer.empty()) {
-      flush();
-      run = r;
-      caseId = c;
-      first = rock;
-      if (passes) x = q.real(3);
-    }
-    if (passes)
-      packer.add(Crossing{rock, q.real(4), q.real(5), q.real(6), q.real(7), q.real(8), q.real(9)});
-    else
-      packer.add(Point{q.real(4), q.real(5)});
-  }
-  flush();
+  return "INSERT INTO main." + t.name + "(" + t.columnList() + ") SELECT " + exprs + from;
 }
 
 // A file in the temporary folder, removed when this goes.
@@ -200,16 +158,9 @@ void upgradeInto(Database& target, const fs::path& old, int version) {
         .run();
     for (const Table& table : tables()) {
       if (table.name == "study") continue;
-      if (table.packed) {  // older versions kept its rows one by one, as the view that unpacks it gives them
-        for (const Table& view : unpackedViews())
-          if (view.name + "_packed" == table.name)
-            if (const auto found = oldColumns.find(view.name); found != oldColumns.end())
-              packInto(target, view, found->second);
-        continue;
-      }
       const auto found = oldColumns.find(table.name);
       if (found == oldColumns.end()) continue;  // a table the older version did not have: no rows
-      target.exec(insertFor(table, found->second));
+      target.exec(selectFor(table, found->second));
     }
     t.commit();
   } catch (const DatabaseError& e) {

@@ -1,8 +1,5 @@
 #include "studydb/validate.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -51,7 +48,6 @@ std::optional<Range> rangeOf(const Table& t, const Column& c) {
 // The SQL condition a column's values meet (NULL passes: the columns' own constraints say where it may be).
 std::optional<std::string> conditionOf(const Table& t, const Column& c) {
   const std::string& n = c.name;
-  if (t.packed && c.type == "TEXT") return "typeof(" + n + ") = 'text'";  // its elements: checkPacked
   if (c.type == "TEXT") {
     if (t.name == "study" && n == "value")
       return "length(value) <= CASE WHEN key IN ('title', 'version', 'study_file', 'shard', 'schema') THEN " +
@@ -62,113 +58,6 @@ std::optional<std::string> conditionOf(const Table& t, const Column& c) {
   if (!r) return std::nullopt;
   return "(" + n + " IS NULL OR (typeof(" + n + ") IN ('integer', 'real') AND " + n + " BETWEEN " + r->low + " AND " +
          r->high + "))";
-}
-
-// A number's text in a packed array: JSON's number, which std::from_chars reads (an exponent beyond a double's
-// is an infinity, outside every range).
-struct Number {
-  bool ok = false;
-  bool whole = false;  // no point, no exponent
-  double value = 0;
-};
-
-Number readNumber(const char*& p, const char* end) {
-  Number n;
-  const char* start = p;
-  if (p < end && *p == '-') ++p;
-  if (p == end || *p < '0' || *p > '9') {
-    p = start;
-    return n;
-  }
-  n.whole = true;
-  while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-')) {
-    if (*p == '.' || *p == 'e' || *p == 'E') n.whole = false;
-    ++p;
-  }
-  const auto r = std::from_chars(start, p, n.value);
-  if (r.ptr != p) return n;
-  if (r.ec == std::errc::result_out_of_range)
-    n.value = *start == '-' ? -HUGE_VAL : HUGE_VAL;  // (or a value below the smallest: in every range anyway)
-  else if (r.ec != std::errc())
-    return n;
-  n.ok = true;
-  return n;
-}
-
-// Every element of every packed text of `packed`: an array of as many numbers as `view` takes from an
-// element, each within its column's range (a whole number where the column is an integer). Read here rather
-// than through the view: the view's unpacking costs far more than this one pass over the texts.
-void checkPacked(const Database& db, const std::string& schema, const Table& packed, const Table& view,
-                 const std::string& file) {
-  struct Want {
-    std::string column;
-    bool integer = false;
-    std::optional<std::pair<double, double>> range;
-  };
-  std::vector<Want> want;
-  for (const std::string& e : view.elements)
-    for (const Column& c : view.columns)
-      if (c.name == e) {
-        Want w{c.name, c.type == "INTEGER", std::nullopt};
-        if (const std::optional<Range> r = rangeOf(view, c)) {
-          double low = 0, high = 0;
-          std::from_chars(r->low, r->low + std::strlen(r->low), low);
-          std::from_chars(r->high, r->high + std::strlen(r->high), high);
-          w.range = std::make_pair(low, high);
-        }
-        want.push_back(w);
-      }
-  const std::string& text = packed.columns.back().name;
-  Statement q(db, "SELECT " + packed.key + ", " + text + " FROM " + schema + "." + packed.name);
-  const int keys = q.columns() - 1;
-  while (q.step()) {
-    const std::string s = q.text(keys);
-    const char* p = s.data();
-    const char* end = p + s.size();
-    int64_t element = 0;
-    auto fail = [&](const std::string& what) {
-      std::string where;
-      for (int k = 0; k < keys; ++k) where += (k ? ", " : "") + q.name(k) + " " + q.text(k);
-      throw DatabaseError(file + " is a damaged study database: " + what + " in element " + std::to_string(element) +
-                          " of the row " + where + " of " + packed.name + ", which no study writes");
-    };
-    auto space = [&] {
-      while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
-    };
-    auto expect = [&](char c) {
-      space();
-      if (p == end || *p != c) fail(packed.name + "." + text + " is not an array of arrays of numbers");
-      ++p;
-    };
-    expect('[');
-    space();
-    bool more = p < end && *p != ']';
-    while (more) {
-      expect('[');
-      for (size_t k = 0; k < want.size(); ++k) {
-        const Want& w = want[k];
-        space();
-        if (p < end && *p == ']') fail(view.name + "." + w.column + " is missing");
-        const char* at = p;
-        const Number n = readNumber(p, end);
-        if (!n.ok) fail(view.name + "." + w.column + " is not a number");
-        if ((w.integer && !n.whole) || (w.range && !(n.value >= w.range->first && n.value <= w.range->second)))
-          fail(view.name + "." + w.column + " is " + std::string(at, p));
-        if (k + 1 == want.size()) break;
-        space();
-        if (p < end && *p == ']') fail(view.name + "." + want[k + 1].column + " is missing");
-        expect(',');
-      }
-      expect(']');
-      ++element;
-      space();
-      more = p < end && *p == ',';
-      if (more) ++p;
-    }
-    expect(']');
-    space();
-    if (p != end) fail(packed.name + "." + text + " is not an array of arrays of numbers");
-  }
 }
 
 }  // namespace
@@ -196,13 +85,12 @@ void checkValues(const Database& db, const std::string& schema, const std::strin
       for (int k = 0; k < keys; ++k) where += (k ? ", " : "") + q.name(k) + " " + q.text(k);
       std::string value = q.type(keys) == 3 /* SQLITE_TEXT */ || q.type(keys) == 4 /* SQLITE_BLOB */
                               ? "a text of " + std::to_string(q.text(keys).size()) + " bytes"
-                              : q.type(keys) == 5 /* SQLITE_NULL: missing from a packed row */ ? "NULL" : q.text(keys);
+                              : q.text(keys);
       throw DatabaseError(name + " is a damaged study database: " + t.name + "." + column + " is " + value +
                           " in the row " + where + ", which no study writes");
     }
     throw DatabaseError(name + " is a damaged study database: a row of " + t.name + " holds a value no study writes");
   }
-  for (const Table& v : unpackedViews()) checkPacked(db, schema, table(v.name + "_packed"), v, name);
 }
 
 }  // namespace rs::studydb

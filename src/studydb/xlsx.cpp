@@ -56,12 +56,11 @@ void check(lxw_error e, const std::string& what) {
   if (e != LXW_NO_ERROR) throw XlsxError("cannot write " + what + ": " + lxw_strerror(e));
 }
 
-// The sources in the workbook's order: the design summary, the tables as readers see them (the packed ones
-// unpacked), the other views.
+// The sources in the workbook's order: the design summary, the tables, the other views.
 std::vector<std::pair<std::string, std::string>> sources() {
   std::vector<std::pair<std::string, std::string>> out;
   out.emplace_back("design_summary", "SELECT * FROM design_summary");
-  for (const Table& t : readTables())
+  for (const Table& t : tables())
     out.emplace_back(t.name, "SELECT " + t.columnList() + " FROM " + t.name + " ORDER BY " + t.key);
   for (const View& v : views())
     if (v.name != "design_summary") out.emplace_back(v.name, "SELECT * FROM " + v.name);

@@ -288,12 +288,6 @@ class HostileStudyFiles(Fixture):
                     self.tearDown()
 
 
-# Sets values of every crossing in passes_packed (each element [rock, speed_fps, bounce_height_ft, spin_rad_s,
-# kinetic_energy_ftlb, translational_energy_ftlb, rotational_energy_ftlb]): json_set's paths and values.
-PACKED_UPDATE = ("UPDATE passes_packed SET crossings = (SELECT json_group_array(json_set(value, {})) "
-                 "FROM json_each(crossings))")
-
-
 class CraftedDatabases(Fixture):
     """A database made or changed by hand is checked as it is read: values out of range are a damaged database
     (exit 1, at once), never a loop, an abort or an overflow in report, merge or --resume."""
@@ -301,7 +295,7 @@ class CraftedDatabases(Fixture):
     def test_values_out_of_range_are_a_damaged_database(self):
         changes = [
             ("a slope 2e9 ft long", "UPDATE cases SET last_x_ft = 2000000000", "cases.last_x_ft"),
-            ("a speed of 1e308", PACKED_UPDATE.format("'$[1]', 1e308"), "passes.speed_fps"),
+            ("a speed of 1e308", "UPDATE passes SET speed_fps = 1e308", "passes.speed_fps"),
             ("an energy of -1e308", "UPDATE collector_summary SET energy_max_ftlb = -1e308", "energy_max_ftlb"),
             ("a slope name of 100000 characters", "UPDATE cases SET slope = printf('%.*c', 100000, 'x')",
              "cases.slope"),
@@ -334,7 +328,7 @@ class CraftedDatabases(Fixture):
         shutil.copy(self.path("s.sqlite"), self.path("large.sqlite"))
         con = sqlite3.connect(self.path("large.sqlite"))
         con.execute("UPDATE collector_summary SET rocks = 120000, passes = 110000")
-        con.execute(PACKED_UPDATE.format("'$[1]', 5e5, '$[4]', 1e29"))
+        con.execute("UPDATE passes SET speed_fps = 5e5, kinetic_energy_ftlb = 1e29")
         con.commit()
         con.close()
         p = self.study("report", "large.sqlite", "--pdf", "large.pdf", timeout=120)

@@ -40,9 +40,8 @@ def content(db):
     con = sqlite3.connect(db)
     try:
         def key(t):
-            columns = list(con.execute(f"PRAGMA table_info({t})"))
-            pk = sorted((r[5], r[1]) for r in columns if r[5] > 0)
-            return ", ".join(name for _, name in pk) or ", ".join(r[1] for r in columns)  # a view: every column
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
+            return ", ".join(name for _, name in pk)
         return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
     finally:
         con.close()

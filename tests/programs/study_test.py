@@ -30,20 +30,12 @@ NOT_CONTENT = ("study", "timings")
 
 
 def content_tables(db):
-    """The content tables, and the views that unpack the packed ones (passes for passes_packed), by name."""
     con = sqlite3.connect(db)
     try:
         names = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")]
-        views = {r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'view'")}
     finally:
         con.close()
-    unpacked = [n[:-len("_packed")] for n in names if n.endswith("_packed") and n[:-len("_packed")] in views]
-    return sorted(n for n in names + unpacked if n not in NOT_CONTENT)
-
-
-def exported_tables(db):
-    """What an export writes: every table as readers see it (the unpacking views, not the packed tables)."""
-    return [t for t in content_tables(db) if not t.endswith("_packed")] + list(NOT_CONTENT)
+    return [n for n in names if n not in NOT_CONTENT]
 
 
 def f32(v):
@@ -61,9 +53,8 @@ def content(db):
     con = sqlite3.connect(db)
     try:
         def key(t):
-            columns = list(con.execute(f"PRAGMA table_info({t})"))
-            pk = sorted((r[5], r[1]) for r in columns if r[5] > 0)
-            return ", ".join(name for _, name in pk) or ", ".join(r[1] for r in columns)  # a view: every column
+            pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
+            return ", ".join(name for _, name in pk)
         return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
@@ -498,8 +489,8 @@ diameter = [1, 2]
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(6,)])
-        self.assertEqual(info["schema"], "6")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
+        self.assertEqual(info["schema"], "5")
         # A database of a version this program does not know is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 99")
@@ -510,7 +501,7 @@ diameter = [1, 2]
                      ["run", s, "--db", db, "--resume"], ["upgrade", db, "--out", self.path("new.sqlite")]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 99; this program reads version 6", p.stderr)
+            self.assertIn("is a study database of schema version 99; this program reads version 5", p.stderr)
 
     def test_a_database_of_an_earlier_schema_is_read_and_can_be_upgraded(self):
         # Databases made by the programs of schema versions 1 to 4 (tests/studydb/old_schemas); version 1
@@ -560,12 +551,12 @@ diameter = [1, 2]
                              ["merge", self.path(f"m{version}.sqlite"), old]):
                     p = self.study(*args)
                     self.assertEqual(p.returncode, 1, args)
-                    self.assertIn(f"schema version {version}; this program reads version 6", p.stderr)
+                    self.assertIn(f"schema version {version}; this program reads version 5", p.stderr)
                     self.assertIn(f"rocksim_study upgrade {old} --out", p.stderr)
                 new = self.path(f"n{version}.sqlite")
                 p = self.study("upgrade", old, "--out", new)
                 self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertEqual(query(new, "PRAGMA user_version"), [(6,)])
+                self.assertEqual(query(new, "PRAGMA user_version"), [(5,)])
                 self.assertEqual(query(new, "SELECT value FROM study WHERE key = 'upgraded_from'"), [(str(version),)])
                 # Upgrading again, over something, or a database of this version is refused.
                 for args, says in ((["upgrade", old, "--out", new], "already exists"),
@@ -769,7 +760,7 @@ diameter = [1, 2]
         self.assertEqual(self.study("run", s, "--db", db, "--quiet").returncode, 0)
         p = self.study("export", db, "--csv", self.path("csv"))
         self.assertEqual(p.returncode, 0, p.stderr)
-        for t in exported_tables(db):
+        for t in content_tables(db) + list(NOT_CONTENT):
             with open(self.path(f"csv/{t}.csv"), newline="") as f:
                 rows = list(csv.reader(f))
             header = [c[1] for c in sqlite3.connect(db).execute(f"PRAGMA table_info({t})")]
@@ -808,16 +799,11 @@ diameter = [1, 2]
         con = sqlite3.connect(db)
         tables = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY rowid")]
         views = [r[0] for r in con.execute("SELECT name FROM sqlite_schema WHERE type = 'view' ORDER BY rowid")]
-        # The packed tables are written as the views that unpack them, in the key they had as tables.
-        tables = [t for t in tables if not t.endswith("_packed")]
-        unpacked = {"passes": "case_id, run_id, rock, collector_x_ft", "paths": "case_id, run_id, rock, seq"}
 
         def rows_of(name):
             """The rows in the export's order: a table's by its key, a view's as it gives them."""
             pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({name})") if r[5] > 0)
             order = " ORDER BY " + ", ".join(n for _, n in pk) if pk else ""
-            if name in unpacked:
-                order = " ORDER BY " + unpacked[name]
             q = con.execute(f"SELECT * FROM {name}{order}")
             return [d[0] for d in q.description], q.fetchall()
 

@@ -16,7 +16,6 @@
 #include "files/file_digest.h"
 #include "report_tools.h"
 #include "studydb/database.h"
-#include "studydb/packed.h"
 
 namespace rs::test {
 
@@ -74,7 +73,9 @@ inline std::string num(double v) {
 inline std::string writeFixtureStudy(const TempDir& dir) {
   writeFile(dir.file("FIXTURE.DAT"), kSlopeFile);
   const std::string path = dir.file("study.sqlite");
-  studydb::Database db = studydb::Database::create(path);
+  studydb::Database::create(path);
+  SqlWriter db(path);
+  db.exec("PRAGMA foreign_keys=ON;");
   std::string toml = kStudyToml;
   for (std::size_t at; (at = toml.find('\'')) != std::string::npos;) toml.replace(at, 1, "''");
   db.exec("INSERT INTO study(key, value) VALUES ('study_text', '" + toml +
@@ -108,19 +109,13 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
       " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7, 0),"
       " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 1), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10, 0);");
   db.exec("BEGIN");
-  {
-    // Runs 1 and 2 of case 1 at the analysis position (150) and the fence (50): rocks 1..6, then 7..10.
-    std::vector<studydb::Crossing> at150[2], at50[2];
-    for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
-      const double v = kCase1Speeds[i];
-      const int64_t rock = static_cast<int64_t>(i + 1);
-      at150[i < 6 ? 0 : 1].push_back({rock, v, v / 10, 0, v * v * 10, v * v * 10, 0});
-      at50[i < 6 ? 0 : 1].push_back({rock, v / 2, v / 5, 0, v * v * 2, v * v * 2, 0});
-    }
-    for (int run = 1; run <= 2; ++run) {
-      studydb::insertPasses(db, run, 1, 150, at150[run - 1]);
-      studydb::insertPasses(db, run, 1, 50, at50[run - 1]);
-    }
+  for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
+    const double v = kCase1Speeds[i];
+    const std::string run = i < 6 ? "1" : "2";
+    db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 150, " + num(v) + ", " +
+            num(v / 10) + ", 0, " + num(v * v * 10) + ", " + num(v * v * 10) + ", 0);");
+    db.exec("INSERT INTO passes VALUES (" + run + ", 1, " + std::to_string(i + 1) + ", 50, " + num(v / 2) + ", " +
+            num(v / 5) + ", 0, " + num(v * v * 2) + ", " + num(v * v * 2) + ", 0);");
   }
   // Case 1's summaries: the analysis position holds the checked values, the others rise along the slope.
   for (int x = 0; x <= 200; x += 50) {
@@ -136,15 +131,12 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
     db.exec("INSERT INTO runout VALUES (2, " + std::to_string(x) + ", " + num(x < 120 ? 1.0 : 0.0) + ");");
   }
   // Two kept trajectories of run 0: a flight from the start zone and a roll down the surface.
-  {
-    std::vector<studydb::Point> flight, roll;
-    for (int i = 0; i <= 20; ++i) {
-      const double x = i * 10.0;
-      flight.push_back({x, std::max(x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100), 102 - 0.004 * x * x)});
-      roll.push_back({x, (x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100)) + 1});
-    }
-    studydb::insertPath(db, 1, 1, 1, flight);
-    studydb::insertPath(db, 1, 1, 2, roll);
+  for (int i = 0; i <= 20; ++i) {
+    const double x = i * 10.0;
+    db.exec("INSERT INTO paths VALUES (1, 1, 1, " + std::to_string(i) + ", " + num(x) + ", " +
+            num(std::max(x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100), 102 - 0.004 * x * x)) + ");");
+    db.exec("INSERT INTO paths VALUES (1, 1, 2, " + std::to_string(i) + ", " + num(x) + ", " +
+            num((x <= 100 ? 100 - 0.6 * x : 40 - 0.4 * (x - 100)) + 1) + ");");
   }
   for (int rock = 1; rock <= 10; ++rock)
     db.exec("INSERT INTO stops VALUES (1, 1, " + std::to_string(rock) + ", 'stopped', " +

@@ -248,7 +248,7 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
   r.errorRock = 1;
   db.writeRun(r);
   db.exportCsv(folder / "csv");
-  for (const studydb::Table& t : studydb::readTables())
+  for (const studydb::Table& t : studydb::tables())
     EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (t.name + ".csv"))) << t.name;
   EXPECT_EQ(slurp(folder / "csv/runs.csv"),
             "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released,"
@@ -266,7 +266,7 @@ TEST_F(DatabaseTest, ExportWithAByteOrderMarkIsTheSameCsvAfterIt) {
   db.writeRun(record(1, 1, 0, {0.5}, {3}));
   db.exportCsv(folder / "plain");
   db.exportCsv(folder / "marked", true);
-  for (const studydb::Table& t : studydb::readTables()) {
+  for (const studydb::Table& t : studydb::tables()) {
     SCOPED_TRACE(t.name);
     const std::string plain = slurp(folder / "plain" / (t.name + ".csv"));
     EXPECT_EQ(slurp(folder / "marked" / (t.name + ".csv")), "\xEF\xBB\xBF" + plain);

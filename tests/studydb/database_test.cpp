@@ -11,7 +11,6 @@
 #include <set>
 #include <vector>
 
-#include "studydb/packed.h"
 #include "studydb/schema.h"
 #include "studydb/xlsx.h"
 #include "support/scratch_folder.h"
@@ -63,7 +62,7 @@ TEST(Schema, EveryTableIsStrictKeyedAndEveryFigureNamesItsUnit) {
 // The workbook's headers: every measured column of the schema shows its unit, so that a column with a new
 // unit suffix does not reach a spreadsheet without it.
 TEST(Workbook, EveryMeasuredColumnShowsItsUnitAndSheetNamesFitExcel) {
-  for (const Table& t : readTables())
+  for (const Table& t : tables())
     for (const Column& c : t.columns) {
       const bool unitless =
           c.type != "REAL" || c.name.find("fraction") == 0 || ends(c.name, "_coeff") || c.name.find("gamma_") == 0;
@@ -94,13 +93,11 @@ TEST(Database, ForeignKeysAreEnforced) {
   EXPECT_THROW(db.exec("INSERT INTO runs VALUES (1, 7, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)"), DatabaseError);
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (1, 'A.DAT', 'sphere', 1, 165)");
   db.exec("INSERT INTO runs VALUES (1, 1, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)");
-  const std::vector<Crossing> one = {{1, 1, 1, 1, 1, 1, 0}};
-  EXPECT_THROW(insertPasses(db, 2, 1, 10, one), DatabaseError);
+  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (2, 1, 1, 10, 1, 1, 1, 1, 1, 0)"), DatabaseError);
   // A pass whose case is not its run's.
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (2, 'A.DAT', 'sphere', 2, 165)");
-  EXPECT_THROW(insertPasses(db, 1, 2, 10, one), DatabaseError);
-  EXPECT_THROW(insertPath(db, 1, 2, 1, {{0, 0}}), DatabaseError);
-  EXPECT_NO_THROW(insertPasses(db, 1, 1, 10, one));
+  EXPECT_THROW(db.exec("INSERT INTO passes VALUES (1, 2, 1, 10, 1, 1, 1, 1, 1, 0)"), DatabaseError);
+  EXPECT_NO_THROW(db.exec("INSERT INTO passes VALUES (1, 1, 1, 10, 1, 1, 1, 1, 1, 0)"));
   // STRICT: a text where a number belongs.
   EXPECT_THROW(db.exec("INSERT INTO timings VALUES (1, 'slow')"), DatabaseError);
 }

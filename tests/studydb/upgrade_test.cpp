@@ -124,11 +124,6 @@ TEST(Upgrade, OlderDatabasesReadAsThisVersionWithEveryRow) {
       }
       EXPECT_EQ(n, 27);
     }
-    // The crossings and points, packed now, read back as they were.
-    for (const char* sql : {"SELECT run_id, rock, collector_x_ft, speed_fps, bounce_height_ft, spin_rad_s,"
-                            " kinetic_energy_ftlb FROM passes ORDER BY run_id, rock, collector_x_ft",
-                            "SELECT run_id, rock, seq, x_ft, y_ft FROM paths ORDER BY run_id, rock, seq"})
-      EXPECT_EQ(valuesOf(old, sql), valuesOf(db, sql)) << sql;
     EXPECT_NO_THROW(checkValues(db));
     // The older file is as it was.
     struct stat after {};
