@@ -206,7 +206,10 @@ try {
       assert.equal(await row.locator("[data-column='fence_passes']").textContent(), String(w.fence_passes));
     }
     await table.nth(2).click();
-    await page.waitForSelector("#case-a h2:has-text('Case 3')");
+    // The other study's case 3 may still be on show while this one's is read: wait for this study's case
+    // (its fence design), not for any "Case 3".
+    await page.waitForSelector("#case-a [data-testid='fence-design'] tbody tr");
+    assert.match(await page.locator("#case-a h2").textContent(), /^Case 3:/);
     assert.ok(await page.locator("#case-a [data-testid='fence-design'] tbody tr").count() >= 1);
     assert.ok(await page.locator("#case-a h3:has-text('Retention')").count() === 1);
     await page.screenshot({ path: path.join(outDir, "view-design.png"), fullPage: true });
