@@ -43,8 +43,8 @@ def complete(line):
             "default=${default#* -F }; default=${default%% *}\n"
             "\"$default\" \"${args[@]}\" >/dev/null 2>&1; loaded=$?\n"
             "[ $loaded = 124 ] || exit 4\n"
-            "spec=$(complete -p \"${COMP_WORDS[0]}\") || exit 5\n"
-            "function=${spec#* -F }; function=${function%% *}\n"
+            "registered=$(complete -p \"${COMP_WORDS[0]}\") || exit 5\n"
+            "function=${registered#* -F }; function=${function%% *}\n"
             "echo \"function $function\"\n"
             "\"$function\" \"${args[@]}\"\nprintf 'reply %s\\n' \"${COMPREPLY[@]}\"\n")
     # Only this tree's completions: no user's, no system's (XDG_DATA_DIRS is where the loader looks).
