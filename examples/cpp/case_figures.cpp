@@ -13,8 +13,8 @@
 
 #include "study/case_run.h"
 #include "study/cases.h"
-#include "study/percentiles.h"
 #include "study/study_file.h"
+#include "studydb/percentiles.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
       for (auto& [x, values] : byCollector) {
         std::sort(values.first.begin(), values.first.end());
         std::sort(values.second.begin(), values.second.end());
-        const auto speed = rs::study::nearestRank(values.first, 95);
-        const auto height = rs::study::nearestRank(values.second, 95);
+        const auto speed = rs::studydb::nearestRank(values.first, 95);
+        const auto height = rs::studydb::nearestRank(values.second, 95);
         std::printf("%4zu %-20s %14.1f %6zu %13.3f %13.3f\n", c + 1, cases[c].slope.c_str(), x, values.first.size(),
                     speed ? *speed : 0.0, height ? *height : 0.0);
       }

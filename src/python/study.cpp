@@ -42,7 +42,7 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
   if (!percentiles.is_none()) {
     if (!py::isinstance<py::str>(percentiles))
       throwTypeError("percentiles must be \"nearest_rank\", \"linear\" or None");
-    cmd.percentiles = study::percentileMethodNamed(py::cast<std::string>(percentiles));
+    cmd.percentiles = studydb::percentileMethodNamed(py::cast<std::string>(percentiles));
     if (!cmd.percentiles)
       throwValueError("percentiles must be \"nearest_rank\" or \"linear\", not " + std::string(py::repr(percentiles)));
   }
@@ -51,7 +51,7 @@ py::object runStudy(py::object studyFile, py::object db, py::object jobs, py::ob
       ", db=" + std::string(py::repr(py::str(cmd.db.string()))) + ", jobs=" + std::to_string(cmd.jobs) + ", shard=\"" +
       std::to_string(cmd.shard.k) + "/" + std::to_string(cmd.shard.n) + "\"" + (overwrite ? ", overwrite=True" : "") +
       (resume ? ", resume=True" : "") +
-      (cmd.percentiles ? std::string(", percentiles=\"") + study::percentileMethodName(*cmd.percentiles) + "\""
+      (cmd.percentiles ? std::string(", percentiles=\"") + studydb::percentileMethodName(*cmd.percentiles) + "\""
                        : std::string()) +
       ")";
   std::ostringstream err;

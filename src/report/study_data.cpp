@@ -7,6 +7,7 @@
 
 #include "report/report_error.h"
 #include "studydb/database.h"
+#include "studydb/percentiles.h"
 #include "studydb/upgrade.h"
 #include "studydb/validate.h"
 
@@ -146,17 +147,16 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     s.bind(1, c.caseId);
     if (s.step()) {
       ReportCatchment k;
-      auto opt = [&](int i) { return s.isNull(i) ? std::optional<double>() : std::optional<double>(s.real(i)); };
       k.toeXFt = s.real(0);
-      k.ditchEdgeXFt = opt(1);
+      k.ditchEdgeXFt = s.optReal(1);
       k.rocks = s.integer(2);
       k.reachingToe = s.integer(3);
       k.leftSlope = s.integer(4);
-      k.retainedAtDitchEdgePct = opt(5);
-      for (int i = 0; i < 4; ++i) k.widthsFt[i] = opt(6 + i);
-      k.impactP50Ft = opt(10);
-      k.impactP90Ft = opt(11);
-      k.impactMaxFt = opt(12);
+      k.retainedAtDitchEdgePct = s.optReal(5);
+      for (int i = 0; i < 4; ++i) k.widthsFt[i] = s.optReal(6 + i);
+      k.impactP50Ft = s.optReal(10);
+      k.impactP90Ft = s.optReal(11);
+      k.impactMaxFt = s.optReal(12);
       c.catchment = k;
     }
   }
@@ -193,9 +193,7 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
   // Each run's own percentiles: how much the design figures move from one run to the next.
   auto nearestRank = [](std::vector<double>& v, int64_t p) {
     std::sort(v.begin(), v.end());
-    const int64_t n = static_cast<int64_t>(v.size());
-    const int64_t rank = std::max<int64_t>(1, (p * n + 99) / 100);
-    return v[static_cast<size_t>(rank - 1)];
+    return *studydb::nearestRank(v, p);  // never empty here
   };
   // The rows come in run order and each run is taken as it ends: one run's values are held at a time.
   for (ReportFence& f : c.fences) {

@@ -15,6 +15,7 @@
 
 #include "study/case_run.h"
 #include "study/cases.h"
+#include "studydb/percentiles.h"
 
 namespace rs::study {
 
@@ -87,14 +88,6 @@ std::vector<double> distancesOf(const std::vector<CaseDistances>& all, const Obs
       for (double x : c.stops) out.push_back(x - (o.fromX ? *o.fromX : c.toeX));
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// The nearest-rank value for a real p, 0 for no values.
-double nearestRankOrZero(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  const auto n = static_cast<double>(sorted.size());
-  const auto rank = static_cast<size_t>(std::max(1.0, std::ceil(p * n / 100)));
-  return sorted[std::min(rank, sorted.size()) - 1];
 }
 
 std::string fixed3(double v) {
@@ -394,7 +387,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
           }
         }
         std::sort(pooled.begin(), pooled.end());
-        p.w95 = nearestRankOrZero(pooled, 95);
+        p.w95 = studydb::nearestRank(pooled, 95).value_or(0);
       }
     };
     std::vector<std::thread> pool;
@@ -474,7 +467,7 @@ CalibrationResult calibrate(const CalibrationSpec& plan, int jobs) {
     auto worker = [&] {
       for (size_t i; (i = next.fetch_add(1)) < fit.size();) {
         const std::vector<double> d = distancesOf(distancesWith(plan, *plan.predict, fit[i]->value), Observations{});
-        fit[i]->w95Elsewhere = nearestRankOrZero(d, 95);
+        fit[i]->w95Elsewhere = studydb::nearestRank(d, 95).value_or(0);
       }
     };
     std::vector<std::thread> pool;

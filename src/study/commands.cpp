@@ -113,7 +113,7 @@ constexpr int64_t valueBudget = int64_t{32} << 20;
 class OpenCases {
  public:
   OpenCases(const std::vector<CaseSetup>& setups, const std::map<int64_t, int64_t>& perCase, int64_t runs,
-            ValueBudget& budget, PercentileMethod percentiles)
+            ValueBudget& budget, studydb::PercentileMethod percentiles)
       : setups_(setups), budget_(budget), percentiles_(percentiles) {
     for (const auto& [id, n] : perCase)
       if (n == runs) whole_.insert(id);
@@ -163,7 +163,7 @@ class OpenCases {
   };
   const std::vector<CaseSetup>& setups_;
   ValueBudget& budget_;
-  const PercentileMethod percentiles_;
+  const studydb::PercentileMethod percentiles_;
   std::set<int64_t> whole_;
   int64_t runs_ = 0;
   std::mutex m_;
@@ -351,7 +351,7 @@ std::map<std::string, std::string> studyInfoOf(const RunCommand& cmd, const Chec
       {"rocks_per_run", std::to_string(c.study.rocks)},
       {"start_velocity_x_fps", singleText(c.study.startVX)},
       {"start_velocity_y_fps", singleText(c.study.startVY)},
-      {"percentiles", percentileMethodName(c.study.percentiles)},
+      {"percentiles", studydb::percentileMethodName(c.study.percentiles)},
       {"started_utc", utcNow()},
   };
 }
@@ -379,9 +379,9 @@ std::optional<StudyDatabase> databaseForRun(const RunCommand& cmd, const Checked
     why = "its slope files have changed since";
   else if (info["shard"] != shardText(cmd.shard))
     why = "it holds shard " + info["shard"] + ", not " + shardText(cmd.shard);
-  else if (const std::string p = percentileMethodName(storedPercentiles(info));
-           p != percentileMethodName(c.study.percentiles))
-    why = "its percentiles are " + p + ", not " + percentileMethodName(c.study.percentiles);
+  else if (const std::string p = studydb::percentileMethodName(storedPercentiles(info));
+           p != studydb::percentileMethodName(c.study.percentiles))
+    why = "its percentiles are " + p + ", not " + studydb::percentileMethodName(c.study.percentiles);
   if (why.empty()) return db;
   err << "rocksim_study: cannot resume " << cmd.db.string() << ": " << why << "\n";
   return std::nullopt;

@@ -31,7 +31,7 @@ struct RunCommand {
   bool quiet = false;
   std::string commandLine;  // kept in the study table
   // The percentile method of collector_summary in place of the study file's (the Python module's study()).
-  std::optional<PercentileMethod> percentiles;
+  std::optional<studydb::PercentileMethod> percentiles;
 };
 
 // "K/N" with 1 <= K <= N; false when the text is not that.

@@ -40,10 +40,10 @@ std::string realText(double v) {
 
 }  // namespace
 
-PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info) {
+studydb::PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info) {
   const auto it = info.find("percentiles");
-  if (it == info.end()) return PercentileMethod::NearestRank;
-  if (const std::optional<PercentileMethod> m = percentileMethodNamed(it->second)) return *m;
+  if (it == info.end()) return studydb::PercentileMethod::NearestRank;
+  if (const std::optional<studydb::PercentileMethod> m = studydb::percentileMethodNamed(it->second)) return *m;
   throw DatabaseError("the study's percentiles are \"" + it->second + "\", a method this version does not know");
 }
 
@@ -489,7 +489,7 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
                          " WHERE p.case_id = ? AND k.role = 'fence'");
   const std::map<std::string, std::string> info = studyInfo();
   const FenceFactors factors = storedFenceFactors(info);
-  const PercentileMethod percentiles = storedPercentiles(info);
+  const studydb::PercentileMethod percentiles = storedPercentiles(info);
   for (int64_t caseId : complete) {
     if (summarized.count(caseId)) continue;
     std::vector<double> xs;

@@ -27,7 +27,7 @@ using studydb::DatabaseError;
 
 // The percentile method a study recorded (key "percentiles"; nearest rank for a database that has none, as
 // every study before the key was). A DatabaseError for a name this version does not know.
-PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info);
+studydb::PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info);
 
 class StudyDatabase {
  public:

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "study/percentiles.h"
 #include "study/section_design.h"
+#include "studydb/percentiles.h"
 
 namespace rs::study {
 
@@ -66,9 +66,10 @@ RetentionFigures computeRetention(const std::vector<RockOutcome>& rocks, double 
     f.curve.emplace_back(d, 100.0 * static_cast<double>(within) / n);
     if (d >= span) break;
   }
-  for (size_t i = 0; i < retentionPercents.size(); ++i) f.widths[i] = finite(nearestRank(rest, retentionPercents[i]));
-  f.impactP50 = finite(nearestRank(impact, 50));
-  f.impactP90 = finite(nearestRank(impact, 90));
+  for (size_t i = 0; i < retentionPercents.size(); ++i)
+    f.widths[i] = finite(studydb::nearestRank(rest, retentionPercents[i]));
+  f.impactP50 = finite(studydb::nearestRank(impact, 50));
+  f.impactP90 = finite(studydb::nearestRank(impact, 90));
   f.impactMax = finite(impact.back());
   if (ditchEdgeX) {
     const double edge = *ditchEdgeX - toeX;
@@ -104,13 +105,13 @@ std::optional<FenceDesign> designFence(const std::vector<PassRow>& crossings, do
   d.collectorX = collectorX;
   d.passes = static_cast<int64_t>(speed.size());
   d.percentile = k.percentile;
-  d.speedFps = *nearestRank(speed, k.percentile);
-  d.heightLowestFt = *nearestRank(lowest, k.percentile);
-  d.heightCentreFt = *nearestRank(centre, k.percentile);
-  d.energyP95Ftlb = *nearestRank(energy, 95);
-  d.energyP98Ftlb = *nearestRank(energy, 98);
-  d.translationalP95Ftlb = *nearestRank(translational, 95);
-  d.rotationalP95Ftlb = *nearestRank(rotational, 95);
+  d.speedFps = *studydb::nearestRank(speed, k.percentile);
+  d.heightLowestFt = *studydb::nearestRank(lowest, k.percentile);
+  d.heightCentreFt = *studydb::nearestRank(centre, k.percentile);
+  d.energyP95Ftlb = *studydb::nearestRank(energy, 95);
+  d.energyP98Ftlb = *studydb::nearestRank(energy, 98);
+  d.translationalP95Ftlb = *studydb::nearestRank(translational, 95);
+  d.rotationalP95Ftlb = *studydb::nearestRank(rotational, 95);
 
   const double gammaF = k.gammaTr * k.gammaDp;
   d.massKg = massSlug * kgPerSlug;

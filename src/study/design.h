@@ -19,7 +19,7 @@
 //   required energy class               the least class with MEL ≥ γE,MEL · E_d (γE,MEL = 1.2), and with
 //                                       SEL ≥ γE,SEL · E_d (γE,SEL = 1.0)
 //   required nominal height             h_N ≥ h_d, in whole half metres
-// Every percentile is the nearest-rank value (study/percentiles.h) over the rocks that cross the fence.
+// Every percentile is the nearest-rank value (studydb/percentiles.h) over the rocks that cross the fence.
 #include <array>
 #include <cstdint>
 #include <map>

@@ -656,7 +656,7 @@ StudySpec parseStudy(const std::string& text, const fs::path& file, const char* 
       else
         in.fail(v, key, "must be \"summary\", \"crossings\" or \"all\"");
     } else if (key == "percentiles") {
-      const std::optional<PercentileMethod> method = percentileMethodNamed(in.string(v, key));
+      const std::optional<studydb::PercentileMethod> method = studydb::percentileMethodNamed(in.string(v, key));
       if (!method) in.fail(v, key, "must be \"nearest_rank\" or \"linear\"");
       study.percentiles = *method;
     } else if (key == "rock") {

@@ -45,10 +45,10 @@
 #include "platform/numbers.h"
 #include "study/draws.h"
 #include "study/fence_factors.h"
-#include "study/percentiles.h"
 #include "study/section.h"
 #include "study/section_design.h"
 #include "study/study_text.h"
+#include "studydb/percentiles.h"
 
 namespace rs::study {
 
@@ -132,7 +132,7 @@ struct StudySpec {
   // paths of defaultTrajectoryRocks rocks of each of the first defaultTrajectoryRuns runs.
   std::optional<int> trajectories;
   RecordLevel record = RecordLevel::Crossings;
-  PercentileMethod percentiles = PercentileMethod::NearestRank;  // of collector_summary
+  studydb::PercentileMethod percentiles = studydb::PercentileMethod::NearestRank;  // of collector_summary
   std::vector<RockTable> rockTables;
   // The design positions of the slopes that a [[slope]] table gives, by the slope's name in `slopes`.
   std::map<std::string, SectionDesign> designs;

@@ -227,7 +227,7 @@ void CaseValues::spill() {
 }
 
 void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount],
-                   PercentileMethod method) {
+                   studydb::PercentileMethod method) {
   for (auto& o : out) o.reset();
   const int64_t n = static_cast<int64_t>(values.size());
   if (n == 0) return;
@@ -235,13 +235,13 @@ void selectFigures(std::vector<double>& values, std::optional<double> (&out)[sum
   size_t i = 0;
   for (int p : summaryPercentiles) {
     // The ranks grow with p: each selection needs only what lies above the one before.
-    const bool linear = method == PercentileMethod::Linear;
-    const auto at = values.begin() + (linear ? linearLowerIndex(p, n) : nearestRankIndex(p, n) - 1);
+    const bool linear = method == studydb::PercentileMethod::Linear;
+    const auto at = values.begin() + (linear ? studydb::linearLowerIndex(p, n) : studydb::nearestRankIndex(p, n) - 1);
     std::nth_element(from, at, values.end());
     if (linear) {
       // The next value up is the least of those above the selected one.
       const double above = at + 1 == values.end() ? *at : *std::min_element(at + 1, values.end());
-      out[i++] = linearBetween(*at, above, p, n);
+      out[i++] = studydb::linearBetween(*at, above, p, n);
     } else {
       out[i++] = *at;
     }

@@ -24,7 +24,7 @@
 
 #include "study/case_run.h"
 #include "study/design.h"
-#include "study/percentiles.h"
+#include "studydb/percentiles.h"
 #include "studydb/schema.h"
 
 namespace rs::study {
@@ -93,7 +93,7 @@ class CaseValues {
   // The design figures' values (set by the set-up constructor; one made from a database sets them itself).
   DesignValues& design() { return design_; }
   // How the collectors' percentiles are computed (nearest rank unless told).
-  void usePercentiles(PercentileMethod method) { percentiles_ = method; }
+  void usePercentiles(studydb::PercentileMethod method) { percentiles_ = method; }
 
   // Bytes of values held in memory now.
   int64_t bytesHeld() const { return held_; }
@@ -118,12 +118,12 @@ class CaseValues {
   int64_t held_ = 0;
   std::unique_ptr<Spill> spill_;
   DesignValues design_;
-  PercentileMethod percentiles_ = PercentileMethod::NearestRank;
+  studydb::PercentileMethod percentiles_ = studydb::PercentileMethod::NearestRank;
 };
 
 // The percentiles of summaryPercentiles (by `method`) and the largest value of `values` (reordered), by
 // selection; all none when it is empty.
 void selectFigures(std::vector<double>& values, std::optional<double> (&out)[summaryFigureCount],
-                   PercentileMethod method = PercentileMethod::NearestRank);
+                   studydb::PercentileMethod method = studydb::PercentileMethod::NearestRank);
 
 }  // namespace rs::study

@@ -1,6 +1,6 @@
-#include "study/percentiles.h"
+#include "studydb/percentiles.h"
 
-namespace rs::study {
+namespace rs::studydb {
 
 const char* percentileMethodName(PercentileMethod method) {
   return method == PercentileMethod::Linear ? "linear" : "nearest_rank";
@@ -40,4 +40,4 @@ std::optional<double> percentileOf(const std::vector<double>& sorted, int64_t p,
   return linearBetween(sorted[lo], sorted[lo + 1 < sorted.size() ? lo + 1 : lo], p, n);
 }
 
-}  // namespace rs::study
+}  // namespace rs::studydb

@@ -1,5 +1,8 @@
 #pragma once
-// Percentiles of a case's values, by one of two methods (the study file's `percentiles`):
+// Percentiles of a case's values, by one of two methods (the study file's `percentiles`, kept in the study
+// table): the rule of the database's summary tables, so the study that writes them and the report that
+// recomputes figures from the rows take it from here alike.
+//
 //   nearest rank  the value at rank ⌈p·n/100⌉ (1-based) of the n values in ascending order: a value that
 //                 occurred (numpy's method "inverted_cdf"); the default
 //   linear        interpolated between ranks: with h = (n - 1)·p/100, x[⌊h⌋] + (h - ⌊h⌋)·(x[⌊h⌋ + 1] - x[⌊h⌋])
@@ -9,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rs::study {
+namespace rs::studydb {
 
 enum class PercentileMethod { NearestRank, Linear };
 
@@ -33,4 +36,4 @@ int64_t linearLowerIndex(int64_t p, int64_t n);
 // The p-th percentile of `sorted` (ascending) by `method`; none when it is empty.
 std::optional<double> percentileOf(const std::vector<double>& sorted, int64_t p, PercentileMethod method);
 
-}  // namespace rs::study
+}  // namespace rs::studydb

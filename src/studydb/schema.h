@@ -17,7 +17,7 @@ namespace rs::studydb {
 // is refused with a message that says so.
 inline constexpr int schemaVersion = 5;
 
-// The percentiles kept per collector (by the study's method, study/percentiles.h: nearest rank unless it
+// The percentiles kept per collector (by the study's method, studydb/percentiles.h: nearest rank unless it
 // says linear).
 inline constexpr int summaryPercentiles[] = {50, 90, 95, 98, 99};
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/percentiles.h"
 #include "study_fixture.h"
+#include "studydb/percentiles.h"
 
 namespace rs::study {
 namespace {
@@ -163,9 +163,9 @@ TEST(NearestRank, IsTheValueAtRankCeilingOfPTimesNOver100) {
   const Case cases[] = {{50, 1, 1},     {99, 1, 1},   {50, 2, 1},   {50, 3, 2},
                         {90, 10, 9},    {95, 10, 10}, {98, 50, 49}, {99, 100, 99},
                         {99, 101, 100}, {1, 10, 1},   {100, 7, 7},  {99, 3'000'000'000, 2'970'000'000}};
-  for (const Case& c : cases) EXPECT_EQ(nearestRankIndex(c.p, c.n), c.rank) << c.p << "% of " << c.n;
-  EXPECT_EQ(nearestRank({}, 50), std::nullopt);
-  EXPECT_EQ(nearestRank({1, 2, 3, 4}, 50), 2.0);
+  for (const Case& c : cases) EXPECT_EQ(studydb::nearestRankIndex(c.p, c.n), c.rank) << c.p << "% of " << c.n;
+  EXPECT_EQ(studydb::nearestRank({}, 50), std::nullopt);
+  EXPECT_EQ(studydb::nearestRank({1, 2, 3, 4}, 50), 2.0);
 }
 
 TEST_F(DatabaseTest, SummariesCoverEveryRockOfACompleteCaseOnly) {

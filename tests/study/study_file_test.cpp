@@ -73,7 +73,7 @@ thickness = 0.5
   EXPECT_EQ(s.collectorSpacing, 5);
   EXPECT_EQ(s.trajectories, 10);
   EXPECT_EQ(s.record, RecordLevel::All);
-  EXPECT_EQ(s.percentiles, PercentileMethod::Linear);
+  EXPECT_EQ(s.percentiles, studydb::PercentileMethod::Linear);
   ASSERT_EQ(s.rockTables.size(), 3u);
   EXPECT_EQ(s.rockTables[0].shape, 3);
   EXPECT_EQ(s.rockTables[0].diameters.size(), 3u);
@@ -125,7 +125,7 @@ TEST_F(StudyFileTest, DefaultsAreThoseOfTheBatchRunner) {
   EXPECT_EQ(s.collectorSpacing, 0);
   EXPECT_FALSE(s.trajectories.has_value());  // the default: a few rocks of a few runs (cases.h)
   EXPECT_EQ(s.record, RecordLevel::Crossings);
-  EXPECT_EQ(s.percentiles, PercentileMethod::NearestRank);
+  EXPECT_EQ(s.percentiles, studydb::PercentileMethod::NearestRank);
 }
 
 // A decimal becomes the single nearest to it, as the batch runner's command line reads it.

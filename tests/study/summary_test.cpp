@@ -9,15 +9,16 @@
 #include "study/study_fixture.h"
 
 using namespace rs::study;
+namespace studydb = rs::studydb;
 
 namespace {
 
 // The figures of one quantity the plain way: sort, then the percentiles and the last.
-std::vector<std::optional<double>> sortedFigures(std::vector<double> v,
-                                                 PercentileMethod method = PercentileMethod::NearestRank) {
+std::vector<std::optional<double>> sortedFigures(
+    std::vector<double> v, studydb::PercentileMethod method = studydb::PercentileMethod::NearestRank) {
   std::vector<std::optional<double>> out;
   std::sort(v.begin(), v.end());
-  for (int p : summaryPercentiles) out.push_back(percentileOf(v, p, method));
+  for (int p : summaryPercentiles) out.push_back(studydb::percentileOf(v, p, method));
   out.push_back(v.empty() ? std::optional<double>() : v.back());
   return out;
 }
@@ -91,12 +92,12 @@ TEST(SelectFigures, AreTheRanksOfTheSortedListForEverySizeAndTies) {
       std::uniform_int_distribution<int> d(0, spread);
       std::vector<double> v(n);
       for (double& x : v) x = d(gen) * 0.125;
-      for (PercentileMethod m : {PercentileMethod::NearestRank, PercentileMethod::Linear}) {
+      for (studydb::PercentileMethod m : {studydb::PercentileMethod::NearestRank, studydb::PercentileMethod::Linear}) {
         std::optional<double> got[summaryFigureCount];
         std::vector<double> copy = v;
         selectFigures(copy, got, m);
         EXPECT_EQ(figures(got), sortedFigures(v, m))
-            << n << " values up to " << spread << ", " << percentileMethodName(m);
+            << n << " values up to " << spread << ", " << studydb::percentileMethodName(m);
       }
     }
   }
@@ -121,13 +122,13 @@ TEST(Percentiles, NearestRankAndLinearByHand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sorted.size() << " values, p = " << c.p);
-    EXPECT_EQ(percentileOf(c.sorted, c.p, PercentileMethod::NearestRank), c.nearest);
-    EXPECT_DOUBLE_EQ(*percentileOf(c.sorted, c.p, PercentileMethod::Linear), c.linear);
+    EXPECT_EQ(studydb::percentileOf(c.sorted, c.p, studydb::PercentileMethod::NearestRank), c.nearest);
+    EXPECT_DOUBLE_EQ(*studydb::percentileOf(c.sorted, c.p, studydb::PercentileMethod::Linear), c.linear);
   }
-  EXPECT_FALSE(percentileOf({}, 50, PercentileMethod::Linear));
-  EXPECT_EQ(percentileMethodNamed("linear"), PercentileMethod::Linear);
-  EXPECT_EQ(percentileMethodNamed("nearest_rank"), PercentileMethod::NearestRank);
-  EXPECT_FALSE(percentileMethodNamed("midpoint"));
+  EXPECT_FALSE(studydb::percentileOf({}, 50, studydb::PercentileMethod::Linear));
+  EXPECT_EQ(studydb::percentileMethodNamed("linear"), studydb::PercentileMethod::Linear);
+  EXPECT_EQ(studydb::percentileMethodNamed("nearest_rank"), studydb::PercentileMethod::NearestRank);
+  EXPECT_FALSE(studydb::percentileMethodNamed("midpoint"));
 }
 
 TEST(CaseValues, SpilledOrNotInAnyOrderGiveTheSortedFigures) {
