@@ -8,6 +8,7 @@
 #include "report/report_error.h"
 #include "studydb/database.h"
 #include "studydb/percentiles.h"
+#include "studydb/schema.h"
 #include "studydb/upgrade.h"
 #include "studydb/validate.h"
 
@@ -197,9 +198,10 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
   };
   // The rows come in run order and each run is taken as it ends: one run's values are held at a time.
   for (ReportFence& f : c.fences) {
-    Statement s(db,
-                "SELECT p.run_id, p.speed_fps, p.bounce_height_ft + c.radius_ft FROM passes p JOIN cases c"
-                " ON c.case_id = p.case_id WHERE p.case_id = ? AND p.collector_x_ft = ? ORDER BY p.run_id");
+    Statement s(db, "SELECT p.run_id, p.speed_fps, p.bounce_height_ft + c.radius_ft FROM " +
+                        studydb::runRowsJoin("passes") +
+                        " JOIN cases c ON c.case_id = r.case_id WHERE r.case_id = ? AND p.collector_x_ft = ?"
+                        " ORDER BY r.run_id");
     s.bind(1, c.caseId).bind(2, f.xFt);
     std::vector<double> speeds, heights;
     bool first = true;
@@ -320,7 +322,8 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
     }
   }
   {
-    Statement s(db, "SELECT run_id, rock, x_ft, y_ft FROM paths WHERE case_id = ? ORDER BY run_id, rock, seq");
+    Statement s(db, "SELECT p.run_id, p.rock, p.x_ft, p.y_ft FROM " + studydb::runRowsJoin("paths") +
+                        " WHERE r.case_id = ? ORDER BY p.run_id, p.rock, p.seq");
     s.bind(1, c.caseId);
     int64_t lastRun = -1;
     while (s.step()) {
@@ -334,9 +337,8 @@ void readCase(const studydb::Database& db, ReportCase& c, StudyDepth depth) {
 }
 
 void readPasses(const studydb::Database& db, const StudyInfo& info, ReportCase& c) {
-  Statement s(db,
-              "SELECT speed_fps, bounce_height_ft, kinetic_energy_ftlb FROM passes"
-              " WHERE case_id = ? AND collector_x_ft = ?");
+  Statement s(db, "SELECT p.speed_fps, p.bounce_height_ft, p.kinetic_energy_ftlb FROM " +
+                      studydb::runRowsJoin("passes") + " WHERE r.case_id = ? AND p.collector_x_ft = ?");
   for (double x : detailCollectors(info, c)) {
     std::vector<ReportPass>& passes = c.passesAt[x];
     s.bind(1, c.caseId).bind(2, x);
@@ -359,7 +361,8 @@ int64_t heldBytes(const studydb::Database& db, const StudyInfo& info, const Repo
   if (depth == StudyDepth::overview) return n;
   n += count("SELECT count(*) FROM stops WHERE case_id = ?") * static_cast<int64_t>(sizeof(double));
   n += count("SELECT count(*) FROM profile WHERE case_id = ?") * static_cast<int64_t>(3 * sizeof(double));
-  n += count("SELECT count(*) FROM paths WHERE case_id = ?") * static_cast<int64_t>(2 * sizeof(double));
+  n += count("SELECT coalesce(sum(paths_rows), 0) FROM runs WHERE case_id = ?") *
+       static_cast<int64_t>(2 * sizeof(double));
   ReportCase detail = c;
   {
     Statement s(db,
@@ -369,7 +372,9 @@ int64_t heldBytes(const studydb::Database& db, const StudyInfo& info, const Repo
     while (s.step()) detail.detailXsFt.push_back(s.real(0));
   }
   for (double x : detailCollectors(info, detail))
-    n += count("SELECT count(*) FROM passes WHERE case_id = ? AND collector_x_ft = ?", x) *
+    n += count(
+             "SELECT count(*) FROM " + studydb::runRowsJoin("passes") + " WHERE r.case_id = ? AND p.collector_x_ft = ?",
+             x) *
          static_cast<int64_t>(sizeof(ReportPass));
   return n;
 }

@@ -100,7 +100,11 @@ class StudyObserver final : public RunObserver {
 
   void rockStarted(int rocksToCome, int rockIndex) override {
     (void)rocksToCome;
-    if (pacer_) pacer_->recordGrew(recordBytes(out_));
+    // The rock before's crossings by collector, so that the rows the pacer may take are in key order.
+    std::stable_sort(out_.passes.begin() + static_cast<std::ptrdiff_t>(std::min(rockFirst_, out_.passes.size())),
+                     out_.passes.end(), [](const PassRow& a, const PassRow& b) { return a.collectorX < b.collectorX; });
+    if (pacer_) pacer_->beforeRock(out_);
+    rockFirst_ = out_.passes.size();
     rock_ = rockOffset_ + rockIndex;
     out_.rocksReleased = rock_;
     std::fill(done_.begin(), done_.end(), false);
@@ -283,6 +287,7 @@ class StudyObserver final : public RunObserver {
   RunRecord& out_;
   const std::atomic<bool>* stop_;
   RunPacer* const pacer_;
+  size_t rockFirst_ = 0;  // the first of the rock's rows in out_.passes
   const int keepPaths_;
   Single radius_;
   int analysisX_ = 0;

@@ -9,6 +9,7 @@
 // record is in wide types (64-bit integers, doubles), whatever the 16-bit stores of the run held.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ struct AnalysisFigures {
   std::optional<double> spinAtSpeedMax;    // rad/s (a single)
 };
 
+// Where rows of a run that were taken out of its record while it ran are kept until the run is written (the
+// study's scratch file of the run's crossings and path points).
+class RunRowsStore {
+ public:
+  virtual ~RunRowsStore() = default;
+};
+
 struct RunRecord {
   RunTask task;
   int64_t caseId = 0;
@@ -100,16 +108,19 @@ struct RunRecord {
   std::vector<ProfileColumn> profile;
   std::vector<DrawRow> draws;  // the drawn values: the run's (rock 0), then by rock
   double cpuSeconds = 0;       // the thread's CPU time for the run
+  // The rows of passes and paths taken out while the run went on, before those above (none: all are above).
+  std::shared_ptr<RunRowsStore> stored;  // copies of a record share it; the last one gone removes it
 };
 
 // The bytes a record holds (its rows' storage included), as the scheduler bounds them.
 int64_t recordBytes(const RunRecord& run);
 
-// Told before each rock of a run how many bytes its record holds by then; it may make the run wait there
-// (the scheduler's bound on the memory of the records in flight and queued).
+// Told before each rock of a run of its record so far (the rows of the rocks before that one, whole): it may
+// take rows out of the record (into record.stored) and may make the run wait there (the scheduler's bound on
+// the memory of the records in flight and queued).
 class RunPacer {
  public:
-  virtual void recordGrew(int64_t bytes) = 0;
+  virtual void beforeRock(RunRecord& record) = 0;
 
  protected:
   ~RunPacer() = default;
@@ -120,7 +131,7 @@ struct RunInterrupted {};
 
 // Runs one task of a case. When `stop` becomes true the run is abandoned before its next rock
 // (RunInterrupted). `keepStores` (tests) is filled with the run's simulation at its end when given; `pacer`
-// is told of the record's growth before each rock. A case that draws values for every rock runs each rock as
+// is told of the record before each rock. A case that draws values for every rock runs each rock as
 // a simulation of its own (one rock, the rock's values, its own generator state); its record has no analysis
 // figures.
 RunRecord runCase(const CaseSetup& setup, const RunTask& task, const std::atomic<bool>* stop = nullptr,

@@ -120,20 +120,18 @@ class OpenCases {
     runs_ = runs;
   }
 
+  // The crossings a run still going on has gathered (whole rocks): taken before the rest of its record.
+  void addPiece(const RunRecord& rec) {
+    if (!whole_.count(rec.caseId)) return;
+    Open& o = opened(rec.caseId);
+    std::lock_guard caseLock(o.m);
+    o.values->addPasses(rec.passes);
+  }
+
+  // A finished run's values (those not taken in pieces); the case's summary once its last run is in.
   void add(const RunRecord& rec) {
     if (!whole_.count(rec.caseId)) return;
-    Open* o = nullptr;
-    {
-      std::lock_guard lock(m_);
-      std::unique_ptr<Open>& slot = open_[rec.caseId];
-      if (!slot) {
-        slot = std::make_unique<Open>();
-        slot->values = std::make_unique<CaseValues>(setups_[static_cast<size_t>(rec.caseId - 1)], &budget_);
-        slot->values->usePercentiles(percentiles_);
-        slot->toCome = runs_;
-      }
-      o = slot.get();
-    }
+    Open* o = &opened(rec.caseId);
     std::unique_lock caseLock(o->m);
     o->values->add(rec);
     if (--o->toCome > 0) return;
@@ -161,6 +159,18 @@ class OpenCases {
     std::unique_ptr<CaseValues> values;
     int64_t toCome = 0;
   };
+
+  Open& opened(int64_t caseId) {
+    std::lock_guard lock(m_);
+    std::unique_ptr<Open>& slot = open_[caseId];
+    if (!slot) {
+      slot = std::make_unique<Open>();
+      slot->values = std::make_unique<CaseValues>(setups_[static_cast<size_t>(caseId - 1)], &budget_);
+      slot->values->usePercentiles(percentiles_);
+      slot->toCome = runs_;
+    }
+    return *slot;
+  }
   const std::vector<CaseSetup>& setups_;
   ValueBudget& budget_;
   const studydb::PercentileMethod percentiles_;
@@ -418,6 +428,7 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
   if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t written = 0;
   ValueBudget budget(valueBudget, cmd.db.parent_path());
+  RunRowsFile::removeLeftOver(cmd.db);  // of a study killed before (the database is locked: no other is at work)
   db.prepareForRuns();
   // The summaries of a case whose runs are all made now are made from the records on the worker that
   // finishes its last run, while the other runs go on; the others' (a resumed study) from the database at
@@ -427,8 +438,27 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
   std::map<int64_t, int64_t> toWrite = pending.perCase;
   std::map<int64_t, std::vector<RunRecord>> held;
   RunSink sink;
+  // A long run's crossings and path points leave its record in pieces as it runs: their values to its case,
+  // the rows (unless only summaries are recorded) to the run's scratch file, which the writer copies whole.
+  sink.piece = [&](RunRecord& rec) {
+    open.addPiece(rec);
+    if (summaryOnly) {
+      rec.passes.clear();
+      return;
+    }
+    if (!rec.stored)
+      rec.stored =
+          std::make_shared<RunRowsFile>(RunRowsFile::nameFor(cmd.db, rec.task.runId), rec.task.runId, rec.caseId);
+    static_cast<RunRowsFile&>(*rec.stored).add(rec);
+  };
   sink.finished = [&](RunRecord& rec) {
     open.add(rec);
+    if (rec.stored) {
+      // its rows are in the scratch file: the storage they had goes before the record waits for the writer
+      static_cast<RunRowsFile&>(*rec.stored).finish();
+      std::vector<PassRow>().swap(rec.passes);
+      std::vector<PathPoint>().swap(rec.paths);
+    }
     if (summaryOnly) {
       std::vector<PassRow>().swap(rec.passes);
       std::vector<StopRow>().swap(rec.stops);
@@ -599,6 +629,7 @@ int mergeStudies(const fs::path& out, const std::vector<fs::path>& inputs, const
       // The cases of the first input, then every input's runs.
       d.copyCasesFrom(inputs.front());
       for (const fs::path& in : inputs) d.mergeRunsFrom(in, in.string());
+      d.mergeRunRowsFrom(inputs);
     });
     ValueBudget budget(valueBudget, out.parent_path());
     db.writeSummaries(runsPerCase, &budget);

@@ -5,12 +5,16 @@
 #include "studydb/upgrade.h"
 #include "studydb/validate.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -113,7 +117,100 @@ class BulkInsert {
   Statement many_, one_;
 };
 
+// A run's scratch file attached as run_rows, read only.
+class AttachedRows {
+ public:
+  AttachedRows(studydb::Database& db, const fs::path& file) : db_(db) {
+    db.attachReadOnly(file, "run_rows", studydb::VersionCheck::none);
+    // read through a mapping of the file rather than copied out of it page by page (measured: 0.92 of the
+    // wall time of a study with a collector every foot on 8 jobs)
+    db.exec("PRAGMA run_rows.mmap_size=" + std::to_string(int64_t{1} << 40) + ";");
+  }
+  ~AttachedRows() { db_.detach("run_rows"); }
+  AttachedRows(const AttachedRows&) = delete;
+  AttachedRows& operator=(const AttachedRows&) = delete;
+
+ private:
+  studydb::Database& db_;
+};
+
+void bindPass(Statement& q, int c, int64_t runId, int64_t caseId, const PassRow& p) {
+  q.bind(c, runId).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
+  q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
+  q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
+}
+
+void bindPath(Statement& q, int c, int64_t runId, int64_t caseId, const PathPoint& p) {
+  q.bind(c, runId).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
+}
+
 }  // namespace
+
+struct RunRowsFile::Open {
+  Open(const fs::path& file, int64_t run, int64_t caseOf)
+      : db(studydb::Database::createRunRows(file)),
+        runId(run),
+        caseId(caseOf),
+        t(db),
+        passes(db, studydb::table("passes")),
+        paths(db, studydb::table("paths")) {}
+  studydb::Database db;
+  const int64_t runId, caseId;
+  Transaction t;
+  BulkInsert passes, paths;  // after the database, finalized before it closes
+};
+
+RunRowsFile::RunRowsFile(fs::path file, int64_t runId, int64_t caseId) : file_(std::move(file)) {
+  const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw DatabaseError(file_.string() + ": cannot make the run's scratch file: " + std::strerror(errno));
+  ::close(fd);
+  try {
+    open_ = std::make_unique<Open>(file_, runId, caseId);
+  } catch (...) {
+    ::unlink(file_.c_str());
+    throw;
+  }
+}
+
+RunRowsFile::~RunRowsFile() {
+  open_.reset();
+  ::unlink(file_.c_str());
+}
+
+void RunRowsFile::add(RunRecord& record) {
+  if (!open_) throw DatabaseError(file_.string() + ": the run's scratch file is complete");
+  Open& o = *open_;
+  o.passes.insert(record.passes, [&](Statement& q, int c, const PassRow& p) { bindPass(q, c, o.runId, o.caseId, p); });
+  o.paths.insert(record.paths, [&](Statement& q, int c, const PathPoint& p) { bindPath(q, c, o.runId, o.caseId, p); });
+  record.passes.clear();
+  record.paths.clear();
+}
+
+void RunRowsFile::finish() {
+  if (!open_) return;
+  open_->t.commit();
+  open_.reset();
+}
+
+fs::path RunRowsFile::nameFor(const fs::path& db, int64_t runId) {
+  return fs::path(db.string() + ".run-" + std::to_string(runId) + ".rows");
+}
+
+void RunRowsFile::removeLeftOver(const fs::path& db) {
+  const fs::path folder = db.has_parent_path() ? db.parent_path() : fs::path(".");
+  const std::string prefix = db.filename().string() + ".run-";
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() <= prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 5, 5, ".rows") != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code rm;
+    if (e.is_regular_file(rm)) fs::remove(e.path(), rm);
+  }
+}
 
 StudyDatabase StudyDatabase::create(const fs::path& file) { return StudyDatabase(studydb::Database::create(file)); }
 
@@ -241,15 +338,23 @@ void StudyDatabase::prepareForRuns() {
   // journal without sync was cheaper still, 0.73, but readers that open the database read-only while it is
   // written, as the viewer does, cannot work beside a rollback journal: the write-ahead log stays.)
   db_.exec("PRAGMA synchronous=OFF;");
+  // A run's rows from its scratch file are copied as stored records only into a table whose foreign keys are
+  // not checked on this connection; the writer makes every run's rows with their runs row, in one transaction.
+  db_.exec("PRAGMA foreign_keys=OFF;");
 }
 
 void StudyDatabase::writeRun(const RunRecord& run) {
+  // A run's scratch file is attached for its copy outside the transaction (SQLite detaches none inside one).
+  std::optional<AttachedRows> rows;
+  if (const auto* stored = dynamic_cast<const RunRowsFile*>(run.stored.get())) rows.emplace(db_, stored->file());
   Transaction t(db_);
   insertRun(run);
   t.commit();
 }
 
 void StudyDatabase::writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary) {
+  for (const RunRecord& run : runs)
+    if (run.stored) throw std::logic_error("writeRuns takes records that hold all their rows");
   Transaction t(db_);
   for (const RunRecord& run : runs) insertRun(run);
   if (summary) insertCaseSummary(*summary);
@@ -288,6 +393,8 @@ StudyDatabase& StudyDatabase::operator=(StudyDatabase&& o) noexcept {
 void StudyDatabase::insertRun(const RunRecord& run) {
   if (!inserts_) inserts_ = std::make_unique<Inserts>(db_);
   Inserts& ins = *inserts_;
+  const int64_t id = run.task.runId;
+  const int64_t caseId = run.caseId;
   {
     Statement& q = ins.runs;
     q.reset();  // nothing left bound by a run that failed
@@ -298,8 +405,53 @@ void StudyDatabase::insertRun(const RunRecord& run) {
     q.bind(5, run.rocks).bind(6, std::string(run.error ? "error" : "done"));
     if (run.error) q.bind(7, run.errorCode).bind(8, run.errorMessage);
     q.bind(9, run.errorRock).bind(10, run.rocksReleased).bind(11, run.analysisBelowSurface);
+    q.bindNull(12).bind(13, int64_t{0}).bindNull(14).bind(15, int64_t{0});  // where its rows lie: below
     q.run();
   }
+  // The run's passes and paths one after the other at the tables' ends: those in its scratch file first,
+  // copied whole (a copy of the stored records, several times the speed of inserting them), then those its
+  // record holds.
+  // (attached as run_rows by writeRun, outside the transaction)
+  auto* stored = dynamic_cast<const RunRowsFile*>(run.stored.get());
+  struct Range {
+    std::optional<int64_t> first;
+    int64_t rows = 0;
+  };
+  auto lastRowid = [&](const std::string& table) {
+    Statement q(db_, "SELECT max(rowid) FROM main." + table);
+    return q.step() && !q.isNull(0) ? q.integer(0) : int64_t{0};
+  };
+  auto append = [&](const std::string& table, auto insertHeld) {
+    const int64_t before = lastRowid(table);
+    int64_t n = 0;
+    if (stored) {
+      db_.exec("INSERT INTO main." + table + " SELECT * FROM run_rows." + table);
+      n += sqlite3_changes64(db_.handle());
+    }
+    n += insertHeld();
+    if (lastRowid(table) != before + n)
+      throw DatabaseError(db_.file() + ": the rows of run " + std::to_string(id) + " in " + table +
+                          " did not take the rowids after the last");
+    Range r;
+    r.rows = n;
+    if (n > 0) r.first = before + 1;
+    return r;
+  };
+  const Range passes = append("passes", [&] {
+    ins.passes.insert(run.passes, [&](Statement& q, int c, const PassRow& p) { bindPass(q, c, id, caseId, p); });
+    return static_cast<int64_t>(run.passes.size());
+  });
+  const Range paths = append("paths", [&] {
+    ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) { bindPath(q, c, id, caseId, p); });
+    return static_cast<int64_t>(run.paths.size());
+  });
+  Statement(db_, "UPDATE runs SET passes_rowid = ?, passes_rows = ?, paths_rowid = ?, paths_rows = ? WHERE run_id = ?")
+      .bind(1, passes.first)
+      .bind(2, passes.rows)
+      .bind(3, paths.first)
+      .bind(4, paths.rows)
+      .bind(5, id)
+      .run();
   if (run.analysis || run.captureError) {
     Statement& q = ins.analysis;
     q.reset();
@@ -312,19 +464,9 @@ void StudyDatabase::insertRun(const RunRecord& run) {
     q.bind(10, run.captureError);
     q.run();
   }
-  const int64_t id = run.task.runId;
-  const int64_t caseId = run.caseId;
-  ins.passes.insert(run.passes, [&](Statement& q, int c, const PassRow& p) {
-    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.collectorX).bind(c + 4, p.speed);
-    q.bind(c + 5, p.bounceHeight).bind(c + 6, p.spin).bind(c + 7, p.kineticEnergy);
-    q.bind(c + 8, p.translationalEnergy).bind(c + 9, p.rotationalEnergy);
-  });
   ins.stops.insert(run.stops, [&](Statement& q, int c, const StopRow& e) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, e.rock).bindStatic(c + 3, e.left ? "left" : "stopped");
     q.bind(c + 4, e.x).bind(c + 5, e.firstImpactX);
-  });
-  ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) {
-    q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.rock).bind(c + 3, p.seq).bind(c + 4, p.x).bind(c + 5, p.y);
   });
   ins.profile.insert(run.profile, [&](Statement& q, int c, const ProfileColumn& p) {
     q.bind(c, id).bind(c + 1, caseId).bind(c + 2, p.column).bind(c + 3, p.xFrom).bind(c + 4, p.xTo);
@@ -474,9 +616,8 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
   }
   Statement rocksQ(db_, "SELECT sum(rocks_released) FROM runs WHERE case_id = ?");
   Statement collectorsQ(db_, "SELECT collector_x_ft FROM collectors WHERE case_id = ?");
-  Statement passesQ(db_,
-                    "SELECT collector_x_ft, speed_fps, bounce_height_ft, kinetic_energy_ftlb FROM passes"
-                    " WHERE case_id = ?");
+  Statement passesQ(db_, "SELECT p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.kinetic_energy_ftlb FROM " +
+                             studydb::runRowsJoin("passes") + " WHERE r.case_id = ?");
   Statement rangeQ(db_,
                    "SELECT first_x_ft, last_x_ft, toe_x_ft, ditch_edge_x_ft, radius_ft, mass_slug FROM cases"
                    " WHERE case_id = ?");
@@ -484,9 +625,10 @@ void StudyDatabase::writeSummaries(int64_t runsPerCase, ValueBudget* budget) {
   Statement fencesQ(db_, "SELECT collector_x_ft, name FROM collectors WHERE case_id = ? AND role = 'fence'");
   Statement fencePassesQ(db_,
                          "SELECT p.rock, p.collector_x_ft, p.speed_fps, p.bounce_height_ft, p.spin_rad_s,"
-                         " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM passes p"
-                         " JOIN collectors k ON k.case_id = p.case_id AND k.collector_x_ft = p.collector_x_ft"
-                         " WHERE p.case_id = ? AND k.role = 'fence'");
+                         " p.kinetic_energy_ftlb, p.translational_energy_ftlb, p.rotational_energy_ftlb FROM " +
+                             studydb::runRowsJoin("passes") +
+                             " JOIN collectors k ON k.case_id = r.case_id AND k.collector_x_ft = p.collector_x_ft"
+                             " WHERE r.case_id = ? AND k.role = 'fence'");
   const std::map<std::string, std::string> info = studyInfo();
   const FenceFactors factors = storedFenceFactors(info);
   const studydb::PercentileMethod percentiles = storedPercentiles(info);
@@ -603,7 +745,7 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
   }
   Transaction t(db_);
   for (const studydb::Table& table : studydb::tables())
-    if (table.rows == Rows::Run)
+    if (table.rows == Rows::Run && table.keyed)
       db_.exec("INSERT INTO main." + table.name + "(" + table.columnList() + ") SELECT " + table.columnList() +
                " FROM src." + table.name);
   // The summaries of the cases whose runs were all in that database (all of them when it recorded summaries
@@ -613,6 +755,67 @@ void StudyDatabase::mergeRunsFrom(const fs::path& other, const std::string& labe
       db_.exec("INSERT OR IGNORE INTO main." + table.name + "(" + table.columnList() + ") SELECT " +
                table.columnList() + " FROM src." + table.name);
   t.commit();
+}
+
+void StudyDatabase::mergeRunRowsFrom(const std::vector<fs::path>& others) {
+  // Where each run's rows lie in the database that holds it.
+  struct Located {
+    int64_t runId = 0;
+    size_t from = 0;  // index in `others`
+    std::optional<int64_t> first[2];
+    int64_t rows[2] = {0, 0};
+  };
+  const char* tablesOf[2] = {"passes", "paths"};
+  std::vector<Located> runs;
+  for (size_t i = 0; i < others.size(); ++i) {
+    const studydb::Database in = studydb::Database::openReadOnly(others[i]);
+    Statement q(in, "SELECT run_id, passes_rowid, passes_rows, paths_rowid, paths_rows FROM runs");
+    while (q.step()) {
+      Located l;
+      l.runId = q.integer(0);
+      l.from = i;
+      for (int k = 0; k < 2; ++k) {
+        l.first[k] = q.optInteger(1 + 2 * k);
+        l.rows[k] = q.integer(2 + 2 * k);
+      }
+      runs.push_back(l);
+    }
+  }
+  std::sort(runs.begin(), runs.end(), [](const Located& a, const Located& b) { return a.runId < b.runId; });
+  // In the order of the runs, as one study writes them; each database attached while its runs come in turn.
+  std::optional<Attached> src;
+  std::optional<Transaction> t;
+  size_t current = others.size();
+  for (const Located& l : runs) {
+    if (l.from != current) {
+      if (t) t->commit();
+      t.reset();
+      src.reset();
+      src.emplace(db_, others[l.from]);
+      t.emplace(db_);
+      current = l.from;
+    }
+    std::optional<int64_t> first[2];
+    for (int k = 0; k < 2; ++k) {
+      if (!l.first[k] || l.rows[k] == 0) continue;
+      const std::string table = tablesOf[k];
+      Statement last(db_, "SELECT coalesce(max(rowid), 0) FROM main." + table);
+      last.step();
+      const int64_t before = last.integer(0);
+      Statement copy(db_, "INSERT INTO main." + table + " SELECT * FROM src." + table + " WHERE rowid BETWEEN ? AND ?");
+      copy.bind(1, *l.first[k]).bind(2, *l.first[k] + l.rows[k] - 1).run();
+      if (sqlite3_changes64(db_.handle()) != l.rows[k])
+        throw DatabaseError(others[l.from].string() + ": the rows of run " + std::to_string(l.runId) + " in " + table +
+                            " are not where its runs row says");
+      first[k] = before + 1;
+    }
+    Statement(db_, "UPDATE runs SET passes_rowid = ?, paths_rowid = ? WHERE run_id = ?")
+        .bind(1, first[0])
+        .bind(2, first[1])
+        .bind(3, l.runId)
+        .run();
+  }
+  if (t) t->commit();
 }
 
 void StudyDatabase::exportCsv(const fs::path& dir, bool byteOrderMark) {

@@ -29,6 +29,33 @@ using studydb::DatabaseError;
 // every study before the key was). A DatabaseError for a name this version does not know.
 studydb::PercentileMethod storedPercentiles(const std::map<std::string, std::string>& info);
 
+// One run's crossings and path points while it runs, in a scratch file beside the study database (no journal,
+// nothing synced), so that no worker holds a long run's rows and the writer appends them with one copy each.
+// The file goes when this does.
+class RunRowsFile final : public RunRowsStore {
+ public:
+  // Makes `file` (which must not exist).
+  RunRowsFile(std::filesystem::path file, int64_t runId, int64_t caseId);
+  ~RunRowsFile() override;
+  RunRowsFile(const RunRowsFile&) = delete;
+  RunRowsFile& operator=(const RunRowsFile&) = delete;
+
+  // Moves the record's passes and paths here (the record keeps their storage, empty).
+  void add(RunRecord& record);
+  // Completes the file for the writer: nothing more is added.
+  void finish();
+  const std::filesystem::path& file() const { return file_; }
+
+  // The scratch file of a run beside study database `db`; removeLeftOver removes those a killed study left.
+  static std::filesystem::path nameFor(const std::filesystem::path& db, int64_t runId);
+  static void removeLeftOver(const std::filesystem::path& db);
+
+ private:
+  struct Open;
+  std::filesystem::path file_;
+  std::unique_ptr<Open> open_;  // until finish()
+};
+
 class StudyDatabase {
  public:
   // Creates a new database with the tables (the file must not exist).
@@ -60,7 +87,8 @@ class StudyDatabase {
   // log's committed part; only a crash of the system itself could lose the last runs).
   void prepareForRuns();
 
-  // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction.
+  // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction: those its record
+  // holds and those in its RunRowsFile, copied whole, before them.
   void writeRun(const RunRecord& run);
   // The rows of several runs and, when given, a case's summaries, in one transaction.
   void writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary);
@@ -80,10 +108,13 @@ class StudyDatabase {
   // has none).
   void copyCasesFrom(const std::filesystem::path& other);
 
-  // Copies the rows of every run table of `other` into this database in one transaction: the case tables
-  // must be the same, and no run may be in both. `label` names the other database in messages. `other`
-  // is only read.
+  // Copies the rows of every run table of `other` but passes and paths into this database in one transaction: the case
+  // tables must be the same, and no run may be in both. `label` names the other database in messages. `other` is only
+  // read.
   void mergeRunsFrom(const std::filesystem::path& other, const std::string& label);
+  // Then the runs' passes and paths from those databases, in the order of the runs (the rows of a study
+  // run in one go lie in that order): run by run, each database attached while its runs come in turn.
+  void mergeRunRowsFrom(const std::vector<std::filesystem::path>& others);
 
   // Writes each table as DIR/<table>.csv (a header line, then the rows in key order).
   // With `byteOrderMark` each file starts with the UTF-8 byte order mark, by which spreadsheets that guess

@@ -143,10 +143,18 @@ DesignValues::DesignValues(std::optional<double> toeX, std::optional<double> dit
       factors_(factors) {}
 
 void DesignValues::add(const RunRecord& run) {
+  addCrossings(run.passes);
+  addOutcomes(run.stops);
+}
+
+void DesignValues::addCrossings(const std::vector<PassRow>& passes) {
   if (!fences_.empty())
-    for (const PassRow& p : run.passes) addCrossing(p);
+    for (const PassRow& p : passes) addCrossing(p);
+}
+
+void DesignValues::addOutcomes(const std::vector<StopRow>& stops) {
   if (toeX_)
-    for (const StopRow& e : run.stops) addOutcome(RockOutcome{e.left, e.x, e.firstImpactX});
+    for (const StopRow& e : stops) addOutcome(RockOutcome{e.left, e.x, e.firstImpactX});
 }
 
 void DesignValues::addOutcome(const RockOutcome& rock) {

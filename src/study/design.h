@@ -135,6 +135,8 @@ class DesignValues {
                std::map<double, std::string> fences, double radiusFt, double massSlug, FenceFactors factors);
 
   void add(const RunRecord& run);
+  void addCrossings(const std::vector<PassRow>& passes);
+  void addOutcomes(const std::vector<StopRow>& stops);
   void addOutcome(const RockOutcome& rock);
   void addCrossing(const PassRow& crossing);  // kept only at a fence collector
   DesignSummary summarize() const;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,7 +15,7 @@ namespace {
 
 // What the workers and the writer share.
 struct Pool {
-  Pool(int64_t bytes, std::atomic<bool>& stopFlag) : budget(bytes), stop(stopFlag) {}
+  Pool(int64_t bytes, std::atomic<bool>& stopFlag, size_t ahead) : budget(bytes), stop(stopFlag), window(ahead) {}
 
   struct Queued {
     RunRecord record;
@@ -24,43 +24,53 @@ struct Pool {
 
   const int64_t budget;
   std::atomic<bool>& stop;
+  const size_t window;  // how far beyond the next task to write a task may start
   std::mutex m;
-  std::condition_variable ready;  // a record is queued, or a worker has finished
-  std::condition_variable gate;   // bytes were freed, or the earliest run in progress changed
-  std::deque<Queued> queue;
+  std::condition_variable ready;   // a record is queued, a run was given up, or a worker has finished
+  std::condition_variable gate;    // bytes were freed, or a run was written or given up
+  std::map<size_t, Queued> queue;  // by task index
+  std::set<size_t> givenUp;        // task indices of runs abandoned or failed: never written
+  size_t nextToWrite = 0;
   std::atomic<int64_t> held{0};  // bytes of the records in flight, queued and being written
   int64_t queuedBytes = 0;       // of the records queued and being written
-  std::set<size_t> inFlight;     // task indices of the runs in progress
   size_t next = 0;               // the next task to start
   size_t running = 0;            // workers not yet finished
   bool writerFailed = false;
   std::exception_ptr workerError;
 };
 
-// One worker's account of its run's record, told before each rock.
+// One worker's account of its run's record, told before each rock: it offers the record's rows to the sink
+// in pieces and waits while the records in flight hold more than the budget.
 class Pacer final : public RunPacer {
  public:
-  Pacer(Pool& pool, size_t task) : pool_(pool), task_(task) {}
+  Pacer(Pool& pool, size_t task, const RunSink& sink) : pool_(pool), task_(task), sink_(sink) {}
 
-  void recordGrew(int64_t bytes) override {
+  void beforeRock(RunRecord& record) override {
+    if (sink_.piece && record.passes.size() + record.paths.size() >= pieceRows) {
+      sink_.piece(record);
+      pieces_ = true;
+    }
+    const int64_t bytes = recordBytes(record);
     const int64_t delta = bytes - reported_;
     reported_ = bytes;
     if (pool_.held.fetch_add(delta) + delta <= pool_.budget) return;
     std::unique_lock lock(pool_.m);
-    // Over the budget: wait for the writer. The earliest run in progress waits only while what waits for the
-    // writer is over the budget by itself, so that something always goes on and the next record is being
-    // made while the writer writes the last.
-    while (!(pool_.held.load() <= pool_.budget || pool_.stop.load() || pool_.writerFailed ||
-             (*pool_.inFlight.begin() == task_ && pool_.queuedBytes <= pool_.budget)))
+    // Over the budget: wait for the writer, unless this is the run it is to write next (the runs are written
+    // in order), which goes on regardless, so that something always goes on.
+    while (
+        !(pool_.held.load() <= pool_.budget || pool_.stop.load() || pool_.writerFailed || pool_.nextToWrite == task_))
       pool_.gate.wait_for(lock, std::chrono::milliseconds(100));
   }
 
   int64_t reported() const { return reported_; }
+  bool tookPieces() const { return pieces_; }
 
  private:
   Pool& pool_;
   const size_t task_;
+  const RunSink& sink_;
   int64_t reported_ = 0;
+  bool pieces_ = false;
 };
 
 }  // namespace
@@ -69,48 +79,53 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
                  std::atomic<bool>& stop, const RunSink& sink, int64_t recordBudget) {
   if (tasks.empty()) return;
   const size_t threads = static_cast<size_t>(std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size()))));
-  Pool pool(recordBudget, stop);
+  Pool pool(recordBudget, stop, 2 * threads);
   pool.running = threads;
 
   auto worker = [&] {
     for (;;) {
       size_t i = 0;
       {
-        std::lock_guard lock(pool.m);
+        std::unique_lock lock(pool.m);
+        pool.gate.wait(lock, [&] {
+          return stop.load() || pool.writerFailed || pool.next >= tasks.size() ||
+                 pool.next < pool.nextToWrite + pool.window;
+        });
         if (stop.load() || pool.writerFailed || pool.next >= tasks.size()) break;
         i = pool.next++;
-        pool.inFlight.insert(i);
       }
-      Pacer pacer(pool, i);
-      auto leave = [&](int64_t bytes) {
+      Pacer pacer(pool, i, sink);
+      // A run that is not written: its bytes given back, the writer told to pass it by.
+      auto giveUp = [&](int64_t bytes) {
         pool.held.fetch_sub(bytes);
-        pool.inFlight.erase(i);
+        pool.givenUp.insert(i);
+        pool.ready.notify_one();
         pool.gate.notify_all();
       };
       try {
         const RunTask& task = tasks[i];
         RunRecord rec = runCase(cases[static_cast<size_t>(task.caseIndex)], task, &stop, nullptr, &pacer);
+        if (pacer.tookPieces()) sink.piece(rec);
         if (sink.finished) sink.finished(rec);
         const int64_t bytes = recordBytes(rec);
         std::lock_guard lock(pool.m);
         if (pool.writerFailed) {
-          leave(pacer.reported());
+          giveUp(pacer.reported());
           break;
         }
         pool.held.fetch_add(bytes - pacer.reported());
-        pool.inFlight.erase(i);
         pool.queuedBytes += bytes;
-        pool.queue.push_back(Pool::Queued{std::move(rec), bytes});
+        pool.queue.emplace(i, Pool::Queued{std::move(rec), bytes});
         pool.ready.notify_one();
         pool.gate.notify_all();
       } catch (const RunInterrupted&) {
         // abandoned between two rocks: nothing of the run is kept
         std::lock_guard lock(pool.m);
-        leave(pacer.reported());
+        giveUp(pacer.reported());
         break;
       } catch (...) {
         std::lock_guard lock(pool.m);
-        leave(pacer.reported());
+        giveUp(pacer.reported());
         if (!pool.workerError) pool.workerError = std::current_exception();
         stop = true;
         break;
@@ -129,10 +144,20 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
   std::exception_ptr writeError;
   for (;;) {
     std::unique_lock lock(pool.m);
-    pool.ready.wait(lock, [&] { return !pool.queue.empty() || pool.running == 0; });
-    if (pool.queue.empty()) break;  // every worker has finished
-    Pool::Queued q = std::move(pool.queue.front());
-    pool.queue.pop_front();
+    // The next run in the tasks' order: queued, given up, or still to come while a worker goes on (a task
+    // that never started has no queued run after it).
+    pool.ready.wait(lock, [&] {
+      return pool.queue.count(pool.nextToWrite) || pool.givenUp.count(pool.nextToWrite) || pool.running == 0;
+    });
+    if (pool.givenUp.count(pool.nextToWrite)) {
+      ++pool.nextToWrite;
+      pool.gate.notify_all();
+      continue;
+    }
+    const auto found = pool.queue.find(pool.nextToWrite);
+    if (found == pool.queue.end()) break;  // every worker has finished
+    Pool::Queued q = std::move(found->second);
+    pool.queue.erase(found);
     lock.unlock();
     try {
       sink.write(std::move(q.record));
@@ -144,20 +169,23 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
       pool.gate.notify_all();
       break;
     }
-    { RunRecord freed = std::move(q.record); }  // its memory given back before the workers are told
+    { RunRecord freed = std::move(q.record); }  // its memory (and scratch file) given back before the workers are told
     lock.lock();
+    ++pool.nextToWrite;
     pool.held.fetch_sub(q.bytes);
     pool.queuedBytes -= q.bytes;
     pool.gate.notify_all();
   }
   for (std::thread& t : workers) t.join();
+  // What was queued but never written (the writer failed) goes with its scratch files.
+  pool.queue.clear();
   if (writeError) std::rethrow_exception(writeError);
   if (pool.workerError) std::rethrow_exception(pool.workerError);
 }
 
 void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>& tasks, int jobs,
                  std::atomic<bool>& stop, const std::function<void(RunRecord&&)>& write) {
-  runParallel(cases, tasks, jobs, stop, RunSink{nullptr, write});
+  runParallel(cases, tasks, jobs, stop, RunSink{nullptr, nullptr, write});
 }
 
 }  // namespace rs::study

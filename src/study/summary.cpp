@@ -178,8 +178,14 @@ void CaseValues::addStop(bool left, double x) {
 
 void CaseValues::add(const RunRecord& run) {
   rocks_ += run.rocksReleased;
+  addPasses(run.passes);
+  for (const StopRow& e : run.stops) addStop(e.left, e.x);
+  design_.addOutcomes(run.stops);
+}
+
+void CaseValues::addPasses(const std::vector<PassRow>& passes) {
   size_t last = 0;
-  for (const PassRow& p : run.passes) {
+  for (const PassRow& p : passes) {
     // The crossings of a rock come by collector: the next column is most often the one after the last.
     size_t i = last + 1 < xs_.size() && xs_[last + 1] == p.collectorX ? last + 1 : collectorIndex(p.collectorX);
     last = i;
@@ -191,8 +197,7 @@ void CaseValues::add(const RunRecord& run) {
     const int64_t grown = c.capacityBytes() - before;
     if (grown != 0) account(grown);
   }
-  for (const StopRow& e : run.stops) addStop(e.left, e.x);
-  design_.add(run);
+  design_.addCrossings(passes);
 }
 
 void CaseValues::account(int64_t bytes) {

@@ -82,6 +82,8 @@ class CaseValues {
 
   // The values of one run (its rocks, crossings and ends).
   void add(const RunRecord& run);
+  // The crossings of a run still going on (whole rocks), taken out of its record before the rest is added.
+  void addPasses(const std::vector<PassRow>& passes);
   // The same piece by piece (values read from a database).
   void addRocks(int64_t released) { rocks_ += released; }
   void addPass(double collectorX, double speed, double height, double energy);

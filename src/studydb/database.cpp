@@ -113,11 +113,36 @@ Database Database::create(const fs::path& file) {
   sqlite3_busy_timeout(h, 10000);
   sqlite3_extended_result_codes(h, 0);
   Database d(h, name, false);  // a rollback journal from the start: nothing to fold on closing
+  // Pages of 64 KiB: a run's rows are appended page by page, and large pages make that several times
+  // cheaper (a third of the time of 4 KiB pages through the write-ahead log, measured on copied runs).
+  d.exec("PRAGMA page_size=" + std::to_string(pageSize) + ";");
   d.exec("PRAGMA foreign_keys=ON; PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL;");
   Transaction t(d);
   d.exec(createSql());
   Statement(d, "INSERT INTO study(key, value) VALUES('schema', ?)").bind(1, std::to_string(schemaVersion)).run();
   t.commit();
+  return d;
+}
+
+Database Database::createRunRows(const fs::path& file) {
+  const std::string name = file.string();
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const std::string m = h ? sqlite3_errmsg(h) : "out of memory";
+    sqlite3_close(h);
+    throw DatabaseError(name + ": " + m);
+  }
+  sqlite3_extended_result_codes(h, 0);
+  Database d(h, name, false);
+  {
+    Statement q(d, "SELECT count(*) FROM sqlite_schema");
+    if (!q.step() || q.integer(0) != 0) throw DatabaseError(name + ": not an empty file");
+  }
+  // A scratch file, read once by the writer and removed: no journal, nothing synced, few pages in memory.
+  d.exec("PRAGMA page_size=" + std::to_string(pageSize) +
+         "; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+         " PRAGMA cache_size=-1024;");
+  d.exec(runRowsSql());
   return d;
 }
 
@@ -194,6 +219,7 @@ void Database::attachReadOnly(const fs::path& file, const std::string& alias, Ve
   } catch (const DatabaseError&) {
     throw DatabaseError(name + " is not a readable study database: " + sqlite3_errmsg(db_));
   }
+  if (check == VersionCheck::none) return;
   try {
     if (check == VersionCheck::thisVersion) checkVersion(*this, alias, name);
   } catch (...) {
@@ -279,6 +305,24 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_->exec("COMMIT");
   db_ = nullptr;
+}
+
+void locateRunRows(Database& db) {
+  for (const Table& t : tables()) {
+    if (t.keyed) continue;
+    const std::string& n = t.name;
+    const std::string groups =
+        "(SELECT run_id, min(rowid) AS first, max(rowid) AS last, count(*) AS rows FROM " + n + " GROUP BY run_id)";
+    {
+      Statement q(db, "SELECT run_id FROM " + groups + " WHERE last - first + 1 <> rows LIMIT 1");
+      if (q.step())
+        throw DatabaseError(db.file() + ": the rows of run " + std::to_string(q.integer(0)) + " in " + n +
+                            " do not lie one after the other");
+    }
+    db.exec("UPDATE runs SET " + n + "_rowid = NULL, " + n + "_rows = 0");
+    db.exec("UPDATE runs SET " + n + "_rowid = g.first, " + n + "_rows = g.rows FROM " + groups +
+            " AS g WHERE g.run_id = runs.run_id");
+  }
 }
 
 bool isUtf8(const std::string& text) {

@@ -28,11 +28,18 @@ class DatabaseError : public std::runtime_error {
 };
 
 // Whether an open checks the schema version (anyVersion: to upgrade an older database).
-enum class VersionCheck { thisVersion, anyVersion };
+// none: not a study database at all (a run's scratch file, Database::createRunRows).
+enum class VersionCheck { thisVersion, anyVersion, none };
+
+// The page size of the databases this program makes.
+inline constexpr int pageSize = 65536;
 
 class Database {
  public:
   static Database create(const std::filesystem::path& file);
+  // An empty file (made by the caller, which also removes it) made into a scratch database of the tables
+  // that hold a run's rows while it runs, without a journal: its rows are copied whole into a study database.
+  static Database createRunRows(const std::filesystem::path& file);
   static Database openReadWrite(const std::filesystem::path& file);
   static Database openReadOnly(const std::filesystem::path& file, VersionCheck check = VersionCheck::thisVersion);
 
@@ -124,6 +131,11 @@ class Transaction {
  private:
   Database* db_;
 };
+
+// Sets where each run's rows of passes and paths lie (the runs columns passes_rowid, passes_rows, paths_rowid,
+// paths_rows) from the rows the tables hold, for a database whose rows were copied in; a DatabaseError when
+// a run's rows do not lie one after the other.
+void locateRunRows(Database& db);
 
 // True when `text` is valid UTF-8.
 bool isUtf8(const std::string& text);

@@ -113,7 +113,13 @@ std::vector<Table> makeTables() {
         {"rocks_released", "INTEGER", "NOT NULL"},
         // the run's own analysis measurements that lay below the surface line (a step that met the ground
         // before the analysis position)
-        {"analysis_below_surface", "INTEGER", "NOT NULL"}},
+        {"analysis_below_surface", "INTEGER", "NOT NULL"},
+        // where the run's rows of passes and paths lie: the rowid of the first (none when it has none) and
+        // how many there are, one after the other
+        {"passes_rowid", "INTEGER", ""},
+        {"passes_rows", "INTEGER", "NOT NULL"},
+        {"paths_rowid", "INTEGER", ""},
+        {"paths_rows", "INTEGER", "NOT NULL"}},
        "run_id",
        "UNIQUE(run_id, case_id)",
        false},
@@ -146,7 +152,10 @@ std::vector<Table> makeTables() {
         {"translational_energy_ftlb", "REAL", "NOT NULL"},
         {"rotational_energy_ftlb", "REAL", "NOT NULL"}},
        "case_id, run_id, rock, collector_x_ft",
-       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)",
+       false,
+       true,
+       false},
       {"stops",
        Rows::Run,
        {{"run_id", "INTEGER", "NOT NULL"},
@@ -166,7 +175,10 @@ std::vector<Table> makeTables() {
         {"x_ft", "REAL", "NOT NULL"},
         {"y_ft", "REAL", "NOT NULL"}},
        "case_id, run_id, rock, seq",
-       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)"},
+       "FOREIGN KEY(run_id, case_id) REFERENCES runs(run_id, case_id)",
+       false,
+       true,
+       false},
       // A run's largest values along the slope, in its own columns of the slope's length (study/case_run.h).
       {"profile",
        Rows::Run,
@@ -362,19 +374,39 @@ const std::vector<View>& views() {
   return all;
 }
 
-std::string createSql() {
-  std::string sql;
-  for (const Table& t : tables()) {
-    sql += "CREATE TABLE " + t.name + "(";
-    for (const Column& c : t.columns) {
-      sql += c.name + " " + c.type;
-      if (!c.constraint.empty()) sql += " " + c.constraint;
-      sql += ", ";
-    }
+std::string tableSql(const Table& t) {
+  std::string sql = "CREATE TABLE " + t.name + "(";
+  for (const Column& c : t.columns) {
+    sql += c.name + " " + c.type;
+    if (!c.constraint.empty()) sql += " " + c.constraint;
+    sql += ", ";
+  }
+  if (t.keyed) {
     sql += "PRIMARY KEY(" + t.key + ")";
     if (!t.constraints.empty()) sql += ", " + t.constraints;
-    sql += std::string(") STRICT") + (t.withoutRowid ? ", WITHOUT ROWID" : "") + ";\n";
+  } else if (!t.constraints.empty()) {
+    sql += t.constraints;
+  } else {
+    sql.resize(sql.size() - 2);  // the last column's ", "
   }
+  return sql + ") STRICT" + (t.withoutRowid && t.keyed ? ", WITHOUT ROWID" : "") + ";\n";
+}
+
+std::string runRowsSql() {
+  std::string sql;
+  for (const Table& t : tables())
+    if (!t.keyed) sql += tableSql(t);
+  return sql;
+}
+
+std::string runRowsJoin(const std::string& table, const std::string& run, const std::string& rows) {
+  return "runs " + run + " JOIN " + table + " " + rows + " ON " + rows + ".rowid BETWEEN " + run + "." + table +
+         "_rowid AND " + run + "." + table + "_rowid + " + run + "." + table + "_rows - 1";
+}
+
+std::string createSql() {
+  std::string sql;
+  for (const Table& t : tables()) sql += tableSql(t);
   sql += "CREATE INDEX runs_by_case ON runs(case_id, run_index);\n";
   for (const View& v : views()) sql += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
   sql += "PRAGMA user_version = " + std::to_string(schemaVersion) + ";\n";

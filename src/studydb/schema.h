@@ -15,7 +15,7 @@ namespace rs::studydb {
 
 // The version of the schema, in PRAGMA user_version and in study('schema'). A database of another version
 // is refused with a message that says so.
-inline constexpr int schemaVersion = 5;
+inline constexpr int schemaVersion = 6;
 
 // The percentiles kept per collector (by the study's method, studydb/percentiles.h: nearest rank unless it
 // says linear).
@@ -43,6 +43,10 @@ struct Table {
   std::string constraints;  // further table constraints (foreign keys over several columns, UNIQUE)
   bool withoutRowid = true;
   bool studyContent = true;  // a function of the study alone (not timings, not the study table)
+  // false: no primary key and no index; the rows stay in the order they were written, each run's together
+  // (the run's rows are found by the rowid range its runs row gives), so that whole runs are appended at
+  // the speed of a copy. `key` is then the order the rows are written and exported in.
+  bool keyed = true;
 
   // "a, b, c" (each prefixed with `prefix`, e.g. "src.").
   std::string columnList(std::string_view prefix = "") const;
@@ -64,6 +68,15 @@ const std::vector<View>& views();
 
 // The statements that make an empty database of this version.
 std::string createSql();
+// CREATE TABLE of one table, as createSql makes it.
+std::string tableSql(const Table& t);
+// The tables that are not keyed (passes, paths) alone: a run's rows while it runs, in a file of their own
+// from which the writer copies them whole.
+std::string runRowsSql();
+// "runs r JOIN passes p ON p.rowid BETWEEN ...": a join of each run (alias `run`) with its rows of the
+// table (passes or paths, alias `rows`) through the rowid range the runs row gives, so that the rows of some
+// runs (WHERE r.case_id = ?) are read without scanning the table.
+std::string runRowsJoin(const std::string& table, const std::string& run = "r", const std::string& rows = "p");
 
 // The tables whose content the study alone fixes, for comparisons.
 std::vector<std::string> contentTables();

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -84,8 +85,9 @@ std::string selectFor(const Table& t, const std::set<std::string>& old) {
     } else if (t.name == "passes" && c.name == "rotational_energy_ftlb") {
       e = "0.5 * k.inertia_slug_ft2 * x.spin_rad_s * x.spin_rad_s";
       joinCase = true;
-    } else if (c.name == "analysis_below_surface" || c.name == "is_named") {
-      e = "0";  // not counted / not told apart before
+    } else if (c.name == "analysis_below_surface" || c.name == "is_named" || c.name == "passes_rows" ||
+               c.name == "paths_rows") {
+      e = "0";  // not counted / not told apart before / located once the rows are in (locateRunRows)
     } else if (c.name == "role") {
       e = "'plain'";
     } else if (c.constraint.find("NOT NULL") != std::string::npos) {
@@ -99,7 +101,18 @@ std::string selectFor(const Table& t, const std::set<std::string>& old) {
   if (joinRun || (joinCase && !old.count("case_id"))) from += " LEFT JOIN old.runs AS r ON r.run_id = x.run_id";
   if (joinCase)
     from += std::string(" LEFT JOIN old.cases AS k ON k.case_id = ") + (old.count("case_id") ? "x" : "r") + ".case_id";
-  return "INSERT INTO main." + t.name + "(" + t.columnList() + ") SELECT " + exprs + from;
+  // The rows of a table that is not keyed in the order of its key, each run's together.
+  std::string order;
+  if (!t.keyed) {
+    for (size_t start = 0; start < t.key.size();) {
+      const size_t end = std::min(t.key.find(", ", start), t.key.size());
+      const std::string name = t.key.substr(start, end - start);
+      for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].name == name) order += (order.empty() ? " ORDER BY " : ", ") + std::to_string(i + 1);
+      start = end + 2;
+    }
+  }
+  return "INSERT INTO main." + t.name + "(" + t.columnList() + ") SELECT " + exprs + from + order;
 }
 
 // A file in the temporary folder, removed when this goes.
@@ -162,6 +175,7 @@ void upgradeInto(Database& target, const fs::path& old, int version) {
       if (found == oldColumns.end()) continue;  // a table the older version did not have: no rows
       target.exec(selectFor(table, found->second));
     }
+    locateRunRows(target);
     t.commit();
   } catch (const DatabaseError& e) {
     target.detach("old");

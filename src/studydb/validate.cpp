@@ -41,6 +41,8 @@ std::optional<Range> rangeOf(const Table& t, const Column& c) {
   if (n == "rocks" || n == "passes" || n == "pass_count" || n == "seq" || n == "analysis_below_surface")
     return Range{"0", "1e15"};
   if (endsWith(n, "_id") || n == "run_index") return Range{"0", "1e15"};
+  if (endsWith(n, "_rowid")) return Range{"1", "1e15"};
+  if (endsWith(n, "_rows")) return Range{"0", "1e15"};
   if (endsWith(n, "_code") || n == "capture_error") return Range{"-1e6", "1e6"};
   return Range{"-1e30", "1e30"};
 }
@@ -90,6 +92,24 @@ void checkValues(const Database& db, const std::string& schema, const std::strin
                           " in the row " + where + ", which no study writes");
     }
     throw DatabaseError(name + " is a damaged study database: a row of " + t.name + " holds a value no study writes");
+  }
+  // Each run's rows of passes and paths where its runs row says they lie, and no rows elsewhere (readers take
+  // a run's rows from there).
+  for (const Table& t : tables()) {
+    if (t.keyed) continue;
+    const std::string& n = t.name;
+    const std::string rowid = "r." + n + "_rowid", rows = "r." + n + "_rows";
+    Statement q(db, "SELECT r.run_id FROM " + schema + ".runs r WHERE (" + rowid + " IS NULL) <> (" + rows +
+                        " = 0) OR " + rows + " <> (SELECT count(*) FROM " + schema + "." + n +
+                        " p WHERE p.rowid BETWEEN " + rowid + " AND " + rowid + " + " + rows +
+                        " - 1 AND p.run_id = r.run_id) LIMIT 1");
+    if (q.step())
+      throw DatabaseError(name + " is a damaged study database: the rows of run " + std::to_string(q.integer(0)) +
+                          " in " + n + " are not where its runs row says");
+    Statement all(db, "SELECT (SELECT count(*) FROM " + schema + "." + n + ") - (SELECT coalesce(sum(" + n +
+                          "_rows), 0) FROM " + schema + ".runs)");
+    if (all.step() && all.integer(0) != 0)
+      throw DatabaseError(name + " is a damaged study database: " + n + " holds rows of no run's place");
   }
 }
 

@@ -42,7 +42,7 @@ def content(db):
         def key(t):
             pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
             return ", ".join(name for _, name in pk)
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t) or 'rowid'}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
 

@@ -55,7 +55,7 @@ def content(db):
         def key(t):
             pk = sorted((r[5], r[1]) for r in con.execute(f"PRAGMA table_info({t})") if r[5] > 0)
             return ", ".join(name for _, name in pk)
-        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t)}").fetchall() for t in content_tables(db)}
+        return {t: con.execute(f"SELECT * FROM {t} ORDER BY {key(t) or 'rowid'}").fetchall() for t in content_tables(db)}
     finally:
         con.close()
 
@@ -386,6 +386,13 @@ diameter = [1, 2]
         self.assertIn("a shard is missing", p.stderr)
 
     def test_every_record_level_gives_the_same_summaries_on_any_jobs_and_shards(self):
+        def summary_tables(db):
+            # The runs but for where their rows lie (which depends on the rows recorded), and the summaries.
+            tables = {t: content(db)[t] for t in ("analysis", "collector_summary", "runout")}
+            tables["runs"] = query(db, "SELECT run_id, case_id, run_index, seed, rocks, status, error_code, error_message,"
+                                       " error_rock, rocks_released, analysis_below_surface FROM runs ORDER BY run_id")
+            return tables
+
         base = ('slopes = ["THREE.DAT", "DITCH.DAT"]\nrocks = 40\nruns = 3\ncollector_spacing = 7\ntrajectories = 2\n'
                 '[[rock]]\nshape = "sphere"\ndiameter = [1, 3]\n')
         summaries = {}
@@ -395,7 +402,7 @@ diameter = [1, 2]
                 db = self.path(f"{level}-{jobs}.sqlite")
                 p = self.study("run", s, "--db", db, "--jobs", jobs, "--quiet")
                 self.assertEqual(p.returncode, 0, p.stderr)
-                summaries[level, jobs] = {t: content(db)[t] for t in ("runs", "analysis", "collector_summary", "runout")}
+                summaries[level, jobs] = summary_tables(db)
             shards = [self.path(f"{level}-shard{k}.sqlite") for k in (1, 2, 3)]
             for k, shard in enumerate(shards, 1):
                 p = self.study("run", s, "--db", shard, "--shard", f"{k}/3", "--quiet")
@@ -403,7 +410,7 @@ diameter = [1, 2]
             merged = self.path(f"{level}-merged.sqlite")
             p = self.study("merge", merged, *shards)
             self.assertEqual(p.returncode, 0, p.stderr)
-            summaries[level, "merged"] = {t: content(merged)[t] for t in ("runs", "analysis", "collector_summary", "runout")}
+            summaries[level, "merged"] = summary_tables(merged)
             rows = {t: query(db, f"SELECT count(*) FROM {t}")[0][0] for t in ("passes", "stops", "paths")}
             runs_with_paths = query(db, "SELECT count(DISTINCT run_id) FROM paths")[0][0]
             if level == "summary":
@@ -489,8 +496,8 @@ diameter = [1, 2]
         self.assertRegex(info["started_utc"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
         self.assertTrue(before <= info["started_utc"] <= info["finished_utc"] <= after, info)
         self.assertEqual((info["start_velocity_x_fps"], info["start_velocity_y_fps"]), ("1", "-1"))
-        self.assertEqual(query(db, "PRAGMA user_version"), [(5,)])
-        self.assertEqual(info["schema"], "5")
+        self.assertEqual(query(db, "PRAGMA user_version"), [(6,)])
+        self.assertEqual(info["schema"], "6")
         # A database of a version this program does not know is refused, saying so.
         con = sqlite3.connect(db)
         con.execute("PRAGMA user_version = 99")
@@ -501,10 +508,10 @@ diameter = [1, 2]
                      ["run", s, "--db", db, "--resume"], ["upgrade", db, "--out", self.path("new.sqlite")]):
             p = self.study(*args)
             self.assertEqual(p.returncode, 1, args)
-            self.assertIn("is a study database of schema version 99; this program reads version 5", p.stderr)
+            self.assertIn("is a study database of schema version 99; this program reads version 6", p.stderr)
 
     def test_a_database_of_an_earlier_schema_is_read_and_can_be_upgraded(self):
-        # Databases made by the programs of schema versions 1 to 4 (tests/studydb/old_schemas); version 1
+        # Databases made by the programs of schema versions 1 to 5 (tests/studydb/old_schemas); version 1
         # stored the location's PC letters raw. Report and export read them through an upgraded copy, merge and
         # --resume refuse them naming `upgrade`, whose copy merge takes; the older file is only read.
         shutil.copy(os.path.join(EXAMPLES, "THREE.DAT"), self.path("NORD.DAT"))
@@ -512,7 +519,7 @@ diameter = [1, 2]
                                             'collectors = [30, 90]\ntrajectories = 1\n[[rock]]\nshape = "sphere"\n'
                                             'diameter = [1, 2]\n')
         old_schemas = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "studydb", "old_schemas")
-        for version in (1, 2, 3, 4):
+        for version in (1, 2, 3, 4, 5):
             with self.subTest(version=version):
                 old = self.path(f"v{version}.sqlite")
                 with open(os.path.join(old_schemas, f"schema{version}.sql"), encoding="utf-8") as f:
@@ -551,12 +558,12 @@ diameter = [1, 2]
                              ["merge", self.path(f"m{version}.sqlite"), old]):
                     p = self.study(*args)
                     self.assertEqual(p.returncode, 1, args)
-                    self.assertIn(f"schema version {version}; this program reads version 5", p.stderr)
+                    self.assertIn(f"schema version {version}; this program reads version 6", p.stderr)
                     self.assertIn(f"rocksim_study upgrade {old} --out", p.stderr)
                 new = self.path(f"n{version}.sqlite")
                 p = self.study("upgrade", old, "--out", new)
                 self.assertEqual(p.returncode, 0, p.stderr)
-                self.assertEqual(query(new, "PRAGMA user_version"), [(5,)])
+                self.assertEqual(query(new, "PRAGMA user_version"), [(6,)])
                 self.assertEqual(query(new, "SELECT value FROM study WHERE key = 'upgraded_from'"), [(str(version),)])
                 # Upgrading again, over something, or a database of this version is refused.
                 for args, says in ((["upgrade", old, "--out", new], "already exists"),

@@ -310,7 +310,7 @@ def test_retention_and_fence_design_give_the_databases_figures(slopes):
 OLD_SCHEMAS = os.path.join(os.path.dirname(__file__), "..", "studydb", "old_schemas")
 
 
-@pytest.mark.parametrize("version", [1, 2, 3, 4])
+@pytest.mark.parametrize("version", [1, 2, 3, 4, 5])
 def test_a_database_of_an_earlier_schema_reads_as_todays(tmp_path, version):
     # Made by the program of that version (tests/studydb/old_schemas); version 1 stored the PC letters of
     # the location raw, which sqlite3 itself cannot even read as text.

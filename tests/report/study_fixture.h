@@ -73,7 +73,7 @@ inline std::string num(double v) {
 inline std::string writeFixtureStudy(const TempDir& dir) {
   writeFile(dir.file("FIXTURE.DAT"), kSlopeFile);
   const std::string path = dir.file("study.sqlite");
-  studydb::Database::create(path);
+  studydb::Database made = studydb::Database::create(path);
   SqlWriter db(path);
   db.exec("PRAGMA foreign_keys=ON;");
   std::string toml = kStudyToml;
@@ -105,9 +105,10 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
   db.exec("INSERT INTO collectors_off_slope VALUES (1, 500, NULL, 'plain')");  // a typo of 50 in the study file
   db.exec("INSERT INTO collectors_off_slope VALUES (1, 400, 'far fence', 'fence')");
   db.exec(
-      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 0),"
-      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7, 0),"
-      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 1), (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10, 0);");
+      "INSERT INTO runs VALUES (1, 1, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 0, NULL, 0, NULL, 0),"
+      " (2, 1, 1, 101, 10, 'error', 11, 'Division by zero', 7, 7, 0, NULL, 0, NULL, 0),"
+      " (3, 2, 0, 100, 10, 'done', NULL, NULL, NULL, 10, 1, NULL, 0, NULL, 0),"
+      " (4, 2, 1, 101, 10, 'done', NULL, NULL, NULL, 10, 0, NULL, 0, NULL, 0);");
   db.exec("BEGIN");
   for (std::size_t i = 0; i < kCase1Speeds.size(); ++i) {
     const double v = kCase1Speeds[i];
@@ -156,6 +157,7 @@ inline std::string writeFixtureStudy(const TempDir& dir) {
     }
   }
   db.exec("COMMIT");
+  studydb::locateRunRows(made);  // where each run's rows lie, as a study's writer leaves them
   return path;
 }
 

@@ -132,8 +132,9 @@ TEST_F(DatabaseTest, ARunIsWrittenWholeWithNullsWhereNothingWasMeasured) {
   db.writeRun(failed);
 
   EXPECT_EQ(table(db, "runs", "run_id"),
-            (std::vector<std::string>{"1|1|0|327680|4|done|∅|∅|∅|4|0", "2|1|1|327681|4|error|11|Division by zero|3|3|0",
-                                      "3|2|0|327680|4|done|∅|∅|∅|4|2"}));
+            (std::vector<std::string>{"1|1|0|327680|4|done|∅|∅|∅|4|0|1|2|1|2",
+                                      "2|1|1|327681|4|error|11|Division by zero|3|3|0|∅|0|∅|0",
+                                      "3|2|0|327680|4|done|∅|∅|∅|4|2|∅|0|∅|0"}));
   EXPECT_EQ(table(db, "analysis", "run_id"),
             (std::vector<std::string>{"1|2|10|3|6.5|∅|∅|∅|∅|∅|∅", "2|0|∅|∅|∅|∅|∅|∅|∅|∅|∅", "3|∅|∅|∅|∅|∅|∅|∅|∅|6|∅"}));
   EXPECT_EQ(table(db, "passes", "run_id, rock"),
@@ -210,6 +211,7 @@ TEST_F(DatabaseTest, MergingShardsGivesTheWholeDatabase) {
   merged.copyCasesFrom(folder / "a.sqlite");
   merged.mergeRunsFrom(folder / "a.sqlite", "a");
   merged.mergeRunsFrom(folder / "b.sqlite", "b");
+  merged.mergeRunRowsFrom({folder / "a.sqlite", folder / "b.sqlite"});
   merged.writeSummaries(2);
   for (const std::string& t : studyContentTables)
     EXPECT_EQ(table(merged, t, studydb::table(t).key), table(whole, t, studydb::table(t).key)) << t;
@@ -252,8 +254,8 @@ TEST_F(DatabaseTest, ExportWritesEveryTableAsCsvWithExactReals) {
     EXPECT_TRUE(std::filesystem::exists(folder / "csv" / (t.name + ".csv"))) << t.name;
   EXPECT_EQ(slurp(folder / "csv/runs.csv"),
             "run_id,case_id,run_index,seed,rocks,status,error_code,error_message,error_rock,rocks_released,"
-            "analysis_below_surface\r\n"
-            "1,1,0,327680,4,error,5,\"Illegal function call, \"\"quoted\"\"\",1,4,0\r\n");
+            "analysis_below_surface,passes_rowid,passes_rows,paths_rowid,paths_rows\r\n"
+            "1,1,0,327680,4,error,5,\"Illegal function call, \"\"quoted\"\"\",1,4,0,1,1,1,2\r\n");
   EXPECT_EQ(slurp(folder / "csv/passes.csv"),
             "run_id,case_id,rock,collector_x_ft,speed_fps,bounce_height_ft,spin_rad_s,kinetic_energy_ftlb,"
             "translational_energy_ftlb,rotational_energy_ftlb\r\n"

@@ -90,9 +90,10 @@ TEST(Database, ForeignKeysAreEnforced) {
   ScratchFolder folder;
   Database db = Database::create(folder.path() / "s.sqlite");
   // A run of a case that is not there, a pass of a run that is not there.
-  EXPECT_THROW(db.exec("INSERT INTO runs VALUES (1, 7, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)"), DatabaseError);
+  EXPECT_THROW(db.exec("INSERT INTO runs VALUES (1, 7, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0, NULL, 0, NULL, 0)"),
+               DatabaseError);
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (1, 'A.DAT', 'sphere', 1, 165)");
-  db.exec("INSERT INTO runs VALUES (1, 1, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0)");
+  db.exec("INSERT INTO runs VALUES (1, 1, 0, 1, 1, 'done', NULL, NULL, NULL, 1, 0, NULL, 0, NULL, 0)");
   EXPECT_THROW(db.exec("INSERT INTO passes VALUES (2, 1, 1, 10, 1, 1, 1, 1, 1, 0)"), DatabaseError);
   // A pass whose case is not its run's.
   db.exec("INSERT INTO cases(case_id, slope, shape, diameter_ft, density_pcf) VALUES (2, 'A.DAT', 'sphere', 2, 165)");

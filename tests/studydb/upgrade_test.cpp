@@ -73,7 +73,7 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 TEST(Upgrade, OlderDatabasesReadAsThisVersionWithEveryRow) {
-  for (int version : {1, 2, 3, 4}) {
+  for (int version : {1, 2, 3, 4, 5}) {
     SCOPED_TRACE("schema " + std::to_string(version));
     ScratchFolder folder;
     const std::filesystem::path old = fromDump(folder, version);
@@ -96,6 +96,9 @@ TEST(Upgrade, OlderDatabasesReadAsThisVersionWithEveryRow) {
         {"cases", 2},  {"collectors", 6}, {"runs", 4},     {"analysis", 4},          {"passes", 27},
         {"stops", 16}, {"paths", 127},    {"runout", 302}, {"collector_summary", 6}, {"timings", 4}};
     for (const auto& [table, n] : rows) EXPECT_EQ(count(db, "SELECT count(*) FROM " + table), n) << table;
+    // Each run's crossings and path points found where its runs row says, as readers take them.
+    EXPECT_EQ(count(db, "SELECT count(*) FROM " + runRowsJoin("passes")), 27);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM " + runRowsJoin("paths")), 127);
     // PC letters stored raw by version 1 are UTF-8 now; version 3 stored them so already.
     {
       Statement q(db, "SELECT DISTINCT location FROM cases");
