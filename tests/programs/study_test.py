@@ -385,6 +385,39 @@ diameter = [1, 2]
         self.assertEqual(p.returncode, 1)
         self.assertIn("a shard is missing", p.stderr)
 
+    def test_long_runs_leave_their_rows_through_scratch_files_and_land_whole(self):
+        # A collector every foot makes tens of thousands of crossings a run: they leave the run's record in
+        # pieces, through a scratch file beside the database that the writer copies whole. A scratch file a
+        # killed study left is removed; files that only look alike stay.
+        body = ('slopes = ["DITCH.DAT"]\nrocks = 200\nruns = 4\ncollector_spacing = 1\n'
+                '[[rock]]\nshape = "sphere"\ndiameter = 2\n')
+        s = self.write("long.toml", 'record = "all"\n' + body)
+        left, alike = self.path("one.sqlite.run-3.rows"), self.path("one.sqlite.run-x.rows")
+        for name in (left, alike):
+            with open(name, "w") as f:
+                f.write("left over")
+        dbs = {}
+        for jobs in (1, 5):
+            db = dbs[jobs] = self.path("one.sqlite" if jobs == 1 else "five.sqlite")
+            p = self.study("run", s, "--db", db, "--jobs", jobs, "--quiet")
+            self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(content(dbs[1]), content(dbs[5]))
+        self.assertGreater(query(dbs[1], "SELECT min(passes_rows) FROM runs")[0][0], 20000)
+        for table in ("passes", "paths"):
+            # every row where its run says, in the runs' order
+            located = query(dbs[1], f"SELECT count(*), min(p.run_id = r.run_id) FROM runs r JOIN {table} p"
+                                    f" ON p.rowid BETWEEN r.{table}_rowid AND r.{table}_rowid + r.{table}_rows - 1")
+            self.assertEqual(located, [(query(dbs[1], f"SELECT count(*) FROM {table}")[0][0], 1)], table)
+            self.assertEqual(query(dbs[1], f"SELECT run_id FROM {table} ORDER BY rowid"),
+                             sorted(query(dbs[1], f"SELECT run_id FROM {table}")), table)
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.endswith(".rows")), ["one.sqlite.run-x.rows"])
+        # The summaries are those of a study that keeps none of the rows.
+        summary = self.path("summary.sqlite")
+        p = self.study("run", self.write("summary.toml", 'record = "summary"\n' + body), "--db", summary, "--quiet")
+        self.assertEqual(p.returncode, 0, p.stderr)
+        for table in ("collector_summary", "runout"):
+            self.assertEqual(content(summary)[table], content(dbs[1])[table], table)
+
     def test_every_record_level_gives_the_same_summaries_on_any_jobs_and_shards(self):
         def summary_tables(db):
             # The runs but for where their rows lie (which depends on the rows recorded), and the summaries.

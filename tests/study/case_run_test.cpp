@@ -347,8 +347,11 @@ TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
   const auto tasks = planRuns(static_cast<int64_t>(cases.size()), study);
   int busy = 0, mostBusy = 0;  // runs in their `finished` step at once
   std::mutex m;
+  std::vector<int64_t> planned;
+  for (const RunTask& t : tasks) planned.push_back(t.runId);
   auto collect = [&](int jobs, int64_t budget) {
     std::map<int64_t, RunRecord> got;
+    std::vector<int64_t> written;
     std::atomic<bool> stop{false};
     busy = mostBusy = 0;
     RunSink sink;
@@ -361,8 +364,13 @@ TEST_F(CaseRunTest, SchedulerGivesTheSameRecordsOnAnyNumberOfThreads) {
       std::lock_guard lock(m);
       --busy;
     };
-    sink.write = [&](RunRecord&& r) { got.emplace(r.task.runId, std::move(r)); };
+    sink.write = [&](RunRecord&& r) {
+      written.push_back(r.task.runId);
+      got.emplace(r.task.runId, std::move(r));
+    };
     runParallel(cases, tasks, jobs, stop, sink, budget);
+    // written in the tasks' order, however the runs finished (the `finished` step above delays them)
+    EXPECT_EQ(written, planned) << jobs << " jobs";
     return got;
   };
   const auto one = collect(1, defaultRecordBudget), many = collect(5, defaultRecordBudget);
