@@ -478,11 +478,12 @@ int64_t runPending(StudyDatabase& db, const std::vector<CaseSetup>& setups, cons
       written += static_cast<int64_t>(runs.size());
       held.erase(caseId);
     } else {
-      db.writeRun(rec);
+      db.addRun(rec);
       ++written;
       if (summary) db.writeCaseSummary(*summary);
     }
   };
+  sink.waiting = [&] { db.commitRuns(); };
   runParallel(setups, pending.tasks, jobs, stop, sink);
   progress.finish();
   db.writeSummaries(study.runs, &budget);

@@ -122,9 +122,6 @@ class AttachedRows {
  public:
   AttachedRows(studydb::Database& db, const fs::path& file) : db_(db) {
     db.attachReadOnly(file, "run_rows", studydb::VersionCheck::none);
-    // read through a mapping of the file rather than copied out of it page by page (measured: 0.92 of the
-    // wall time of a study with a collector every foot on 8 jobs)
-    db.exec("PRAGMA run_rows.mmap_size=" + std::to_string(int64_t{1} << 40) + ";");
   }
   ~AttachedRows() { db_.detach("run_rows"); }
   AttachedRows(const AttachedRows&) = delete;
@@ -341,20 +338,53 @@ void StudyDatabase::prepareForRuns() {
   // A run's rows from its scratch file are copied as stored records only into a table whose foreign keys are
   // not checked on this connection; the writer makes every run's rows with their runs row, in one transaction.
   db_.exec("PRAGMA foreign_keys=OFF;");
+  // 32 MiB of pages in memory rather than 2: a run's copy spills fewer pages to the log before its commit,
+  // and the tables' last pages, which every run changes, are written once a commit rather than at each
+  // spill (measured on 8 jobs: 0.94 of the wall time with a collector every foot, 0.91 on long slopes).
+  db_.exec("PRAGMA cache_size=-32768;");
 }
 
 void StudyDatabase::writeRun(const RunRecord& run) {
-  // A run's scratch file is attached for its copy outside the transaction (SQLite detaches none inside one).
-  std::optional<AttachedRows> rows;
-  if (const auto* stored = dynamic_cast<const RunRowsFile*>(run.stored.get())) rows.emplace(db_, stored->file());
-  Transaction t(db_);
-  insertRun(run);
-  t.commit();
+  addRun(run);
+  commitRuns();
+}
+
+void StudyDatabase::addRun(const RunRecord& run) {
+  if (const auto* stored = dynamic_cast<const RunRowsFile*>(run.stored.get())) {
+    // Its scratch file is attached for the copy outside any transaction (SQLite detaches none inside one):
+    // the runs before are committed first, and the run is one transaction of its own.
+    commitRuns();
+    AttachedRows rows(db_, stored->file());
+    Transaction t(db_);
+    insertRun(run);
+    t.commit();
+    return;
+  }
+  if (!batch_) batch_ = std::make_unique<Transaction>(db_);
+  // A run that fails half-way goes alone; those before it stay in the batch.
+  db_.exec("SAVEPOINT run");
+  try {
+    insertRun(run);
+  } catch (...) {
+    db_.exec("ROLLBACK TO run");
+    db_.exec("RELEASE run");
+    throw;
+  }
+  db_.exec("RELEASE run");
+  if (++batched_ >= maxBatchedRuns) commitRuns();
+}
+
+void StudyDatabase::commitRuns() {
+  if (!batch_) return;
+  batch_->commit();
+  batch_.reset();
+  batched_ = 0;
 }
 
 void StudyDatabase::writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary) {
   for (const RunRecord& run : runs)
     if (run.stored) throw std::logic_error("writeRuns takes records that hold all their rows");
+  commitRuns();
   Transaction t(db_);
   for (const RunRecord& run : runs) insertRun(run);
   if (summary) insertCaseSummary(*summary);
@@ -380,9 +410,13 @@ StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
 StudyDatabase::~StudyDatabase() = default;
 // The statements stay with the connection they were prepared on: they are finalized here, while it is open,
 // and the moved-to database prepares its own when it first writes a run.
-StudyDatabase::StudyDatabase(StudyDatabase&& o) noexcept : db_((o.inserts_.reset(), std::move(o.db_))) {}
+// Runs not committed yet are rolled back, as when the program ends without committing them.
+StudyDatabase::StudyDatabase(StudyDatabase&& o) noexcept
+    : db_((o.batch_.reset(), o.inserts_.reset(), std::move(o.db_))) {}
 StudyDatabase& StudyDatabase::operator=(StudyDatabase&& o) noexcept {
   if (this != &o) {
+    batch_.reset();
+    o.batch_.reset();
     inserts_.reset();
     o.inserts_.reset();
     db_ = std::move(o.db_);
@@ -537,6 +571,10 @@ std::set<int64_t> StudyDatabase::recordedRuns() {
 }
 
 void StudyDatabase::writeCaseSummary(const CaseSummary& summary) {
+  if (batch_) {
+    insertCaseSummary(summary);  // with the runs that complete the case
+    return;
+  }
   Transaction t(db_);
   insertCaseSummary(summary);
   t.commit();

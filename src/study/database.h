@@ -90,6 +90,12 @@ class StudyDatabase {
   // One run's rows (runs, analysis, passes, stops, paths, timings) in one transaction: those its record
   // holds and those in its RunRowsFile, copied whole, before them.
   void writeRun(const RunRecord& run);
+  // The same for runs that come one after another: they wait in one open transaction (several whole runs
+  // a commit, which costs less than a commit each) until commitRuns, or until maxBatchedRuns wait; a run
+  // with a scratch file is a transaction of its own. A summary written meanwhile joins them.
+  void addRun(const RunRecord& run);
+  void commitRuns();
+  static constexpr int maxBatchedRuns = 64;
   // The rows of several runs and, when given, a case's summaries, in one transaction.
   void writeRuns(const std::vector<RunRecord>& runs, const CaseSummary* summary);
 
@@ -135,7 +141,9 @@ class StudyDatabase {
   void insertDesign(int64_t caseId, const DesignSummary& design);
 
   studydb::Database db_;
-  std::unique_ptr<Inserts> inserts_;  // made at the first run written
+  std::unique_ptr<Inserts> inserts_;             // made at the first run written
+  std::unique_ptr<studydb::Transaction> batch_;  // of the runs added and not committed yet
+  int batched_ = 0;
 };
 
 // The tables whose content a study fixes (every table but study and timings), for comparisons.

@@ -142,8 +142,25 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
   for (size_t t = 0; t < threads; ++t) workers.emplace_back(worker);
 
   std::exception_ptr writeError;
+  auto failed = [&] {
+    writeError = std::current_exception();
+    stop = true;
+    std::lock_guard relock(pool.m);
+    pool.writerFailed = true;
+    pool.gate.notify_all();
+  };
   for (;;) {
     std::unique_lock lock(pool.m);
+    if (sink.waiting && !pool.queue.count(pool.nextToWrite)) {
+      lock.unlock();
+      try {
+        sink.waiting();
+      } catch (...) {
+        failed();
+        break;
+      }
+      lock.lock();
+    }
     // The next run in the tasks' order: queued, given up, or still to come while a worker goes on (a task
     // that never started has no queued run after it).
     pool.ready.wait(lock, [&] {
@@ -162,11 +179,7 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
     try {
       sink.write(std::move(q.record));
     } catch (...) {
-      writeError = std::current_exception();
-      stop = true;
-      std::lock_guard relock(pool.m);
-      pool.writerFailed = true;
-      pool.gate.notify_all();
+      failed();
       break;
     }
     { RunRecord freed = std::move(q.record); }  // its memory (and scratch file) given back before the workers are told
@@ -175,6 +188,14 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
     pool.held.fetch_sub(q.bytes);
     pool.queuedBytes -= q.bytes;
     pool.gate.notify_all();
+  }
+  // What was written before is completed, also after a write that failed (which wrote nothing).
+  if (sink.waiting) {
+    try {
+      sink.waiting();
+    } catch (...) {
+      if (!writeError) failed();
+    }
   }
   for (std::thread& t : workers) t.join();
   // What was queued but never written (the writer failed) goes with its scratch files.
@@ -185,7 +206,7 @@ void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>
 
 void runParallel(const std::vector<CaseSetup>& cases, const std::vector<RunTask>& tasks, int jobs,
                  std::atomic<bool>& stop, const std::function<void(RunRecord&&)>& write) {
-  runParallel(cases, tasks, jobs, stop, RunSink{nullptr, nullptr, write});
+  runParallel(cases, tasks, jobs, stop, RunSink{nullptr, nullptr, write, nullptr});
 }
 
 }  // namespace rs::study

@@ -20,6 +20,9 @@ struct RunSink {
   std::function<void(RunRecord&)> piece;
   std::function<void(RunRecord&)> finished;
   std::function<void(RunRecord&&)> write;
+  // On the calling thread, whenever the next run to write has not finished yet, and once after the last:
+  // what `write` has begun is to be completed now (the runs written so far committed).
+  std::function<void()> waiting;
 };
 
 // The rows of crossings and path points a record gathers before they are offered to RunSink::piece.

@@ -157,6 +157,32 @@ TEST_F(DatabaseTest, ARunThatFailsHalfWayLeavesNoRows) {
   EXPECT_EQ(rows(db.handle(), "SELECT count(*) FROM timings"), std::vector<std::string>{"1"});
 }
 
+// Runs added one after another are committed together, each whole: none is in the file before the commit, a
+// run that fails half-way leaves the others, and runs never committed are not in the file at all.
+TEST_F(DatabaseTest, RunsAddedTogetherAreCommittedTogetherEachWhole) {
+  const std::filesystem::path file = folder / "a.sqlite";
+  auto committed = [&] {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> got = rows(h, "SELECT run_id, passes_rowid, passes_rows FROM runs ORDER BY run_id");
+    sqlite3_close(h);
+    return got;
+  };
+  {
+    StudyDatabase db = fresh("a.sqlite");
+    db.addRun(record(1, 1, 0, {5, 6}, {3, 4}));
+    RunRecord clash = record(2, 1, 1, {5, 6}, {3, 4});
+    clash.passes.back().speed = std::nan("");  // refused after the run's first rows
+    EXPECT_THROW(db.addRun(clash), DatabaseError);
+    db.addRun(record(3, 2, 0, {7}, {9}));
+    EXPECT_EQ(committed(), std::vector<std::string>{});
+    db.commitRuns();
+    EXPECT_EQ(committed(), (std::vector<std::string>{"1|1|2", "3|3|1"}));
+    db.addRun(record(4, 2, 1, {8}, {9}));
+  }
+  EXPECT_EQ(committed(), (std::vector<std::string>{"1|1|2", "3|3|1"}));
+}
+
 TEST(NearestRank, IsTheValueAtRankCeilingOfPTimesNOver100) {
   struct Case {
     int64_t p, n, rank;
