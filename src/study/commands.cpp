@@ -555,8 +555,14 @@ void DatabaseLock::release(bool remove) {
 int runStudy(const RunCommand& cmd, std::ostream& err, std::atomic<bool>& stop, bool progressIsTerminal) {
 #ifdef __GLIBC__
   // The records and values are large blocks made on one thread and freed on another: from their own
-  // mappings they go back to the system when freed, instead of staying in each worker's heap.
+  // mappings they go back to the system when freed, instead of staying in each worker's heap. Below that
+  // size a heap keeps up to 1 MiB free at its top: SQLite balances its 64 KiB pages through a scratch block
+  // of some 330 KiB made and freed at each split, and giving that back every time (the default keeps 128 KiB)
+  // interrupted every core running one of the program's threads to flush its address translations
+  // (measured: 0.90 of the wall time of a study of 192 short runs on 15 jobs, 0.96 with a collector every
+  // foot on 8; 10 MiB more at the peak of 15 jobs).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
 #endif
   CheckedRun checked;
   if (const std::optional<int> refused = checkRun(cmd, err, checked)) return *refused;

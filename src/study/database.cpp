@@ -401,9 +401,14 @@ struct StudyDatabase::Inserts {
         stops(db, studydb::table("stops")),
         paths(db, studydb::table("paths")),
         draws(db, studydb::table("draws")),
-        profile(db, studydb::table("profile")) {}
+        profile(db, studydb::table("profile")),
+        lastPass(db, "SELECT coalesce(max(rowid), 0) FROM main.passes"),
+        lastPath(db, "SELECT coalesce(max(rowid), 0) FROM main.paths"),
+        locate(db,
+               "UPDATE runs SET passes_rowid = ?, passes_rows = ?, paths_rowid = ?, paths_rows = ? WHERE run_id = ?") {}
   Statement runs, analysis, timings;
   BulkInsert passes, stops, paths, draws, profile;
+  Statement lastPass, lastPath, locate;  // the last rowid of passes and of paths; where a run's rows lie
 };
 
 StudyDatabase::StudyDatabase(studydb::Database db) : db_(std::move(db)) {}
@@ -452,8 +457,12 @@ void StudyDatabase::insertRun(const RunRecord& run) {
     int64_t rows = 0;
   };
   auto lastRowid = [&](const std::string& table) {
-    Statement q(db_, "SELECT max(rowid) FROM main." + table);
-    return q.step() && !q.isNull(0) ? q.integer(0) : int64_t{0};
+    Statement& q = table == "passes" ? ins.lastPass : ins.lastPath;
+    q.reset();
+    q.step();
+    const int64_t last = q.integer(0);
+    q.reset();
+    return last;
   };
   auto append = [&](const std::string& table, auto insertHeld) {
     const int64_t before = lastRowid(table);
@@ -479,13 +488,8 @@ void StudyDatabase::insertRun(const RunRecord& run) {
     ins.paths.insert(run.paths, [&](Statement& q, int c, const PathPoint& p) { bindPath(q, c, id, caseId, p); });
     return static_cast<int64_t>(run.paths.size());
   });
-  Statement(db_, "UPDATE runs SET passes_rowid = ?, passes_rows = ?, paths_rowid = ?, paths_rows = ? WHERE run_id = ?")
-      .bind(1, passes.first)
-      .bind(2, passes.rows)
-      .bind(3, paths.first)
-      .bind(4, paths.rows)
-      .bind(5, id)
-      .run();
+  ins.locate.reset();
+  ins.locate.bind(1, passes.first).bind(2, passes.rows).bind(3, paths.first).bind(4, paths.rows).bind(5, id).run();
   if (run.analysis || run.captureError) {
     Statement& q = ins.analysis;
     q.reset();
