@@ -825,16 +825,16 @@ void StudyDatabase::mergeRunRowsFrom(const std::vector<fs::path>& others) {
   }
   std::sort(runs.begin(), runs.end(), [](const Located& a, const Located& b) { return a.runId < b.runId; });
   // In the order of the runs, as one study writes them; each database attached while its runs come in turn.
-  std::optional<Attached> src;
-  std::optional<Transaction> t;
+  std::unique_ptr<Attached> src;
+  std::unique_ptr<Transaction> t;
   size_t current = others.size();
   for (const Located& l : runs) {
     if (l.from != current) {
       if (t) t->commit();
       t.reset();
       src.reset();
-      src.emplace(db_, others[l.from]);
-      t.emplace(db_);
+      src = std::make_unique<Attached>(db_, others[l.from]);
+      t = std::make_unique<Transaction>(db_);
       current = l.from;
     }
     std::optional<int64_t> first[2];
