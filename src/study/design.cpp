@@ -142,11 +142,6 @@ DesignValues::DesignValues(std::optional<double> toeX, std::optional<double> dit
       massSlug_(massSlug),
       factors_(factors) {}
 
-void DesignValues::add(const RunRecord& run) {
-  addCrossings(run.passes);
-  addOutcomes(run.stops);
-}
-
 void DesignValues::addCrossings(const std::vector<PassRow>& passes) {
   if (!fences_.empty())
     for (const PassRow& p : passes) addCrossing(p);

@@ -134,7 +134,6 @@ class DesignValues {
   DesignValues(std::optional<double> toeX, std::optional<double> ditchEdgeX, double lastX,
                std::map<double, std::string> fences, double radiusFt, double massSlug, FenceFactors factors);
 
-  void add(const RunRecord& run);
   void addCrossings(const std::vector<PassRow>& passes);
   void addOutcomes(const std::vector<StopRow>& stops);
   void addOutcome(const RockOutcome& rock);
